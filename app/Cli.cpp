@@ -1,0 +1,163 @@
+// Command-line flags and input-script lines.
+#include "app/Cli.h"
+
+#include <charconv>
+#include <climits>
+#include <set>
+#include <sstream>
+
+namespace app {
+
+namespace {
+
+template <class T>
+T number(const std::string& flag, const std::string& text) {
+  T v{};
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || p != text.data() + text.size())
+    throw UsageError("bad value '" + text + "' for " + flag);
+  return v;
+}
+
+}  // namespace
+
+const char* usageText() {
+  return "usage: mimicat [--scene NAME] [--headless] [--frames N] [--dt SECONDS] [--seed N]\n"
+         "               [--data-dir DIR] [--pref KEY=VALUE]... [--input FILE]\n"
+         "               [--screenshot FILE.png] [--dump FILE.json] [--size WxH]\n";
+}
+
+Options parseOptions(const std::vector<std::string>& args) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError("missing value for " + a);
+      return args[++i];
+    };
+    if (a == "--scene") {
+      o.scene = value();
+      if (o.scene.empty() || o.scene.find_first_of("/\\") != std::string::npos || o.scene.find("..") != std::string::npos)
+        throw UsageError("bad scene name '" + o.scene + "'");
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--frames") {
+      const long n = number<long>(a, value());
+      if (n < 0) throw UsageError("--frames must be 0 or more");
+      o.frames = n;
+    } else if (a == "--dt") {
+      const double dt = number<double>(a, value());
+      if (!(dt > 0 && dt <= 1)) throw UsageError("--dt must be more than 0 and at most 1 second");
+      o.dt = dt;
+    } else if (a == "--seed") {
+      o.seed = number<unsigned>(a, value());
+    } else if (a == "--data-dir") {
+      o.dataDir = value();
+      if (o.dataDir.empty()) throw UsageError("--data-dir needs a directory");
+    } else if (a == "--pref") {
+      const std::string& kv = value();
+      const auto eq = kv.find('=');
+      if (eq == std::string::npos || eq == 0) throw UsageError("--pref needs KEY=VALUE, got '" + kv + "'");
+      o.prefs.emplace_back(kv.substr(0, eq), number<int>("--pref " + kv.substr(0, eq), kv.substr(eq + 1)));
+    } else if (a == "--size") {
+      const std::string& s = value();
+      const auto x = s.find('x');
+      if (x == std::string::npos) throw UsageError("--size needs WxH, got '" + s + "'");
+      o.width = number<int>(a, s.substr(0, x));
+      o.height = number<int>(a, s.substr(x + 1));
+      if (o.width < 16 || o.height < 16 || o.width > 8192 || o.height > 8192)
+        throw UsageError("--size must be between 16x16 and 8192x8192");
+    } else if (a == "--screenshot") {
+      o.screenshot = value();
+    } else if (a == "--dump") {
+      o.dump = value();
+    } else if (a == "--input") {
+      o.input = value();
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else {
+      throw UsageError("unknown flag '" + a + "'");
+    }
+  }
+  return o;
+}
+
+std::vector<ScriptEvent> parseScript(const std::string& text, const std::string& name) {
+  static const std::set<std::string> kKeys = {"A", "D", "Left", "Right", "Up", "Down", "Space"};
+  std::vector<ScriptEvent> out;
+  std::istringstream in(text);
+  std::string raw;
+  int lineNo = 0;
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+    std::istringstream ls(raw);
+    std::vector<std::string> w;
+    for (std::string t; ls >> t;) w.push_back(t);
+    if (w.empty()) continue;
+    const std::string where = name + ":" + std::to_string(lineNo) + ": ";
+    auto fail = [&](const std::string& why) -> void { throw UsageError(where + why + " in '" + raw + "'"); };
+    ScriptEvent e{};
+    e.line = lineNo;
+    try {
+      e.frame = number<long>("the frame", w[0]);
+    } catch (const UsageError&) {
+      fail("a line starts with a frame number");
+    }
+    if (e.frame < 1) fail("frames count from 1");
+    if (w.size() < 2) fail("missing event");
+    const std::string& kind = w[1];
+    auto coords = [&](std::size_t at) {
+      e.x = number<float>("X", w[at]);
+      e.y = number<float>("Y", w[at + 1]);
+      e.hasPos = true;
+    };
+    try {
+      if (kind == "pointer") {
+        if (w.size() != 4) fail("'pointer' needs X Y");
+        e.kind = ScriptEvent::Kind::Pointer;
+        coords(2);
+      } else if (kind == "down" || kind == "up") {
+        if (w.size() != 2 && w.size() != 4) fail("'" + kind + "' takes nothing or X Y");
+        e.kind = kind == "down" ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Up;
+        if (w.size() == 4) coords(2);
+      } else if (kind == "key") {
+        if (w.size() != 4 || (w[3] != "down" && w[3] != "up")) fail("'key' needs NAME down|up");
+        if (!kKeys.count(w[2])) fail("unknown key '" + w[2] + "'");
+        e.kind = ScriptEvent::Kind::Key;
+        e.key = w[2];
+        e.keyDown = w[3] == "down";
+      } else if (kind == "click") {
+        if (w.size() != 3) fail("'click' needs PATH");
+        e.kind = ScriptEvent::Kind::Click;
+        e.path = w[2];
+      } else if (kind == "call") {
+        if (w.size() != 4 && w.size() != 5) fail("'call' needs PATH COMPONENT.OPERATION [ARG]");
+        e.kind = ScriptEvent::Kind::Call;
+        e.path = w[2];
+        const auto dot = w[3].find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == w[3].size()) fail("'call' needs COMPONENT.OPERATION");
+        e.component = w[3].substr(0, dot);
+        e.operation = w[3].substr(dot + 1);
+        if (w.size() == 5) {
+          e.arg = w[4];
+          e.hasArg = true;
+        }
+      } else if (kind == "screenshot" || kind == "dump") {
+        if (w.size() != 3) fail("'" + kind + "' needs FILE");
+        e.kind = kind == "screenshot" ? ScriptEvent::Kind::Screenshot : ScriptEvent::Kind::Dump;
+        e.file = w[2];
+      } else {
+        fail("unknown event '" + kind + "'");
+      }
+    } catch (const UsageError& err) {
+      const std::string msg = err.what();
+      if (msg.rfind(name, 0) == 0) throw;
+      fail(msg);
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+}  // namespace app

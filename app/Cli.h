@@ -1,0 +1,54 @@
+// The command line and the headless input script.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace app {
+
+/// A usage error: an unknown flag, a bad value, a malformed input line.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  std::string scene = "Main1";
+  bool headless = false;
+  std::optional<long> frames;
+  std::optional<double> dt;
+  std::optional<unsigned> seed;
+  std::string dataDir;
+  std::vector<std::pair<std::string, int>> prefs;
+  int width = 540, height = 960;
+  std::string screenshot, dump, input;
+  bool help = false;
+};
+
+/// Parses argv (throws UsageError naming the flag).
+Options parseOptions(const std::vector<std::string>& args);
+const char* usageText();
+
+/// One line of an input script.
+struct ScriptEvent {
+  enum class Kind { Pointer, Down, Up, Key, Click, Call, Screenshot, Dump };
+  Kind kind;
+  long frame = 0;
+  int line = 0;
+  bool hasPos = false;
+  float x = 0, y = 0;
+  std::string key;       // Key: SDL key name
+  bool keyDown = false;  // Key
+  std::string path;      // Click, Call
+  std::string component, operation, arg;
+  bool hasArg = false;
+  std::string file;  // Screenshot, Dump
+};
+
+/// Parses an input script; `name` is used in errors ("FILE:LINE: ...").
+std::vector<ScriptEvent> parseScript(const std::string& text, const std::string& name);
+
+}  // namespace app

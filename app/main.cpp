@@ -1,0 +1,337 @@
+// mimicat: the game, in a window or headless under a script.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "app/Cli.h"
+#include "pet/PetComponents.h"
+#include "platform/core/Dump.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/storage/Settings.h"
+#include "platform/ui/Ui.h"
+
+#ifndef MIMICAT_ASSET_DIR
+#define MIMICAT_ASSET_DIR "assets"
+#endif
+
+namespace {
+
+std::filesystem::path assetDir() {
+  if (const char* env = std::getenv("MIMICAT_ASSETS"); env && *env) return env;
+  return MIMICAT_ASSET_DIR;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+bool writeFile(const std::string& path, const std::string& text, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    error = "cannot write '" + path + "'";
+    return false;
+  }
+  out << text;
+  out.close();
+  if (!out) {
+    error = "cannot write '" + path + "'";
+    return false;
+  }
+  return true;
+}
+
+struct ScriptError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Game {
+ public:
+  Game(app::Options opts, std::vector<app::ScriptEvent> script, std::string scriptName)
+      : opts_(std::move(opts)), scriptName_(std::move(scriptName)) {
+    for (auto& e : script) byFrame_[e.frame].push_back(std::move(e));
+  }
+
+  int run() {
+    eng::Engine engine(assetDir());
+    engine_ = &engine;
+    // Bad scene data stops the game before anything is written.
+    try {
+      engine.validateScene(opts_.scene);
+    } catch (const eng::SceneError& e) {
+      std::fprintf(stderr, "mimicat: %s\n", e.what());
+      return 1;
+    }
+    std::string error;
+    auto dir = eng::prepareDataDir(opts_.dataDir, error);
+    if (!dir) {
+      std::fprintf(stderr, "mimicat: %s\n", error.c_str());
+      return 1;
+    }
+    settings_ = eng::Settings::open(*dir, error);
+    if (!settings_) {
+      std::fprintf(stderr, "mimicat: %s\n", error.c_str());
+      return 1;
+    }
+    for (const auto& [k, v] : opts_.prefs) {
+      settings_->setInt(k, v);
+      if (!settings_->lastError().empty()) {
+        std::fprintf(stderr, "mimicat: %s\n", settings_->lastError().c_str());
+        return 1;
+      }
+    }
+    engine.setSettings(settings_.get());
+
+    const bool headless = opts_.headless;
+    device_ = headless ? eng::RenderDevice::createHeadless(opts_.width, opts_.height, error)
+                       : eng::RenderDevice::createWindow("mimicat", opts_.width, opts_.height, error);
+    if (!device_) {
+      std::fprintf(stderr, "mimicat: %s%s\n", error.c_str(), headless ? "" : " (try --headless)");
+      return 1;
+    }
+    engine.setRenderDevice(device_.get());
+    engine.setScreenSize({static_cast<float>(opts_.width), static_cast<float>(opts_.height)});
+    engine.seed(opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}())));
+    engine.pressSystems.push_back([&engine] { eng::ui::handlePresses(engine); });
+    engine.onFrameStart = [this] { runCalls(); };
+    engine.onRender = [this] { render(); };
+    engine.onFrameEnd = [this] { frameEnd(); };
+
+    try {
+      engine.loadSceneNow(opts_.scene);
+    } catch (const eng::SceneError& e) {
+      std::fprintf(stderr, "mimicat: %s\n", e.what());
+      return 1;
+    }
+
+    try {
+      headless ? runHeadless() : runWindow();
+    } catch (const ScriptError& e) {
+      std::fprintf(stderr, "mimicat: %s\n", e.what());
+      return 1;
+    }
+    int rc = writeOutputs() ? 0 : 1;
+    engine_ = nullptr;
+    return rc;
+  }
+
+ private:
+  void runHeadless() {
+    const float dt = static_cast<float>(opts_.dt ? *opts_.dt : 1.0 / 60.0);
+    const long frames = opts_.frames ? *opts_.frames : 600;
+    for (long f = 1; f <= frames; ++f) step(f, dt);
+  }
+
+  void runWindow() {
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    for (long f = 1; !opts_.frames || f <= *opts_.frames; ++f) {
+      std::vector<eng::InputEvent> events;
+      device_->pollEvents(events);
+      bool quit = false;
+      for (const auto& e : events) {
+        if (e.kind == eng::InputEvent::Kind::Quit) quit = true;
+        engine_->queueInput(e);
+      }
+      if (quit) break;
+      const auto now = clock::now();
+      double real = std::chrono::duration<double>(now - last).count();
+      last = now;
+      if (opts_.dt) real = *opts_.dt;
+      step(f, static_cast<float>(std::min(real, 0.1)));
+      const int target = engine_->clock().targetFrameRate;
+      if (target > 0) {
+        const auto budget = std::chrono::duration<double>(1.0 / target);
+        const auto spent = clock::now() - now;
+        if (spent < budget) std::this_thread::sleep_for(budget - spent);
+      }
+    }
+  }
+
+  /// Queues the input of frame `f` and runs it.
+  void step(long f, float dt) {
+    frame_ = f;
+    if (auto it = releases_.find(f); it != releases_.end()) {
+      for (auto& e : it->second) engine_->queueInput(e);
+      releases_.erase(it);
+    }
+    if (auto it = byFrame_.find(f); it != byFrame_.end()) {
+      for (const auto& e : it->second) queueScriptInput(e);
+    }
+    engine_->frame(dt);
+  }
+
+  [[noreturn]] void scriptFail(const app::ScriptEvent& e, const std::string& why) const {
+    throw ScriptError(scriptName_ + ":" + std::to_string(e.line) + ": " + why);
+  }
+
+  void queueScriptInput(const app::ScriptEvent& e) {
+    using K = app::ScriptEvent::Kind;
+    using IK = eng::InputEvent::Kind;
+    eng::InputEvent ev;
+    switch (e.kind) {
+      case K::Pointer:
+        ev.kind = IK::PointerMove;
+        break;
+      case K::Down:
+      case K::Up: {
+        ev.kind = e.kind == K::Down ? IK::PointerDown : IK::PointerUp;
+        if (!e.hasPos) {
+          const eng::Vec2 p = engine_->input().pointer();
+          ev.x = p.x;
+          ev.y = p.y;
+          engine_->queueInput(ev);
+          return;
+        }
+        break;
+      }
+      case K::Key:
+        ev.kind = e.keyDown ? IK::KeyDown : IK::KeyUp;
+        ev.key = e.key;
+        engine_->queueInput(ev);
+        return;
+      case K::Click: {
+        eng::GameObject* o = engine_->FindPath(e.path);
+        if (!o) scriptFail(e, "no object '" + e.path + "'");
+        const eng::Vec2 p = eng::screenPositionOf(o);
+        engine_->queueInput({IK::PointerDown, p.x, p.y, {}});
+        releases_[e.frame + 1].push_back({IK::PointerUp, p.x, p.y, {}});
+        return;
+      }
+      default:
+        return;  // calls, screenshots and dumps run at their own moments
+    }
+    ev.x = e.x;
+    ev.y = e.y;
+    engine_->queueInput(ev);
+  }
+
+  void runCalls() {
+    auto it = byFrame_.find(frame_);
+    if (it == byFrame_.end()) return;
+    for (const auto& e : it->second) {
+      if (e.kind != app::ScriptEvent::Kind::Call) continue;
+      eng::GameObject* o = engine_->FindPath(e.path);
+      if (!o) scriptFail(e, "no object '" + e.path + "'");
+      eng::Component* target = nullptr;
+      for (const auto& c : o->components())
+        if (c->alive() && c->type().name == e.component) {
+          target = c.get();
+          break;
+        }
+      if (!target) scriptFail(e, "object '" + e.path + "' has no component '" + e.component + "'");
+      const eng::OpInfo* op = target->type().op(e.operation);
+      if (!op) scriptFail(e, "unknown operation '" + e.component + "." + e.operation + "'");
+      eng::Arg arg;
+      try {
+        arg = eng::parseArg(op->arg, e.hasArg ? e.arg : std::string(),
+                            [this](const std::string& p) { return engine_->FindPath(p); });
+      } catch (const std::invalid_argument& err) {
+        scriptFail(e, e.component + "." + e.operation + ": " + err.what());
+      }
+      op->call(*target, arg);
+    }
+  }
+
+  bool wantsScreenshot() const {
+    if (!opts_.screenshot.empty() && opts_.frames && frame_ == *opts_.frames) return true;
+    auto it = byFrame_.find(frame_);
+    if (it == byFrame_.end()) return false;
+    for (const auto& e : it->second)
+      if (e.kind == app::ScriptEvent::Kind::Screenshot) return true;
+    return false;
+  }
+
+  void render() {
+    // Headless frames are drawn only when a picture of them is asked for.
+    if (device_->headless() && !wantsScreenshot()) return;
+    eng::drawScene(*engine_, *device_);
+    device_->endFrame();
+    drewLast_ = frame_;
+  }
+
+  void frameEnd() {
+    auto it = byFrame_.find(frame_);
+    if (it == byFrame_.end()) return;
+    for (const auto& e : it->second) {
+      std::string error;
+      if (e.kind == app::ScriptEvent::Kind::Screenshot) {
+        if (!device_->savePNG(e.file, error)) scriptFail(e, error);
+      } else if (e.kind == app::ScriptEvent::Kind::Dump) {
+        if (!writeFile(e.file, dumpText(), error)) scriptFail(e, error);
+      }
+    }
+  }
+
+  std::string dumpText() const {
+    return eng::dumpState(*engine_, [](const eng::GameObject* o) { return eng::screenPositionOf(o); }).dump(1) + "\n";
+  }
+
+  bool writeOutputs() {
+    bool ok = true;
+    std::string error;
+    if (!opts_.screenshot.empty()) {
+      if (drewLast_ != frame_) {
+        eng::drawScene(*engine_, *device_);
+        device_->endFrame();
+      }
+      if (!device_->savePNG(opts_.screenshot, error)) {
+        std::fprintf(stderr, "mimicat: %s\n", error.c_str());
+        ok = false;
+      }
+    }
+    if (!opts_.dump.empty() && !writeFile(opts_.dump, dumpText(), error)) {
+      std::fprintf(stderr, "mimicat: %s\n", error.c_str());
+      ok = false;
+    }
+    return ok;
+  }
+
+  app::Options opts_;
+  std::string scriptName_;
+  std::map<long, std::vector<app::ScriptEvent>> byFrame_;
+  std::map<long, std::vector<eng::InputEvent>> releases_;
+  eng::Engine* engine_ = nullptr;
+  std::unique_ptr<eng::Settings> settings_;
+  std::unique_ptr<eng::RenderDevice> device_;
+  long frame_ = 0;
+  long drewLast_ = -1;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::Options opts;
+  std::vector<app::ScriptEvent> script;
+  try {
+    opts = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (opts.help) {
+      std::fputs(app::usageText(), stdout);
+      return 0;
+    }
+    if (!opts.input.empty()) {
+      std::string text;
+      if (!readFile(opts.input, text)) throw app::UsageError("cannot read input file '" + opts.input + "'");
+      script = app::parseScript(text, opts.input);
+    }
+  } catch (const app::UsageError& e) {
+    std::fprintf(stderr, "mimicat: usage error: %s\n%s", e.what(), app::usageText());
+    return 2;
+  }
+  eng::log().setEcho(!opts.headless);
+  eng::registerEngineComponents();
+  pet::registerPetComponents();
+  const std::string scriptName = opts.input;
+  Game game(std::move(opts), std::move(script), scriptName);
+  return game.run();
+}

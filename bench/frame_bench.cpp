@@ -1,0 +1,58 @@
+// One frame of the house, headless, beside one frame of an empty scene measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include "pet/FeaturesController.h"
+#include "pet/PetComponents.h"
+#include "platform/core/Engine.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/RenderSystem.h"
+
+namespace {
+
+constexpr float kDt = 1.f / 60.f;
+
+std::unique_ptr<eng::Engine> makeEngine(const char* scene) {
+  eng::registerEngineComponents();
+  pet::registerPetComponents();
+  auto e = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);
+  if (std::string(scene) == "empty")
+    e->loadSceneFromText("Empty", R"({"objects": [{"name": "Main Camera", "tag": "MainCamera",
+        "position": [0, 0, -10], "components": [{"type": "Camera"}]}]})", "empty");
+  else
+    e->loadSceneNow(scene);
+  e->frame(kDt);
+  return e;
+}
+
+void frames(benchmark::State& state, const char* scene, bool render) {
+  auto e = makeEngine(scene);
+  std::string error;
+  auto device = eng::RenderDevice::createHeadless(540, 960, error);
+  if (!device) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  if (render) {
+    e->onRender = [&] {
+      eng::drawScene(*e, *device);
+      device->endFrame();
+    };
+  }
+  for (auto _ : state) {
+    e->frame(kDt);
+    // Keep the meters from emptying so every frame does the same work.
+    pet::FeaturesController::sleeping = !pet::FeaturesController::sleeping;
+  }
+}
+
+void BM_EmptyFrameUpdate(benchmark::State& s) { frames(s, "empty", false); }
+void BM_Main1FrameUpdate(benchmark::State& s) { frames(s, "Main1", false); }
+void BM_EmptyFrameRender(benchmark::State& s) { frames(s, "empty", true); }
+void BM_Main1FrameRender(benchmark::State& s) { frames(s, "Main1", true); }
+
+}  // namespace
+
+BENCHMARK(BM_EmptyFrameUpdate);
+BENCHMARK(BM_Main1FrameUpdate);
+BENCHMARK(BM_EmptyFrameRender)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Main1FrameRender)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,36 @@
+// How the cat looks from moment to moment: awake or asleep, grubby when dirty, breathing.
+#pragma once
+
+#include "pet/FeaturesController.h"
+#include "platform/render/SpriteRenderer.h"
+
+namespace pet {
+
+class CatLook : public eng::Component {
+ public:
+  eng::Weak<eng::SpriteRenderer> body;
+  std::string awakeSprite;
+  std::string sleepingSprite;
+  eng::Weak<eng::SpriteRenderer> dirt;   // drawn over the body, stronger as the cat gets dirtier
+  eng::Weak<eng::GameObject> night;      // the room darkens while the cat sleeps
+  eng::Weak<FeaturesController> features;
+  float breathe = 0.015f;                // relative swell of the body
+
+  static void describe(eng::Describe<CatLook>& d) {
+    d.field("body", &CatLook::body)
+        .field("awakeSprite", &CatLook::awakeSprite)
+        .field("sleepingSprite", &CatLook::sleepingSprite)
+        .field("dirt", &CatLook::dirt)
+        .field("night", &CatLook::night)
+        .field("features", &CatLook::features)
+        .field("breathe", &CatLook::breathe);
+  }
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  eng::Vec3 baseScale_{1, 1, 1};
+};
+
+}  // namespace pet

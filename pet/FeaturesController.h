@@ -1,0 +1,65 @@
+// The house's spine: the four need meters, the rooms, and the cat's shared flags.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/ui/Ui.h"
+
+namespace pet {
+
+class FeaturesController : public eng::Component {
+ public:
+  // Meter frames: the bar is the Image on each frame's second child.
+  eng::Weak<eng::GameObject> Happy;
+  eng::Weak<eng::GameObject> Food;
+  eng::Weak<eng::GameObject> Clean;
+  eng::Weak<eng::GameObject> Sleep;
+  float ReducerHappy = 0;  // fill per second of game time
+  float ReducerFood = 0;
+  float ReducerClean = 0;
+  float ReducerSleep = 0;
+  std::vector<eng::Weak<eng::GameObject>> categorys;
+  std::vector<eng::Weak<eng::GameObject>> Rooms;
+  std::vector<eng::Weak<eng::GameObject>> canvas;
+  std::vector<eng::Weak<eng::ParticleSystem>> flies;
+  int currentRoom = 0;
+
+  // One copy for the process; they outlive scenes and are never stored.
+  static bool sleeping;
+  static bool isplaying;
+  static bool cleaning;
+  static float sleepValue;
+  static float foodValue;
+  static float cleanValue;
+  static bool readytohear;
+
+  static constexpr int kTalkingRoom = 3;
+
+  static void describe(eng::Describe<FeaturesController>& d);
+  void validate(const eng::ReadContext& ctx) const override;
+
+  void Start() override;
+  void Update() override;
+
+  /// Keeps food, cleanliness and sleep for the next main scene.
+  void saveValues();
+  /// Moves `dir` rooms; past either end it lands on the first or the last room.
+  void ChangeRoom(int dir);
+  /// The cat bites food `food`: the food meter rises by food × 0.12.
+  void feed(int food);
+  void sleep();
+  /// Wakes the cat one second from now (a second call restarts the wait).
+  void WakeUp();
+  eng::Sequence TurnOnMicrophone();
+  eng::Sequence waitToWakeUp();
+
+  /// The bar image of a meter frame, null when the frame is missing or malformed.
+  static eng::Image* bar(const eng::Weak<eng::GameObject>& frame);
+
+ private:
+  static void addTo(eng::Image* bar, float amount);
+};
+
+}  // namespace pet

@@ -1,0 +1,15 @@
+// The house's component types, by the names the scenes use.
+#include "pet/PetComponents.h"
+
+#include "pet/CatLook.h"
+#include "pet/FeaturesController.h"
+
+namespace pet {
+
+void registerPetComponents() {
+  auto& r = eng::registry();
+  r.add<FeaturesController>("FeaturesController");
+  r.add<CatLook>("CatLook");
+}
+
+}  // namespace pet

@@ -1,0 +1,6 @@
+// Registers the house's component types.
+#pragma once
+
+namespace pet {
+void registerPetComponents();
+}

@@ -1,0 +1,753 @@
+// The engine: scene building and loading, the lifecycle of objects and components, the frame.
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/core/Log.h"
+
+namespace eng {
+
+namespace {
+Engine* g_current = nullptr;
+constexpr double kTimeEpsilon = 1e-7;
+constexpr int kMaxFixedStepsPerFrame = 10;
+int g_phase = 0;
+}  // namespace
+
+double currentGameTime() { return g_current ? g_current->clock().time : 0; }
+double currentRealTime() { return g_current ? g_current->clock().realtime : 0; }
+long currentTick() { return g_current ? g_current->clock().frameCount * 4 + g_phase : 0; }
+
+Engine& Engine::current() { return *g_current; }
+bool Engine::hasCurrent() { return g_current != nullptr; }
+
+Engine::Engine(std::filesystem::path assetDir) : assetDir_(std::move(assetDir)), previous_(g_current) {
+  g_current = this;
+}
+
+Engine::~Engine() {
+  // Tear down as a scene unload would, so components see their last hooks.
+  std::vector<GameObject*> all = roots_;
+  for (auto* o : all) destroyNow(o);
+  running_.clear();
+  owned_.clear();
+  if (g_current == this) g_current = previous_;
+}
+
+// --- Building scenes ---------------------------------------------------------------------
+
+struct Engine::Built {
+  std::vector<std::unique_ptr<GameObject>> owned;
+  std::vector<GameObject*> roots;
+  std::vector<Component*> comps;
+  std::map<std::string, TemplateRef> templates;
+};
+
+namespace {
+
+const std::set<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation",
+                                           "scale", "keep", "components", "children"};
+}  // namespace
+
+struct SceneBuilder {
+  Engine& engine;
+  std::string file;
+  Engine::Built* out = nullptr;
+  GameObject* instanceRoot = nullptr;  // while instantiating a template
+  std::function<TemplateRef(const std::string&)> findTemplate;
+  struct Pending {
+    Component* comp;
+    const Json* desc;
+    std::string where;
+  };
+  std::vector<Pending> pending;
+
+  [[noreturn]] void fail(const std::string& where, const std::string& what) const {
+    throw SceneError(file + ": " + where + ": " + what);
+  }
+
+  GameObject* resolve(const std::string& path) const {
+    if (instanceRoot) {
+      if (path == "." || path.empty()) return instanceRoot;
+      if (auto* o = instanceRoot->Find(path)) return o;
+    }
+    const auto slash = path.find('/');
+    const std::string first = path.substr(0, slash);
+    for (auto* r : out->roots)
+      if (r->name == first) return slash == std::string::npos ? r : r->Find(path.substr(slash + 1));
+    return engine.FindPath(path);
+  }
+
+  std::unique_ptr<GameObject> makeObject(const Json& d, const std::string& parentPath, GameObject* parent) {
+    if (!d.is_object()) fail("object under '" + parentPath + "'", "expected an object, got " + d.dump());
+    if (!d.contains("name") || !d["name"].is_string())
+      fail("object under '" + (parentPath.empty() ? std::string("the root") : parentPath) + "'", "needs a \"name\" string");
+    const std::string name = d["name"].get<std::string>();
+    const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    const std::string where = "object '" + path + "'";
+    for (auto it = d.begin(); it != d.end(); ++it)
+      if (!kObjectKeys.count(it.key())) fail(where, "unknown key '" + it.key() + "'");
+    auto o = std::make_unique<GameObject>(name);
+    ReadContext ctx{[this](const std::string& p) { return resolve(p); }, findTemplate, file + ": " + where, };
+    auto sub = [&](const char* key) {
+      ReadContext c = ctx;
+      c.where += std::string(": field '") + key + "'";
+      return c;
+    };
+    if (d.contains("tag")) FieldCodec<std::string>::read(d["tag"], o->tag, sub("tag"));
+    if (d.contains("layer")) FieldCodec<int>::read(d["layer"], o->layer, sub("layer"));
+    bool active = true;
+    if (d.contains("active")) FieldCodec<bool>::read(d["active"], active, sub("active"));
+    o->activeSelf_ = active;
+    if (d.contains("position")) FieldCodec<Vec3>::read(d["position"], o->transform.localPosition, sub("position"));
+    if (d.contains("rotation")) {
+      Vec3 e{0, 0, 0};
+      FieldCodec<Vec3>::read(d["rotation"], e, sub("rotation"));
+      o->transform.setLocalEulerAngles(e);
+    }
+    if (d.contains("scale")) FieldCodec<Vec3>::read(d["scale"], o->transform.localScale, sub("scale"));
+    if (d.contains("keep")) FieldCodec<bool>::read(d["keep"], o->keep_, sub("keep"));
+    o->parent_ = parent;
+    if (d.contains("components")) {
+      const Json& cs = d["components"];
+      if (!cs.is_array()) fail(where, "\"components\" must be a list");
+      for (const Json& cd : cs) {
+        if (!cd.is_object() || !cd.contains("type") || !cd["type"].is_string())
+          fail(where, "each component needs a \"type\" string");
+        const std::string typeName = cd["type"].get<std::string>();
+        const ComponentType* t = registry().find(typeName);
+        if (!t) fail(where, "unknown component '" + typeName + "'");
+        std::unique_ptr<Component> c = t->create();
+        c->type_ = t;
+        Component* raw = o->addComponent(std::move(c));
+        out->comps.push_back(raw);
+        pending.push_back({raw, &cd, file + ": " + where + ": " + typeName});
+      }
+    }
+    if (d.contains("children")) {
+      const Json& ch = d["children"];
+      if (!ch.is_array()) fail(where, "\"children\" must be a list");
+      for (const Json& cd : ch) {
+        auto c = makeObject(cd, path, o.get());
+        o->children_.push_back(c.get());
+        out->owned.push_back(std::move(c));
+      }
+    }
+    return o;
+  }
+
+  void assignFields() {
+    for (const auto& p : pending) {
+      const ComponentType& t = p.comp->type();
+      for (auto it = p.desc->begin(); it != p.desc->end(); ++it) {
+        if (it.key() == "type") continue;
+        ReadContext ctx{[this](const std::string& s) { return resolve(s); }, findTemplate,
+                        p.where + ": field '" + it.key() + "'"};
+        if (it.key() == "enabled") {
+          bool e = true;
+          FieldCodec<bool>::read(it.value(), e, ctx);
+          p.comp->enabled_ = e;
+          continue;
+        }
+        const FieldInfo* f = t.field(it.key());
+        if (!f) throw SceneError(p.where + ": unknown field '" + it.key() + "'");
+        f->read(*p.comp, it.value(), ctx);
+      }
+      ReadContext whole{[this](const std::string& s) { return resolve(s); }, findTemplate, p.where};
+      p.comp->validate(whole);
+    }
+  }
+};
+
+namespace {
+Json parseJsonFile(const std::filesystem::path& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path.string() + ": cannot read the file";
+    return {};
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  try {
+    return Json::parse(ss.str(), nullptr, true, true);
+  } catch (const Json::parse_error& e) {
+    error = path.string() + ": syntax error: " + e.what();
+    return {};
+  }
+}
+
+}  // namespace
+
+std::filesystem::path Engine::scenePath(const std::string& name) const {
+  return assetDir_ / "scenes" / (name + ".json");
+}
+
+std::unique_ptr<Engine::Built> Engine::build(const std::string& file, const Json& doc) {
+  auto b = std::make_unique<Built>();
+  if (!doc.is_object()) throw SceneError(file + ": a scene file holds one JSON object");
+  for (auto it = doc.begin(); it != doc.end(); ++it)
+    if (it.key() != "objects" && it.key() != "templates")
+      throw SceneError(file + ": unknown key '" + it.key() + "'");
+  if (doc.contains("templates")) {
+    if (!doc["templates"].is_object()) throw SceneError(file + ": \"templates\" must be an object");
+    for (auto it = doc["templates"].begin(); it != doc["templates"].end(); ++it)
+      b->templates[it.key()] = TemplateRef{it.key(), std::make_shared<const Json>(it.value())};
+  }
+  Built* raw = b.get();
+  SceneBuilder builder{*this, file, raw, nullptr, [this, raw](const std::string& n) {
+                    auto it = raw->templates.find(n);
+                    return it != raw->templates.end() ? it->second : LoadTemplate(n);
+                  }, {}};
+  if (!doc.contains("objects") || !doc["objects"].is_array()) throw SceneError(file + ": needs an \"objects\" list");
+  for (const Json& od : doc["objects"]) {
+    auto o = builder.makeObject(od, "", nullptr);
+    b->roots.push_back(o.get());
+    b->owned.push_back(std::move(o));
+  }
+  // Templates are checked whole now, so a bad one fails the load rather than a later spawn.
+  for (const auto& [name, t] : b->templates) {
+    Built scratch;
+    SceneBuilder tb{*this, file + ": template '" + name + "'", &scratch, nullptr, builder.findTemplate, {}};
+    auto o = tb.makeObject(*t.description, "", nullptr);
+    tb.instanceRoot = o.get();
+    scratch.roots.push_back(o.get());
+    scratch.owned.push_back(std::move(o));
+    tb.assignFields();
+  }
+  builder.assignFields();
+  return b;
+}
+
+void Engine::validateScene(const std::string& name) {
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
+    throw SceneError("bad scene name '" + name + "'");
+  const auto path = scenePath(name);
+  if (!std::filesystem::exists(path)) throw SceneError("no scene '" + name + "' (" + path.string() + ")");
+  std::string err;
+  Json doc = parseJsonFile(path, err);
+  if (!err.empty()) throw SceneError(err);
+  build(path.string(), doc);
+}
+
+void Engine::loadSceneNow(const std::string& name) {
+  // Scene names are plain names, never paths.
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
+    throw SceneError("bad scene name '" + name + "'");
+  const auto path = scenePath(name);
+  if (!std::filesystem::exists(path)) throw SceneError("no scene '" + name + "' (" + path.string() + ")");
+  std::string err;
+  Json doc = parseJsonFile(path, err);
+  if (!err.empty()) throw SceneError(err);
+  install(build(path.string(), doc), name);
+}
+
+void Engine::loadSceneFromText(const std::string& name, const std::string& text, const std::string& file) {
+  Json doc;
+  try {
+    doc = Json::parse(text, nullptr, true, true);
+  } catch (const Json::parse_error& e) {
+    throw SceneError(file + ": syntax error: " + e.what());
+  }
+  install(build(file, doc), name);
+}
+
+void Engine::LoadScene(const std::string& name) { pendingScene_ = name; }
+
+void Engine::install(std::unique_ptr<Built> b, const std::string& name) {
+  // The old scene goes first, except what is kept across loads.
+  std::vector<GameObject*> old;
+  for (auto* r : roots_)
+    if (!r->keep_) old.push_back(r);
+  for (auto* r : old) destroyNow(r);
+  flushDestroyed();
+  sceneName_ = name;
+  for (auto& o : b->owned) {
+    o->engine_ = this;
+    owned_.push_back(std::move(o));
+  }
+  for (auto* r : b->roots) roots_.push_back(r);
+  for (auto* c : b->comps) components_.push_back(c);
+  templateCache_.insert(b->templates.begin(), b->templates.end());
+  loading_ = true;
+  for (auto* r : b->roots) wake(r);
+  loading_ = false;
+}
+
+void Engine::wake(GameObject* o) {
+  if (!o->activeInHierarchy() || o->destroyPending_) return;
+  enableHooks(o, true);
+}
+
+TemplateRef Engine::LoadTemplate(const std::string& name) {
+  if (auto it = templateCache_.find(name); it != templateCache_.end()) return it->second;
+  const auto path = assetDir_ / "templates" / (name + ".json");
+  if (!std::filesystem::exists(path)) return {};
+  std::string err;
+  Json doc = parseJsonFile(path, err);
+  if (!err.empty()) {
+    log().error("Error loading file: " + path.string());
+    return {};
+  }
+  TemplateRef t{name, std::make_shared<const Json>(std::move(doc))};
+  templateCache_[name] = t;
+  return t;
+}
+
+GameObject* Engine::Instantiate(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent) {
+  if (!t) {
+    log().error("Instantiate: no template");
+    return nullptr;
+  }
+  Built b;
+  SceneBuilder builder{*this, "template '" + t.name + "'", &b, nullptr,
+                  [this](const std::string& n) { return LoadTemplate(n); }, {}};
+  std::unique_ptr<GameObject> o;
+  try {
+    o = builder.makeObject(*t.description, "", nullptr);
+    builder.instanceRoot = o.get();
+    b.roots.push_back(o.get());
+    builder.assignFields();
+  } catch (const SceneError& e) {
+    log().error(e.what());
+    return nullptr;
+  }
+  GameObject* root = o.get();
+  b.owned.push_back(std::move(o));
+  for (auto& owned : b.owned) {
+    owned->engine_ = this;
+    owned_.push_back(std::move(owned));
+  }
+  for (auto* c : b.comps) components_.push_back(c);
+  if (parent) {
+    root->parent_ = parent;
+    parent->children_.push_back(root);
+  } else {
+    roots_.push_back(root);
+  }
+  root->transform.setPosition(position);
+  root->transform.setRotation(rotation);
+  wake(root);
+  return root;
+}
+
+GameObject* Engine::CreateObject(const std::string& name, GameObject* parent) {
+  auto o = std::make_unique<GameObject>(name);
+  GameObject* raw = o.get();
+  raw->engine_ = this;
+  owned_.push_back(std::move(o));
+  if (parent) {
+    raw->parent_ = parent;
+    parent->children_.push_back(raw);
+  } else {
+    roots_.push_back(raw);
+  }
+  return raw;
+}
+
+void Engine::registerComponent(Component* c) {
+  components_.push_back(c);
+  GameObject& o = c->gameObject();
+  // A component added by code to a live object wakes at once, as it would have with its scene.
+  if (o.awoken_ && o.activeInHierarchy() && !loading_) {
+    c->awoken_ = true;
+    c->Awake();
+    if (c->enabled_ && o.activeInHierarchy()) {
+      c->OnEnable();
+      if (!c->startQueued_) {
+        c->startQueued_ = true;
+        startQueue_.push_back(c);
+      }
+    }
+  }
+}
+
+void Engine::adoptRoot(GameObject* o) { roots_.push_back(o); }
+void Engine::removeRoot(GameObject* o) { roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end()); }
+
+void Engine::DontDestroyOnLoad(GameObject* o) {
+  if (!o) return;
+  GameObject* root = o;
+  while (root->parent_) root = root->parent_;
+  root->keep_ = true;
+}
+
+// --- Lifecycle ---------------------------------------------------------------------------
+
+void Engine::enableHooks(GameObject* o, bool enable) {
+  if (enable) {
+    if (!o->activeSelf_) return;
+    o->awoken_ = true;
+    // Index loop: a hook may add components.
+    for (std::size_t i = 0; i < o->components_.size(); ++i) {
+      Component* c = o->components_[i].get();
+      if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+      }
+      if (!o->activeInHierarchy()) return;  // Awake hid its own object
+      if (c->enabled_) {
+        c->OnEnable();
+        if (!c->started_ && !c->startQueued_) {
+          c->startQueued_ = true;
+          startQueue_.push_back(c);
+        }
+      }
+    }
+    const std::vector<GameObject*> kids = o->children_;
+    for (auto* k : kids) enableHooks(k, true);
+  } else {
+    if (!o->activeSelf_ && o->awoken_ == false) return;
+    for (auto& cp : o->components_) {
+      Component* c = cp.get();
+      if (c->awoken_ && c->enabled_) c->OnDisable();
+      stopAllSequences(c);
+    }
+    const std::vector<GameObject*> kids = o->children_;
+    for (auto* k : kids)
+      if (k->activeSelf_) enableHooks(k, false);
+  }
+}
+
+void Engine::notifyActiveChanged(GameObject* o, bool wasActive) {
+  const bool now = o->activeInHierarchy();
+  if (now == wasActive || o->destroyPending_) return;
+  enableHooks(o, now);
+}
+
+void Engine::notifyEnabledChanged(Component* c, bool wasEnabled) {
+  GameObject& o = c->gameObject();
+  if (!o.activeInHierarchy() || !o.awoken_ || o.destroyPending_) return;
+  if (c->enabled_ && !wasEnabled) {
+    if (!c->awoken_) {
+      c->awoken_ = true;
+      c->Awake();
+    }
+    c->OnEnable();
+    if (!c->started_ && !c->startQueued_) {
+      c->startQueued_ = true;
+      startQueue_.push_back(c);
+    }
+  } else if (!c->enabled_ && wasEnabled && c->awoken_) {
+    c->OnDisable();
+  }
+}
+
+void Engine::Destroy(GameObject* o) {
+  if (!o || o->destroyPending_ || !o->alive()) return;
+  destroyQueue_.push_back(o);
+}
+
+void Engine::Destroy(Component* c) {
+  if (!c || !c->alive()) return;
+  componentDestroyQueue_.push_back(c);
+}
+
+void Engine::destroyNow(GameObject* o) {
+  if (o->destroyPending_) return;
+  // Children go first, so a parent's OnDestroy sees them gone.
+  const std::vector<GameObject*> kids = o->children_;
+  for (auto* k : kids) destroyNow(k);
+  const bool active = o->activeInHierarchy();
+  for (auto& cp : o->components_) {
+    Component* c = cp.get();
+    if (c->awoken_ && c->enabled_ && active) c->OnDisable();
+  }
+  for (auto& cp : o->components_) {
+    Component* c = cp.get();
+    if (c->awoken_) c->OnDestroy();
+    stopAllSequences(c);
+    c->markDestroyed();
+  }
+  o->destroyPending_ = true;
+  o->markDestroyed();
+  if (o->parent_ && !o->parent_->destroyPending_) {
+    auto& sib = o->parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+  } else if (!o->parent_) {
+    removeRoot(o);
+  }
+}
+
+void Engine::destroyComponentNow(Component* c) {
+  if (!c->alive()) return;
+  GameObject& o = c->gameObject();
+  if (c->awoken_ && c->enabled_ && o.activeInHierarchy()) c->OnDisable();
+  if (c->awoken_) c->OnDestroy();
+  stopAllSequences(c);
+  c->markDestroyed();
+}
+
+void Engine::flushDestroyed() {
+  if (destroyQueue_.empty() && componentDestroyQueue_.empty()) {
+    bool any = false;
+    for (auto& o : owned_)
+      if (o->destroyPending_) {
+        any = true;
+        break;
+      }
+    if (!any) return;
+  }
+  // OnDestroy may destroy more; keep going until the queues are empty.
+  while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+    auto objs = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (auto* o : objs)
+      if (o->alive()) destroyNow(o);
+    auto comps = std::move(componentDestroyQueue_);
+    componentDestroyQueue_.clear();
+    for (auto* c : comps) destroyComponentNow(c);
+  }
+  std::erase_if(components_, [](Component* c) { return !c->alive(); });
+  std::erase_if(startQueue_, [](Component* c) { return !c->alive(); });
+  std::erase_if(running_, [](const Running& r) { return !r.owner; });
+  for (auto& o : owned_) {
+    auto& cs = o->components_;
+    cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::unique_ptr<Component>& c) { return !c->alive(); }),
+             cs.end());
+  }
+  std::erase_if(owned_, [](const std::unique_ptr<GameObject>& o) { return o->destroyPending_; });
+}
+
+void Engine::runStarts() {
+  auto queue = std::move(startQueue_);
+  startQueue_.clear();
+  for (auto* c : queue) {
+    if (!c->alive()) continue;
+    c->startQueued_ = false;
+    if (c->started_) continue;
+    if (!c->isActiveAndEnabled()) continue;  // queued again when enabled
+    c->started_ = true;
+    c->Start();
+  }
+}
+
+// --- Sequences ---------------------------------------------------------------------------
+
+void Engine::startSequence(Component* owner, const std::string& name, Sequence seq) {
+  if (!seq.valid()) return;
+  running_.push_back({Weak<Component>(owner), name, std::move(seq), false});
+  // Runs at once up to its first wait.
+  auto h = running_.back().seq.handle();
+  h.resume();
+  if (auto err = h.promise().error) {
+    try {
+      std::rethrow_exception(err);
+    } catch (const std::exception& e) {
+      log().error("timed sequence '" + name + "' failed: " + e.what());
+    }
+  }
+}
+
+void Engine::stopSequence(Component* owner, const std::string& name) {
+  for (auto& r : running_)
+    if (r.owner.get() == owner && r.name == name) r.stopped = true;
+}
+
+void Engine::stopAllSequences(Component* owner) {
+  for (auto& r : running_)
+    if (r.owner.get() == owner) r.stopped = true;
+}
+
+bool Engine::sequenceRunning(const Component* owner, const std::string& name) const {
+  for (const auto& r : running_)
+    if (r.owner.get() == owner && r.name == name && !r.stopped && !r.seq.done()) return true;
+  return false;
+}
+
+void Engine::runSequences(bool endOfFrame) {
+  g_phase = endOfFrame ? 2 : 0;
+  const long tick = currentTick();
+  const std::size_t n = running_.size();  // those started during the pass wait for the next
+  for (std::size_t i = 0; i < n; ++i) {
+    Running& r = running_[i];
+    if (r.stopped || r.seq.done() || !r.owner) continue;
+    const WaitState& w = r.seq.wait();
+    bool ready = false;
+    switch (w.kind) {
+      case WaitState::Kind::EndOfFrame:
+        ready = endOfFrame && w.setOnTick < tick;
+        break;
+      case WaitState::Kind::NextFrame:
+        ready = !endOfFrame && w.setOnTick / 4 < clock_.frameCount;
+        break;
+      case WaitState::Kind::ScaledSeconds:
+        ready = !endOfFrame && w.setOnTick / 4 < clock_.frameCount && clock_.time + kTimeEpsilon >= w.until;
+        break;
+      case WaitState::Kind::RealSeconds:
+        ready = !endOfFrame && w.setOnTick / 4 < clock_.frameCount && clock_.realtime + kTimeEpsilon >= w.until;
+        break;
+      default:
+        break;
+    }
+    if (!ready) continue;
+    auto h = r.seq.handle();
+    const std::string name = r.name;
+    h.resume();
+    if (auto err = h.promise().error) {
+      try {
+        std::rethrow_exception(err);
+      } catch (const std::exception& e) {
+        log().error("timed sequence '" + name + "' failed: " + e.what());
+      }
+    }
+  }
+  g_phase = 0;
+  std::erase_if(running_, [](const Running& r) { return r.stopped || r.seq.done() || !r.owner; });
+}
+
+void Engine::invokeLater(Component* owner, const std::string& op, float delay) {
+  delayed_.push_back({Weak<Component>(owner), op, clock_.time + delay});
+}
+
+void Engine::runDelayed() {
+  const std::size_t n = delayed_.size();
+  std::vector<Delayed> due;
+  std::vector<Delayed> keep;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (clock_.time + kTimeEpsilon >= delayed_[i].at)
+      due.push_back(delayed_[i]);
+    else
+      keep.push_back(delayed_[i]);
+  }
+  for (std::size_t i = n; i < delayed_.size(); ++i) keep.push_back(delayed_[i]);
+  delayed_ = std::move(keep);
+  for (auto& d : due) {
+    Component* c = d.owner.get();
+    if (!c) continue;
+    try {
+      callOperation(*c, d.op, {});
+    } catch (const std::exception& e) {
+      log().error(std::string("Invoke: ") + e.what());
+    }
+  }
+}
+
+void Engine::callOperation(Component& c, const std::string& op, const Arg& arg) {
+  const OpInfo* info = c.type().op(op);
+  if (!info) throw std::invalid_argument("unknown operation '" + c.type().name + "." + op + "'");
+  info->call(c, arg);
+}
+
+// --- The frame ---------------------------------------------------------------------------
+
+void Engine::frame(float realDt) {
+  Engine* saved = g_current;
+  g_current = this;
+  clock_.frameCount++;
+  clock_.unscaledDeltaTime = realDt;
+  clock_.deltaTime = realDt * clock_.timeScale;
+  clock_.time += clock_.deltaTime;
+  clock_.realtime += realDt;
+
+  for (const auto& e : pendingInput_) input_.apply(e);
+  pendingInput_.clear();
+
+  runStarts();
+  if (onFrameStart) onFrameStart();
+  for (auto& s : pressSystems) s();
+
+  fixedAccumulator_ += clock_.deltaTime;
+  int steps = 0;
+  while (fixedAccumulator_ + kTimeEpsilon >= clock_.fixedDeltaTime && steps < kMaxFixedStepsPerFrame) {
+    fixedAccumulator_ -= clock_.fixedDeltaTime;
+    ++steps;
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (c->started_ && c->alive() && c->isActiveAndEnabled()) c->FixedUpdate();
+    }
+    for (auto& s : fixedSystems) s();
+  }
+  if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;  // a long stall: drop the backlog
+
+  {
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (c->started_ && c->alive() && c->isActiveAndEnabled()) c->Update();
+    }
+  }
+  runDelayed();
+  runSequences(false);
+  {
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (c->started_ && c->alive() && c->isActiveAndEnabled()) c->LateUpdate();
+    }
+  }
+  if (onRender) onRender();
+  runSequences(true);
+  if (onFrameEnd) onFrameEnd();
+  flushDestroyed();
+  if (!pendingScene_.empty()) {
+    const std::string name = std::exchange(pendingScene_, {});
+    try {
+      loadSceneNow(name);
+    } catch (const SceneError& e) {
+      log().error(e.what());
+    }
+  }
+  input_.endFrame();
+  g_current = saved ? saved : this;
+}
+
+// --- Finding -----------------------------------------------------------------------------
+
+GameObject* Engine::FindPath(const std::string& path) const {
+  const auto slash = path.find('/');
+  const std::string first = path.substr(0, slash);
+  for (auto* r : roots_) {
+    if (r->name != first || r->destroyPending_) continue;
+    if (slash == std::string::npos) return r;
+    if (auto* o = r->Find(path.substr(slash + 1))) return o;
+  }
+  return nullptr;
+}
+
+void Engine::collectAll(GameObject* o, std::vector<GameObject*>& out) const {
+  out.push_back(o);
+  for (auto* c : o->children_) collectAll(c, out);
+}
+
+std::vector<GameObject*> Engine::allObjects() const {
+  std::vector<GameObject*> out;
+  for (auto* r : roots_)
+    if (!r->destroyPending_) collectAll(r, out);
+  return out;
+}
+
+GameObject* Engine::Find(const std::string& name) const {
+  for (auto* o : allObjects())
+    if (o->name == name && o->activeInHierarchy()) return o;
+  return nullptr;
+}
+
+GameObject* Engine::FindWithTag(const std::string& tag) const {
+  for (auto* o : allObjects())
+    if (o->tag == tag && o->activeInHierarchy()) return o;
+  return nullptr;
+}
+
+std::vector<GameObject*> Engine::FindGameObjectsWithTag(const std::string& tag) const {
+  std::vector<GameObject*> out;
+  for (auto* o : allObjects())
+    if (o->tag == tag && o->activeInHierarchy()) out.push_back(o);
+  return out;
+}
+
+float Engine::randomRange(float a, float b) {
+  if (!(b > a)) return a;
+  return std::uniform_real_distribution<float>(a, b)(rng_);
+}
+
+int Engine::randomRange(int a, int b) {
+  if (b <= a) return a;
+  return std::uniform_int_distribution<int>(a, b - 1)(rng_);
+}
+
+}  // namespace eng

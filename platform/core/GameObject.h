@@ -1,0 +1,106 @@
+// Scene objects: name, tag, layer, active state, a transform in a parent/child hierarchy, and
+// the components that give them behaviour.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+
+namespace eng {
+
+class Component;
+class GameObject;
+class Engine;
+struct SceneBuilder;
+
+/// Position, rotation and scale, local to the parent; world values are derived.
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(owner) {}
+
+  Vec3 localPosition{0, 0, 0};
+  Quat localRotation{1, 0, 0, 0};
+  Vec3 localScale{1, 1, 1};
+
+  GameObject& gameObject() const { return owner_; }
+  Transform* parent() const;
+  glm::mat4 localMatrix() const;
+  glm::mat4 worldMatrix() const;
+
+  Vec3 position() const;
+  void setPosition(Vec3 world);
+  Quat rotation() const;
+  void setRotation(Quat world);
+  /// Local rotation as Euler angles in degrees (x, y, z).
+  Vec3 localEulerAngles() const;
+  void setLocalEulerAngles(Vec3 degrees);
+  /// World scale, ignoring any shear from rotated parents.
+  Vec3 lossyScale() const;
+  Vec3 transformPoint(Vec3 local) const;
+  Vec3 inverseTransformPoint(Vec3 world) const;
+  int childCount() const;
+  Transform* GetChild(int i) const;
+
+ private:
+  GameObject& owner_;
+};
+
+class GameObject : public Object {
+ public:
+  explicit GameObject(std::string n) : name(std::move(n)) {}
+  ~GameObject() override;
+
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;
+  Transform transform{*this};
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const;
+  /// Shows or hides the object; enable and disable hooks run for what changes.
+  void SetActive(bool active);
+
+  GameObject* parent() const { return parent_; }
+  const std::vector<GameObject*>& children() const { return children_; }
+  GameObject* child(int i) const { return i >= 0 && i < static_cast<int>(children_.size()) ? children_[i] : nullptr; }
+  /// Moves this object under `p` (null: to the root), keeping its world position if asked.
+  void SetParent(GameObject* p, bool worldPositionStays = true);
+  /// A descendant by "a/b/c" names, null when absent.
+  GameObject* Find(const std::string& path) const;
+
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  T* GetComponentInChildren() const;
+  template <class T>
+  T* AddComponent();
+  /// Adds an already-built component (the scene loader's path).
+  Component* addComponent(std::unique_ptr<Component> c);
+
+  bool destroyPending() const { return destroyPending_; }
+  bool keepAcrossLoads() const { return keep_; }
+
+ private:
+  friend class Engine;
+  friend struct SceneBuilder;
+  friend class Component;
+  friend class Transform;
+  Engine* engine_ = nullptr;
+  GameObject* parent_ = nullptr;
+  std::vector<GameObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool activeSelf_ = true;
+  bool awoken_ = false;
+  bool destroyPending_ = false;
+  bool keep_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,28 @@
+// The process log.
+#include "platform/core/Log.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace eng {
+
+void Log::info(std::string text) {
+  if (echo_) std::fprintf(stderr, "%s\n", text.c_str());
+  lines_.push_back({LogLevel::Info, std::move(text)});
+}
+
+void Log::error(std::string text) {
+  if (echo_) std::fprintf(stderr, "error: %s\n", text.c_str());
+  lines_.push_back({LogLevel::Error, std::move(text)});
+}
+
+bool Log::contains(const std::string& text) const {
+  return std::any_of(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.text == text; });
+}
+
+Log& log() {
+  static Log instance;
+  return instance;
+}
+
+}  // namespace eng

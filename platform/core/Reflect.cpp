@@ -1,0 +1,230 @@
+// Reflection helpers: argument parsing, field codecs that need the object model, wired events.
+#include "platform/core/Reflect.h"
+
+#include <charconv>
+
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+
+namespace eng {
+
+const char* argKindName(ArgKind k) {
+  switch (k) {
+    case ArgKind::None: return "no argument";
+    case ArgKind::Int: return "an integer";
+    case ArgKind::Float: return "a number";
+    case ArgKind::Bool: return "true or false";
+    case ArgKind::String: return "a string";
+    case ArgKind::Object: return "an object path";
+  }
+  return "?";
+}
+
+Arg parseArg(ArgKind kind, const std::string& text, const std::function<GameObject*(const std::string&)>& resolve) {
+  auto bad = [&] { throw std::invalid_argument(std::string("expected ") + argKindName(kind) + ", got '" + text + "'"); };
+  switch (kind) {
+    case ArgKind::None:
+      if (!text.empty()) bad();
+      return {};
+    case ArgKind::Int: {
+      int v = 0;
+      auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+      if (ec != std::errc() || p != text.data() + text.size() || text.empty()) bad();
+      return v;
+    }
+    case ArgKind::Float: {
+      float v = 0;
+      auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+      if (ec != std::errc() || p != text.data() + text.size() || text.empty()) bad();
+      return v;
+    }
+    case ArgKind::Bool:
+      if (text == "true" || text == "1") return true;
+      if (text == "false" || text == "0") return false;
+      bad();
+      [[fallthrough]];
+    case ArgKind::String:
+      return text;
+    case ArgKind::Object: {
+      GameObject* o = resolve(text);
+      if (!o) throw std::invalid_argument("no object '" + text + "'");
+      return Weak<GameObject>(o);
+    }
+  }
+  return {};
+}
+
+Arg parseArg(ArgKind kind, const Json& v, const std::function<GameObject*(const std::string&)>& resolve,
+             const std::string& where) {
+  auto bad = [&] {
+    throw SceneError(where + ": expected " + argKindName(kind) + ", got " + (v.is_null() ? "nothing" : v.dump()));
+  };
+  switch (kind) {
+    case ArgKind::None:
+      if (!v.is_null()) bad();
+      return {};
+    case ArgKind::Int:
+      if (!v.is_number_integer()) bad();
+      return v.get<int>();
+    case ArgKind::Float:
+      if (!v.is_number()) bad();
+      return v.get<float>();
+    case ArgKind::Bool:
+      if (!v.is_boolean()) bad();
+      return v.get<bool>();
+    case ArgKind::String:
+      if (!v.is_string()) bad();
+      return v.get<std::string>();
+    case ArgKind::Object: {
+      if (!v.is_string()) bad();
+      GameObject* o = resolve(v.get<std::string>());
+      if (!o) throw SceneError(where + ": no object '" + v.get<std::string>() + "'");
+      return Weak<GameObject>(o);
+    }
+  }
+  return {};
+}
+
+Json argToJson(const Arg& a) {
+  return std::visit(
+      [](const auto& x) -> Json {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return nullptr;
+        else if constexpr (std::is_same_v<T, Weak<GameObject>>)
+          return x ? Json(pathOf(x.get())) : Json(nullptr);
+        else
+          return x;
+      },
+      a);
+}
+
+std::string pathOf(const GameObject* o) {
+  if (!o) return {};
+  std::string p = o->name;
+  for (const GameObject* a = o->parent(); a; a = a->parent()) p = a->name + "/" + p;
+  return p;
+}
+
+namespace detail {
+void readFloats(const Json& j, float* out, std::size_t minCount, std::size_t maxCount, const ReadContext& c) {
+  if (!j.is_array() || j.size() < minCount || j.size() > maxCount) {
+    c.fail("expected a list of " + std::to_string(minCount) +
+           (maxCount != minCount ? " or " + std::to_string(maxCount) : std::string()) + " numbers, got " + j.dump());
+  }
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    if (!j[i].is_number()) c.fail("expected numbers, got " + j.dump());
+    out[i] = j[i].get<float>();
+  }
+}
+}  // namespace detail
+
+GameObject* readObjectRef(const Json& j, const ReadContext& c) {
+  if (j.is_null()) return nullptr;
+  if (!j.is_string()) c.fail("expected an object path or null, got " + j.dump());
+  GameObject* o = c.resolve(j.get<std::string>());
+  if (!o) c.fail("no object '" + j.get<std::string>() + "'");
+  return o;
+}
+
+Component* findComponentOf(GameObject* o, const std::function<bool(Component*)>& matches) {
+  for (auto& c : o->components())
+    if (matches(c.get())) return c.get();
+  return nullptr;
+}
+
+void Event::Invoke() const {
+  for (const auto& b : bindings) {
+    GameObject* t = b.target.get();
+    if (!t) continue;  // its target has been destroyed
+    for (auto& c : t->components()) {
+      if (c->type().name != b.component) continue;
+      const OpInfo* op = c->type().op(b.operation);
+      if (op) op->call(*c, b.arg);
+      break;
+    }
+  }
+  for (const auto& fn : listeners_) fn();
+}
+
+void FieldCodec<Event>::read(const Json& j, Event& v, const ReadContext& c) {
+  if (!j.is_array()) c.fail("expected a list of calls, got " + j.dump());
+  v.bindings.clear();
+  for (const auto& b : j) {
+    if (!b.is_object() || !b.contains("target") || !b.contains("call"))
+      c.fail("each call needs \"target\" and \"call\", got " + b.dump());
+    Event::Binding out;
+    out.target = readObjectRef(b["target"], c);
+    if (!b["call"].is_string()) c.fail("\"call\" must be \"Component.Operation\"");
+    const std::string call = b["call"].get<std::string>();
+    const auto dot = call.find('.');
+    if (dot == std::string::npos) c.fail("\"call\" must be \"Component.Operation\", got '" + call + "'");
+    out.component = call.substr(0, dot);
+    out.operation = call.substr(dot + 1);
+    const ComponentType* t = registry().find(out.component);
+    if (!t) c.fail("unknown component '" + out.component + "'");
+    const OpInfo* op = t->op(out.operation);
+    if (!op) c.fail("unknown operation '" + call + "'");
+    GameObject* target = out.target.get();
+    if (target && !findComponentOf(target, [&](Component* k) { return &k->type() == t; }))
+      c.fail("object '" + pathOf(target) + "' has no " + out.component);
+    out.arg = parseArg(op->arg, b.contains("arg") ? b["arg"] : Json(nullptr), c.resolve, c.where + " (" + call + ")");
+    v.bindings.push_back(std::move(out));
+  }
+}
+
+Json FieldCodec<Event>::write(const Event& v) {
+  Json out = Json::array();
+  for (const auto& b : v.bindings) {
+    Json e = {{"target", b.target ? Json(pathOf(b.target.get())) : Json(nullptr)},
+              {"call", b.component + "." + b.operation}};
+    if (!std::holds_alternative<std::monostate>(b.arg)) e["arg"] = argToJson(b.arg);
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+void FieldCodec<TemplateRef>::read(const Json& j, TemplateRef& v, const ReadContext& c) {
+  if (j.is_null()) {
+    v = {};
+    return;
+  }
+  if (!j.is_string()) c.fail("expected a template name, got " + j.dump());
+  v = c.findTemplate(j.get<std::string>());
+  if (!v) c.fail("no template '" + j.get<std::string>() + "'");
+}
+
+const FieldInfo* ComponentType::field(const std::string& n) const {
+  for (const auto& f : fields)
+    if (f.name == n) return &f;
+  return nullptr;
+}
+const OpInfo* ComponentType::op(const std::string& n) const {
+  for (const auto& o : ops)
+    if (o.name == n) return &o;
+  return nullptr;
+}
+const SequenceInfo* ComponentType::sequence(const std::string& n) const {
+  for (const auto& s : sequences)
+    if (s.name == n) return &s;
+  return nullptr;
+}
+
+const ComponentType* TypeRegistry::find(const std::string& name) const {
+  for (const auto& t : types_)
+    if (t->name == name) return t.get();
+  return nullptr;
+}
+const ComponentType* TypeRegistry::find(const std::type_info& ti) const {
+  for (const auto& [k, t] : byType_)
+    if (*k == ti) return t;
+  return nullptr;
+}
+
+TypeRegistry& registry() {
+  static TypeRegistry r;
+  return r;
+}
+
+}  // namespace eng

@@ -1,0 +1,59 @@
+// Input state: events in, per-frame queries out.
+#include "platform/input/Input.h"
+
+namespace eng {
+
+namespace {
+const char* keyOfButton(const std::string& name) {
+  if (name == "Jump") return "Space";
+  return nullptr;
+}
+}  // namespace
+
+void Input::apply(const InputEvent& e) {
+  switch (e.kind) {
+    case InputEvent::Kind::PointerMove:
+      pointer_ = {e.x, e.y};
+      break;
+    case InputEvent::Kind::PointerDown:
+      pointer_ = {e.x, e.y};
+      if (!held_) pressed_ = true;
+      held_ = true;
+      break;
+    case InputEvent::Kind::PointerUp:
+      pointer_ = {e.x, e.y};
+      if (held_) released_ = true;
+      held_ = false;
+      break;
+    case InputEvent::Kind::KeyDown:
+      if (keys_.insert(e.key).second) keysDown_.insert(e.key);
+      break;
+    case InputEvent::Kind::KeyUp:
+      if (keys_.erase(e.key) > 0) keysUp_.insert(e.key);
+      break;
+    case InputEvent::Kind::Quit:
+      quit_ = true;
+      break;
+  }
+}
+
+void Input::endFrame() {
+  pressed_ = released_ = false;
+  keysDown_.clear();
+  keysUp_.clear();
+}
+
+bool Input::button(const std::string& name) const {
+  const char* k = keyOfButton(name);
+  return k && key(k);
+}
+bool Input::buttonDown(const std::string& name) const {
+  const char* k = keyOfButton(name);
+  return k && keyDown(k);
+}
+bool Input::buttonUp(const std::string& name) const {
+  const char* k = keyOfButton(name);
+  return k && keyUp(k);
+}
+
+}  // namespace eng

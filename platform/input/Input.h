@@ -1,0 +1,42 @@
+// Input state for one frame: pointer (mouse or last touch), primary press, keys, named buttons.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "platform/core/Math.h"
+#include "platform/input/InputEvent.h"
+
+namespace eng {
+
+class Input {
+ public:
+  /// Applies one event at the start of a frame.
+  void apply(const InputEvent& e);
+  /// Forgets what happened "this frame" (called at the end of each frame).
+  void endFrame();
+
+  /// Pointer in logical window pixels, origin top-left.
+  Vec2 pointer() const { return pointer_; }
+  bool pointerHeld() const { return held_; }
+  bool pointerPressedThisFrame() const { return pressed_; }
+  bool pointerReleasedThisFrame() const { return released_; }
+  bool key(const std::string& name) const { return keys_.count(name) > 0; }
+  bool keyDown(const std::string& name) const { return keysDown_.count(name) > 0; }
+  bool keyUp(const std::string& name) const { return keysUp_.count(name) > 0; }
+  /// Named buttons: "Jump" is Space.
+  bool button(const std::string& name) const;
+  bool buttonDown(const std::string& name) const;
+  bool buttonUp(const std::string& name) const;
+  /// Any key or press held / started this frame.
+  bool anyKey() const { return held_ || !keys_.empty(); }
+  bool anyKeyDown() const { return pressed_ || !keysDown_.empty(); }
+  bool quitRequested() const { return quit_; }
+
+ private:
+  Vec2 pointer_{0, 0};
+  bool held_ = false, pressed_ = false, released_ = false, quit_ = false;
+  std::set<std::string> keys_, keysDown_, keysUp_;
+};
+
+}  // namespace eng

@@ -1,0 +1,42 @@
+// Cameras: projection, viewport, and conversions between world and window pixels.
+#pragma once
+
+#include "platform/core/Component.h"
+
+namespace eng {
+
+struct Ray {
+  Vec3 origin;
+  Vec3 direction;  // unit length
+  Vec3 GetPoint(float d) const { return origin + direction * d; }
+};
+
+/// Looks along its local +Z with +Y up. Window pixels have their origin at the top left.
+class Camera : public Component {
+ public:
+  bool orthographic = true;
+  float orthographicSize = 5;  // half the view's height in world units
+  float fieldOfView = 60;      // vertical, degrees
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000;
+  Rect rect{0, 0, 1, 1};  // viewport, normalised, origin bottom left
+  Color backgroundColor{0.2f, 0.2f, 0.25f, 1};
+
+  static void describe(Describe<Camera>& d);
+
+  /// The camera tagged "MainCamera", else the first active camera; null if none.
+  static Camera* main();
+
+  glm::mat4 viewMatrix() const;
+  glm::mat4 projectionMatrix() const;
+  /// Window pixels (x, y) and the depth in front of the camera (z).
+  Vec3 WorldToScreenPoint(Vec3 world) const;
+  /// The point at depth p.z in front of the camera under window pixel (p.x, p.y).
+  Vec3 ScreenToWorldPoint(Vec3 p) const;
+  Ray ScreenPointToRay(Vec2 pixel) const;
+  /// The viewport in window pixels (origin top left).
+  Rect pixelRect() const;
+  float aspect() const;
+};
+
+}  // namespace eng

@@ -1,0 +1,555 @@
+// The SDL drawing surface: a window or a headless software renderer, with SVG and text caches.
+#include "platform/render/RenderDevice.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/core/Log.h"
+
+namespace eng {
+namespace {
+
+// Sprites animate in size, so every size gets its own texture; unused ones must go.
+constexpr std::uint64_t kEvictAfterFrames = 300;
+constexpr int kMaxTextureSide = 4096;
+constexpr int kMaxFontSize = 1024;
+constexpr int kMaxScreenSide = 16384;
+
+std::string sdlError() {
+  const char* e = SDL_GetError();
+  return e && *e ? e : "unknown error";
+}
+
+Uint8 toByte(float v) {
+  if (!(v > 0.f)) return 0;  // also NaN
+  if (v >= 1.f) return 255;
+  return static_cast<Uint8>(std::lround(v * 255.f));
+}
+
+SDL_Color toSdl(Color c) { return {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)}; }
+
+struct SurfaceFree {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+bool readFile(const std::string& path, std::string& out) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad() && !out.empty();
+}
+
+SurfacePtr loadSizedSvg(const std::string& bytes, int w, int h) {
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) return nullptr;
+  // The SVG parser leaks a little on text that isn't SVG at all, so reject that first.
+  SurfacePtr s(IMG_isSVG(rw) ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr);
+  SDL_RWclose(rw);
+  if (s && (s->w <= 0 || s->h <= 0)) s.reset();
+  return s;
+}
+
+// SDL_image keeps the file's aspect ratio (fitting inside w x h). Sprites are stretched to their
+// quad, so rasterise large enough to cover w x h and resample the long axis down to exactly w x h.
+SurfacePtr rasteriseSvg(const std::string& bytes, int w, int h) {
+  SurfacePtr src = loadSizedSvg(bytes, w, h);
+  if (!src || (src->w == w && src->h == h)) return src;
+  const double aspect = static_cast<double>(src->w) / src->h;
+  const bool widthShort = static_cast<double>(src->w) * h < static_cast<double>(w) * src->h;
+  const double cover = widthShort ? w / aspect : h * aspect;  // the other side once covering
+  const bool roundingOnly = std::abs((widthShort ? src->w : src->h) - (widthShort ? w : h)) <= 1;
+  if (!roundingOnly && cover <= kMaxTextureSide) {
+    if (SurfacePtr big = widthShort ? loadSizedSvg(bytes, w, 0) : loadSizedSvg(bytes, 0, h)) src = std::move(big);
+  }
+  SurfacePtr dst(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, src->format->format));
+  if (!dst || SDL_SoftStretchLinear(src.get(), nullptr, dst.get(), nullptr) != 0) return nullptr;
+  return dst;
+}
+
+class SdlRenderDevice final : public RenderDevice {
+ public:
+  SdlRenderDevice(SDL_Window* window, SDL_Surface* surface, SDL_Renderer* renderer, int w, int h)
+      : window_(window), surface_(surface), renderer_(renderer), width_(w), height_(h) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    ttfReady_ = TTF_Init() == 0;
+    if (!ttfReady_) log().error(std::string("Could not start the font library: ") + TTF_GetError());
+  }
+
+  ~SdlRenderDevice() override {
+    dropTextures();
+    for (auto& [key, f] : fonts_) TTF_CloseFont(f.font);
+    fonts_.clear();
+    SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (surface_) SDL_FreeSurface(surface_);
+    if (ttfReady_) TTF_Quit();
+    if (window_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+
+  SdlRenderDevice(const SdlRenderDevice&) = delete;
+  SdlRenderDevice& operator=(const SdlRenderDevice&) = delete;
+
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  bool headless() const override { return window_ == nullptr; }
+
+  void beginFrame(Color clear) override {
+    current_.clear();
+    current_.background = clear;
+    clearTo(clear);
+  }
+
+  void drawQuad(const Vec2 corners[4], const Texture* tex, Color tint, const Vec2 uv[4]) override {
+    if (!corners) return;
+    static constexpr Vec2 kFullUv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    if (!uv) uv = kFullUv;
+    const SDL_Color c = toSdl(tint);
+    const int first = static_cast<int>(current_.vertices.size());
+    for (int i = 0; i < 4; ++i)
+      current_.vertices.push_back({{corners[i].x, corners[i].y}, c, {uv[i].x, uv[i].y}});
+    for (int k : {0, 1, 2, 0, 2, 3}) current_.indices.push_back(first + k);
+    record(tex, first, 4, 6);
+  }
+
+  void fillRect(const Rect& r, Color c) override {
+    const Vec2 corners[4] = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
+    drawQuad(corners, nullptr, c, nullptr);
+  }
+
+  void drawGeometry(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                    const Texture* tex) override {
+    if (vertices.empty()) return;
+    const int first = static_cast<int>(current_.vertices.size());
+    for (const Vertex& v : vertices)
+      current_.vertices.push_back({{v.pos.x, v.pos.y}, toSdl(v.color), {v.uv.x, v.uv.y}});
+    current_.indices.insert(current_.indices.end(), indices.begin(), indices.end());
+    record(tex, first, static_cast<int>(vertices.size()), static_cast<int>(indices.size()));
+  }
+
+  const Texture* svg(const std::string& path, int pxW, int pxH) override {
+    pxW = std::clamp(pxW, 1, kMaxTextureSide);
+    pxH = std::clamp(pxH, 1, kMaxTextureSide);
+    const std::string key = std::to_string(pxW) + "x" + std::to_string(pxH) + ":" + path;
+    if (auto it = svgTextures_.find(key); it != svgTextures_.end()) return use(it->second);
+
+    SvgFile& file = svgFile(path);
+    if (!file.readable) return nullptr;
+    SurfacePtr s = rasteriseSvg(file.bytes, pxW, pxH);
+    if (!s && !file.rasterised) {
+      // Never drawn at any size: the file itself is broken, so stop trying it.
+      file.readable = false;
+      file.bytes.clear();
+      failOnce(path);
+      return nullptr;
+    }
+    if (s)
+      file.rasterised = true;
+    else
+      failOnce(path);
+    return use(svgTextures_[key] = makeTexture(s.get()));
+  }
+
+  const Texture* text(const std::string& utf8, int pixelSize, bool bold) override {
+    if (utf8.empty()) return nullptr;
+    pixelSize = std::clamp(pixelSize, 1, kMaxFontSize);
+    const std::string key = (bold ? "b" : "r") + std::to_string(pixelSize) + ":" + utf8;
+    if (auto it = texts_.find(key); it != texts_.end()) return use(it->second);
+
+    TTF_Font* f = font(bold, pixelSize);
+    if (!f) return nullptr;
+    SurfacePtr s(TTF_RenderUTF8_Blended(f, utf8.c_str(), SDL_Color{255, 255, 255, 255}));
+    // Whitespace-only text has no pixels; that is not worth an error line.
+    if (!s && utf8.find_first_not_of(" \t") != std::string::npos && textErrors_.insert(utf8).second)
+      log().error("Error rendering text '" + utf8 + "': " + TTF_GetError());
+    return use(texts_[key] = makeTexture(s.get()));
+  }
+
+  void endFrame() override {
+    if (window_)
+      SDL_RenderPresent(renderer_);
+    else
+      SDL_RenderFlush(renderer_);
+    std::swap(finished_, current_);
+    current_.clear();
+    ++frame_;
+    evict();
+  }
+
+  bool savePNG(const std::string& path, std::string& error) override {
+    SurfacePtr shot;
+    SDL_Surface* image = surface_;
+    if (window_) {
+      shot = replayLastFrame(error);
+      if (!shot) {
+        log().error(error);
+        return false;
+      }
+      image = shot.get();
+    } else {
+      SDL_RenderFlush(renderer_);
+    }
+    if (IMG_SavePNG(image, path.c_str()) != 0) {
+      error = "Could not write " + path + ": " + IMG_GetError();
+      log().error(error);
+      return false;
+    }
+    return true;
+  }
+
+  std::size_t cachedTextures() const override { return svgTextures_.size() + texts_.size(); }
+
+  void pollEvents(std::vector<InputEvent>& out) override {
+    if (!window_) return;
+    bool quit = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+          quit = true;
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+          onKey(e.key, out, quit);
+          break;
+        case SDL_MOUSEMOTION:
+          // Touches also arrive as fake mouse events; the finger events below carry them.
+          if (e.motion.which != SDL_TOUCH_MOUSEID) pointer(InputEvent::Kind::PointerMove, e.motion.x, e.motion.y, out);
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+          pointer(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp,
+                  e.button.x, e.button.y, out);
+          break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+          onFinger(e.type, e.tfinger, out);
+          break;
+        case SDL_RENDER_DEVICE_RESET:
+          // The GPU lost every texture: rebuild them on demand, and forget frames that used them.
+          log().info("Render device reset; reloading textures");
+          dropTextures();
+          current_.clear();
+          finished_.clear();
+          break;
+        default:
+          break;
+      }
+    }
+    if (quit) out.push_back({InputEvent::Kind::Quit, 0, 0, {}});
+  }
+
+ private:
+  struct CachedTexture {
+    Texture tex;  // tex.sdl null: creating it failed; kept so the failure isn't retried every frame
+    std::uint64_t lastUse = 0;
+  };
+  struct CachedFont {
+    TTF_Font* font = nullptr;
+    std::uint64_t lastUse = 0;
+  };
+  struct SvgFile {
+    std::string bytes;
+    bool readable = false;
+    bool rasterised = false;  // drawn at some size at least once
+  };
+  struct Draw {
+    SDL_Texture* tex;
+    int firstVertex, vertexCount, firstIndex, indexCount;
+  };
+  // A frame's draw list, kept after presenting so a window screenshot can redraw it.
+  struct FrameRecord {
+    Color background{0, 0, 0, 1};
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+    std::vector<Draw> draws;
+    void clear() {
+      background = {0, 0, 0, 1};
+      vertices.clear();
+      indices.clear();
+      draws.clear();
+    }
+  };
+
+  void clearTo(Color c) {
+    const SDL_Color b = toSdl(c);
+    SDL_SetRenderDrawColor(renderer_, b.r, b.g, b.b, b.a);
+    SDL_RenderClear(renderer_);
+  }
+
+  void record(const Texture* tex, int firstVertex, int vertexCount, int indexCount) {
+    const int firstIndex = static_cast<int>(current_.indices.size()) - indexCount;
+    current_.draws.push_back({tex ? static_cast<SDL_Texture*>(tex->sdl) : nullptr, firstVertex, vertexCount,
+                              firstIndex, indexCount});
+    submit(current_, current_.draws.back());
+  }
+
+  void submit(const FrameRecord& f, const Draw& d) {
+    const int* idx = d.indexCount > 0 ? f.indices.data() + d.firstIndex : nullptr;
+    // Indices are relative to the draw's own vertices.
+    if (SDL_RenderGeometry(renderer_, d.tex, f.vertices.data() + d.firstVertex, d.vertexCount, idx,
+                           d.indexCount) != 0 &&
+        !geometryErrorLogged_) {
+      geometryErrorLogged_ = true;
+      log().error("Could not draw triangles: " + sdlError());
+    }
+  }
+
+  // Redraws the last finished frame into an offscreen target of the game's size and reads it back;
+  // the window's own back buffer is undefined once presented.
+  SurfacePtr replayLastFrame(std::string& error) {
+    if (!SDL_RenderTargetSupported(renderer_)) {
+      error = "Could not take a screenshot: the renderer cannot draw offscreen";
+      return nullptr;
+    }
+    SDL_Texture* target =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width_, height_);
+    SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32));
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    bool ok = target && shot && SDL_SetRenderTarget(renderer_, target) == 0;
+    if (ok) {
+      clearTo(finished_.background);
+      for (const Draw& d : finished_.draws) submit(finished_, d);
+      ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
+    }
+    if (!ok) error = "Could not take a screenshot: " + sdlError();
+    SDL_SetRenderTarget(renderer_, previous);
+    if (target) SDL_DestroyTexture(target);
+    if (!ok) shot.reset();
+    return shot;
+  }
+
+  const Texture* use(CachedTexture& c) {
+    c.lastUse = frame_;
+    return c.tex.sdl ? &c.tex : nullptr;
+  }
+
+  CachedTexture makeTexture(SDL_Surface* s) {
+    CachedTexture c;
+    if (!s) return c;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+    if (!t) {
+      if (!textureErrorLogged_) log().error("Could not create a texture: " + sdlError());
+      textureErrorLogged_ = true;
+      return c;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    c.tex = {t, s->w, s->h};
+    return c;
+  }
+
+  SvgFile& svgFile(const std::string& path) {
+    auto [it, inserted] = svgFiles_.try_emplace(path);
+    if (inserted) {
+      it->second.readable = readFile(path, it->second.bytes);
+      if (!it->second.readable) failOnce(path);
+    }
+    return it->second;
+  }
+
+  void failOnce(const std::string& path) {
+    if (failedPaths_.insert(path).second) log().error("Error loading file: " + path);
+  }
+
+  TTF_Font* font(bool bold, int size) {
+    if (!ttfReady_ || fontFailed_[bold]) return nullptr;
+    const int key = size * 2 + (bold ? 1 : 0);
+    if (auto it = fonts_.find(key); it != fonts_.end()) {
+      it->second.lastUse = frame_;
+      return it->second.font;
+    }
+    const std::string path = fontPath(bold);
+    TTF_Font* f = TTF_OpenFont(path.c_str(), size);
+    if (!f) {
+      fontFailed_[bold] = true;
+      log().error("Error loading font: " + path + " (" + TTF_GetError() + ")");
+      return nullptr;
+    }
+    fonts_[key] = {f, frame_};
+    return f;
+  }
+
+  bool stale(std::uint64_t lastUse) const { return frame_ - lastUse > kEvictAfterFrames; }
+
+  void evict() {
+    for (auto* cache : {&svgTextures_, &texts_}) {
+      for (auto it = cache->begin(); it != cache->end();) {
+        if (!stale(it->second.lastUse)) {
+          ++it;
+          continue;
+        }
+        if (it->second.tex.sdl) SDL_DestroyTexture(static_cast<SDL_Texture*>(it->second.tex.sdl));
+        it = cache->erase(it);
+      }
+    }
+    for (auto it = fonts_.begin(); it != fonts_.end();) {
+      if (!stale(it->second.lastUse)) {
+        ++it;
+        continue;
+      }
+      TTF_CloseFont(it->second.font);
+      it = fonts_.erase(it);
+    }
+  }
+
+  void dropTextures() {
+    for (auto* cache : {&svgTextures_, &texts_}) {
+      for (auto& [key, c] : *cache)
+        if (c.tex.sdl) SDL_DestroyTexture(static_cast<SDL_Texture*>(c.tex.sdl));
+      cache->clear();
+    }
+  }
+
+  void pointer(InputEvent::Kind kind, float x, float y, std::vector<InputEvent>& out) const {
+    out.push_back({kind, x, y, {}});
+  }
+  void pointer(InputEvent::Kind kind, Sint32 x, Sint32 y, std::vector<InputEvent>& out) const {
+    pointer(kind, static_cast<float>(x), static_cast<float>(y), out);
+  }
+
+  void onKey(const SDL_KeyboardEvent& k, std::vector<InputEvent>& out, bool& quit) const {
+    if (k.repeat) return;
+    // Escape on the desktop, the back button on phones.
+    if (k.keysym.sym == SDLK_ESCAPE || k.keysym.sym == SDLK_AC_BACK) {
+      if (k.type == SDL_KEYDOWN) quit = true;
+      return;
+    }
+    const char* name = SDL_GetKeyName(k.keysym.sym);
+    if (!name || !*name) return;
+    out.push_back({k.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, 0, 0, name});
+  }
+
+  // The renderer has already mapped finger positions to 0..1 across the letterboxed game area
+  // (clamped at its edges), so scaling by the logical size is all that is left.
+  void onFinger(Uint32 type, const SDL_TouchFingerEvent& t, std::vector<InputEvent>& out) {
+    if (t.touchId == SDL_MOUSE_TOUCHID) return;  // made up from the mouse, which we already read
+    // One pointer: the first finger down leads until it lifts; others are ignored.
+    if (type == SDL_FINGERDOWN) {
+      if (finger_) return;
+      finger_ = t.fingerId;
+    } else if (finger_ != t.fingerId) {
+      return;
+    }
+    const float x = t.x * static_cast<float>(width_), y = t.y * static_cast<float>(height_);
+    if (type == SDL_FINGERUP) finger_.reset();
+    pointer(type == SDL_FINGERDOWN ? InputEvent::Kind::PointerDown
+            : type == SDL_FINGERUP ? InputEvent::Kind::PointerUp
+                                   : InputEvent::Kind::PointerMove,
+            x, y, out);
+  }
+
+  SDL_Window* window_;
+  SDL_Surface* surface_;
+  SDL_Renderer* renderer_;
+  int width_, height_;
+  bool ttfReady_ = false;
+  std::uint64_t frame_ = 0;
+  FrameRecord current_, finished_;
+  std::unordered_map<std::string, SvgFile> svgFiles_;
+  std::unordered_map<std::string, CachedTexture> svgTextures_, texts_;
+  std::unordered_map<int, CachedFont> fonts_;
+  std::unordered_set<std::string> failedPaths_, textErrors_;
+  bool fontFailed_[2] = {false, false};
+  bool geometryErrorLogged_ = false, textureErrorLogged_ = false;
+  std::optional<SDL_FingerID> finger_;
+};
+
+bool badSize(int w, int h, std::string& error) {
+  if (w > 0 && h > 0 && w <= kMaxScreenSide && h <= kMaxScreenSide) return false;
+  error = "Bad screen size " + std::to_string(w) + "x" + std::to_string(h);
+  log().error(error);
+  return true;
+}
+
+bool fail(std::string& error, const std::string& what) {
+  error = what + ": " + sdlError();
+  log().error(error);
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& title, int w, int h,
+                                                         std::string& error) {
+  if (badSize(w, h, error)) return nullptr;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    fail(error, "Could not start video");
+    return nullptr;
+  }
+  // A tall portrait window can exceed a laptop screen; shrink it, keeping the game's shape.
+  int winW = w, winH = h;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+    const int room = usable.h - usable.h / 16;  // leave space for the title bar
+    if (winH > room) {
+      winH = std::max(1, room);
+      winW = std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * winH / h)));
+    }
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window) {
+    fail(error, "Could not open a window");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return nullptr;
+  }
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer) {
+    log().info("No hardware renderer (" + sdlError() + "); drawing in software");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!renderer || SDL_RenderSetLogicalSize(renderer, w, h) != 0) {
+    fail(error, "Could not create a renderer");
+    if (renderer) SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return nullptr;
+  }
+  return std::make_unique<SdlRenderDevice>(window, nullptr, renderer, w, h);
+}
+
+std::unique_ptr<RenderDevice> RenderDevice::createHeadless(int w, int h, std::string& error) {
+  if (badSize(w, h, error)) return nullptr;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) {
+    fail(error, "Could not create the headless surface");
+    return nullptr;
+  }
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  if (!renderer) {
+    fail(error, "Could not create the software renderer");
+    SDL_FreeSurface(surface);
+    return nullptr;
+  }
+  return std::make_unique<SdlRenderDevice>(nullptr, surface, renderer, w, h);
+}
+
+std::string fontPath(bool bold) {
+  const char* name = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+  if (const char* dir = std::getenv("MIMICAT_FONT_DIR"); dir && *dir)
+    return (std::filesystem::path(dir) / name).string();
+  return std::string("/usr/share/fonts/truetype/dejavu/") + name;
+}
+
+}  // namespace eng

@@ -1,0 +1,70 @@
+// The drawing surface: a hardware-accelerated SDL window, or a software renderer on a surface
+// when headless. Everything is in logical pixels (the game's fixed resolution, letterboxed).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/input/InputEvent.h"
+
+namespace eng {
+
+/// A texture owned by the device's cache; valid until the device evicts it (see svg()).
+struct Texture {
+  void* sdl = nullptr;  // SDL_Texture*
+  int width = 0, height = 0;
+};
+
+struct Vertex {
+  Vec2 pos;
+  Color color;
+  Vec2 uv;
+};
+
+class RenderDevice {
+ public:
+  /// A resizable window of logical size w x h (letterboxed when resized), hardware renderer.
+  static std::unique_ptr<RenderDevice> createWindow(const std::string& title, int w, int h,
+                                                    std::string& error);
+  /// A software renderer on a w x h RGBA surface; needs no display.
+  static std::unique_ptr<RenderDevice> createHeadless(int w, int h, std::string& error);
+  virtual ~RenderDevice() = default;
+
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  virtual bool headless() const = 0;
+
+  virtual void beginFrame(Color clear) = 0;
+  /// A textured (or, with tex null, flat) quad; corners clockwise from top-left.
+  virtual void drawQuad(const Vec2 corners[4], const Texture* tex, Color tint, const Vec2 uv[4]) = 0;
+  virtual void fillRect(const Rect& r, Color c) = 0;
+  /// Triangles, for batches such as particles.
+  virtual void drawGeometry(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                            const Texture* tex) = 0;
+  /// An SVG file rasterised at exactly pxW x pxH (each clamped to 1..4096; stretched if the file's
+  /// shape differs), cached by (path, size). Textures not used for a few hundred frames are
+  /// evicted. Null (and one error line per path) on failure.
+  virtual const Texture* svg(const std::string& path, int pxW, int pxH) = 0;
+  /// A line of white UTF-8 text (tint it when drawing), cached. Null when no font.
+  virtual const Texture* text(const std::string& utf8, int pixelSize, bool bold) = 0;
+  /// Presents the frame (window) and advances the cache's frame counter.
+  virtual void endFrame() = 0;
+  /// Writes the last finished frame (the one the latest endFrame completed) as a width() x height()
+  /// PNG; call it any time after endFrame. Headless writes the surface itself. A window's back
+  /// buffer is undefined once presented, so the device keeps the frame's draw list and redraws it
+  /// into an offscreen target for the picture (the letterbox bars are not in it).
+  virtual bool savePNG(const std::string& path, std::string& error) = 0;
+  /// How many SVG and text textures the caches hold now (diagnostics and tests).
+  virtual std::size_t cachedTextures() const = 0;
+  /// Window events since the last call, pointer positions in logical pixels. Headless: none.
+  /// Mouse and the first finger down both drive the one pointer; Escape or closing the window quits.
+  virtual void pollEvents(std::vector<InputEvent>& out) = 0;
+};
+
+/// The DejaVu font file to use: $MIMICAT_FONT_DIR or the Debian font folder.
+std::string fontPath(bool bold);
+
+}  // namespace eng

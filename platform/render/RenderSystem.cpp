@@ -1,0 +1,174 @@
+// The draw pass.
+#include "platform/render/RenderSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/Camera.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/core/SceneLink.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/ui/Ui.h"
+
+namespace eng {
+
+void registerEngineComponents() {
+  auto& r = registry();
+  r.add<Camera>("Camera");
+  r.add<SpriteRenderer>("SpriteRenderer");
+  r.add<ParticleSystem>("ParticleSystem");
+  r.add<Canvas>("Canvas");
+  r.add<CanvasGroup>("CanvasGroup");
+  r.add<RectTransform>("RectTransform");
+  r.add<Image>("Image");
+  r.add<Text>("Text");
+  r.add<Button>("Button");
+  r.add<SceneLink>("SceneLink");
+}
+
+Vec2 screenPositionOf(const GameObject* o) {
+  Rect r;
+  if (ui::canvasOf(o) && ui::rectOf(o, r)) return r.center();
+  if (Camera* cam = Camera::main()) {
+    const Vec3 p = cam->WorldToScreenPoint(o->transform.position());
+    return {p.x, p.y};
+  }
+  return {0, 0};
+}
+
+namespace {
+
+int px(float v) { return std::clamp(static_cast<int>(std::lround(v)), 1, 4096); }
+
+std::string spritePath(const Engine& e, const std::string& s) { return (e.assetDir() / "sprites" / s).string(); }
+
+void drawSprite(Engine& e, RenderDevice& d, const Camera& cam, const SpriteRenderer& s) {
+  if (s.sprite.empty() || s.color.a <= 0) return;
+  const float hw = s.size.x * 0.5f, hh = s.size.y * 0.5f;
+  const Transform& t = s.transform();
+  const Vec3 local[4] = {{-hw, hh, 0}, {hw, hh, 0}, {hw, -hh, 0}, {-hw, -hh, 0}};
+  Vec2 corners[4];
+  for (int i = 0; i < 4; ++i) {
+    const Vec3 p = cam.WorldToScreenPoint(t.transformPoint(local[i]));
+    if (p.z <= 0) return;  // behind the camera
+    corners[i] = {p.x, p.y};
+  }
+  const float w = glm::length(corners[1] - corners[0]);
+  const float h = glm::length(corners[3] - corners[0]);
+  if (w < 0.5f || h < 0.5f) return;
+  const Texture* tex = d.svg(spritePath(e, s.sprite), px(w), px(h));
+  if (!tex) return;
+  Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  if (s.flipX) std::swap(uv[0], uv[1]), std::swap(uv[2], uv[3]);
+  d.drawQuad(corners, tex, s.color, uv);
+}
+
+void drawParticles(Engine& e, RenderDevice& d, const Camera& cam, const ParticleSystem& ps) {
+  if (ps.particles().empty()) return;
+  std::vector<Vertex> verts;
+  std::vector<int> idx;
+  verts.reserve(ps.particles().size() * 4);
+  idx.reserve(ps.particles().size() * 6);
+  const Vec3 right = cam.transform().rotation() * Vec3(1, 0, 0);
+  float maxPx = 1;
+  for (const auto& p : ps.particles()) {
+    const Vec3 w = ps.worldPosition(p);
+    const Vec3 c = cam.WorldToScreenPoint(w);
+    if (c.z <= 0) continue;
+    const Vec3 edge = cam.WorldToScreenPoint(w + right * (p.size * 0.5f));
+    const float r = glm::length(Vec2(edge) - Vec2(c));
+    maxPx = std::max(maxPx, r * 2);
+    const Color col = ps.colorOf(p);
+    const int base = static_cast<int>(verts.size());
+    verts.push_back({{c.x - r, c.y - r}, col, {0, 0}});
+    verts.push_back({{c.x + r, c.y - r}, col, {1, 0}});
+    verts.push_back({{c.x + r, c.y + r}, col, {1, 1}});
+    verts.push_back({{c.x - r, c.y + r}, col, {0, 1}});
+    for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
+  }
+  if (verts.empty()) return;
+  const Texture* tex = ps.sprite.empty() ? nullptr : d.svg(spritePath(e, ps.sprite), px(maxPx), px(maxPx));
+  d.drawGeometry(verts, idx, tex);
+}
+
+Color withAlpha(Color c, float a) {
+  c.a *= a;
+  return c;
+}
+
+void drawUiObject(Engine& e, RenderDevice& d, const GameObject& o, float scale) {
+  Rect r;
+  if (!ui::rectOf(&o, r)) return;
+  const float alpha = ui::groupAlpha(&o);
+  if (alpha <= 0) return;
+  const Button* button = o.GetComponent<Button>();
+  const float press = button && button->pressedNow ? 0.8f : 1.f;
+  for (const auto& cp : o.components()) {
+    if (!cp->enabled()) continue;
+    if (auto* img = dynamic_cast<const Image*>(cp.get())) {
+      if (o.GetComponent<Canvas>()) continue;
+      Color c = withAlpha(img->color, alpha);
+      c.r *= press, c.g *= press, c.b *= press;
+      float fill = img->fillMethod == Image::Horizontal ? static_cast<float>(img->fillAmount) : 1.f;
+      if (fill <= 0 || c.a <= 0) continue;
+      const Vec2 corners[4] = {{r.x, r.y}, {r.x + r.w * fill, r.y}, {r.x + r.w * fill, r.y + r.h}, {r.x, r.y + r.h}};
+      const Vec2 uv[4] = {{0, 0}, {fill, 0}, {fill, 1}, {0, 1}};
+      const Texture* tex = img->sprite.empty() ? nullptr : d.svg(spritePath(e, img->sprite), px(r.w), px(r.h));
+      if (!img->sprite.empty() && !tex) continue;
+      d.drawQuad(corners, tex, c, uv);
+    } else if (auto* txt = dynamic_cast<const Text*>(cp.get())) {
+      if (txt->text.empty()) continue;
+      const Texture* tex = d.text(txt->text, px(static_cast<float>(txt->fontSize) * scale), txt->bold);
+      if (!tex) continue;
+      const float tw = static_cast<float>(tex->width), th = static_cast<float>(tex->height);
+      float x = r.x;
+      if (txt->alignment == Text::Center) x = r.x + (r.w - tw) * 0.5f;
+      if (txt->alignment == Text::Right) x = r.x + r.w - tw;
+      const float y = r.y + (r.h - th) * 0.5f;
+      const Vec2 corners[4] = {{x, y}, {x + tw, y}, {x + tw, y + th}, {x, y + th}};
+      const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+      d.drawQuad(corners, tex, withAlpha(txt->color, alpha), uv);
+    }
+  }
+  for (const GameObject* c : o.children())
+    if (c->activeSelf() && !c->destroyPending()) drawUiObject(e, d, *c, scale);
+}
+
+}  // namespace
+
+void drawScene(Engine& e, RenderDevice& d) {
+  Camera* cam = Camera::main();
+  d.beginFrame(cam ? cam->backgroundColor : Color{0, 0, 0, 1});
+  if (cam) {
+    struct Item {
+      int order;
+      std::size_t seq;
+      const Component* c;
+    };
+    std::vector<Item> items;
+    std::vector<const Canvas*> canvases;
+    std::size_t seq = 0;
+    for (auto* c : e.components()) {
+      if (!c->alive() || !c->isActiveAndEnabled()) continue;
+      if (auto* s = dynamic_cast<const SpriteRenderer*>(c)) items.push_back({s->sortingOrder, seq++, c});
+      else if (auto* p = dynamic_cast<const ParticleSystem*>(c)) items.push_back({p->sortingOrder, seq++, c});
+    }
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
+    for (const auto& it : items) {
+      if (auto* s = dynamic_cast<const SpriteRenderer*>(it.c)) drawSprite(e, d, *cam, *s);
+      else drawParticles(e, d, *cam, *static_cast<const ParticleSystem*>(it.c));
+    }
+  }
+  std::vector<const Canvas*> canvases;
+  for (auto* c : e.components())
+    if (auto* cv = dynamic_cast<const Canvas*>(c); cv && cv->alive() && cv->isActiveAndEnabled()) canvases.push_back(cv);
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  const Vec2 screen = e.screenSize();
+  for (const Canvas* cv : canvases) {
+    const float s = std::min(screen.x / cv->referenceResolution.x, screen.y / cv->referenceResolution.y);
+    drawUiObject(e, d, cv->gameObject(), s);
+  }
+}
+
+}  // namespace eng

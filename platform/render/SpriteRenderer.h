@@ -1,0 +1,25 @@
+// World-space sprites: an SVG drawn on a quad of the object's transform.
+#pragma once
+
+#include "platform/core/Component.h"
+
+namespace eng {
+
+class SpriteRenderer : public Component {
+ public:
+  std::string sprite;  // path under assets/sprites
+  Color color;
+  Vec2 size{1, 1};  // world units
+  int sortingOrder = 0;
+  bool flipX = false;
+
+  static void describe(Describe<SpriteRenderer>& d) {
+    d.field("sprite", &SpriteRenderer::sprite)
+        .field("color", &SpriteRenderer::color)
+        .field("size", &SpriteRenderer::size)
+        .field("sortingOrder", &SpriteRenderer::sortingOrder)
+        .field("flipX", &SpriteRenderer::flipX);
+  }
+};
+
+}  // namespace eng

@@ -1,0 +1,118 @@
+// UI layout, hit testing and presses.
+#include "platform/ui/Ui.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+
+namespace eng::ui {
+
+namespace {
+Weak<Button> g_pressed;
+
+float canvasScale(const Canvas& c, Vec2 screen) {
+  const float sx = c.referenceResolution.x > 0 ? screen.x / c.referenceResolution.x : 1;
+  const float sy = c.referenceResolution.y > 0 ? screen.y / c.referenceResolution.y : 1;
+  return std::min(sx, sy);
+}
+}  // namespace
+
+const Canvas* canvasOf(const GameObject* o) {
+  for (; o; o = o->parent())
+    if (auto* c = o->GetComponent<Canvas>()) return c;
+  return nullptr;
+}
+
+bool rectOf(const GameObject* o, Rect& out) {
+  if (!o) return false;
+  const Vec2 screen = engine().screenSize();
+  if (auto* c = o->GetComponent<Canvas>()) {
+    (void)c;
+    out = {0, 0, screen.x, screen.y};
+    return true;
+  }
+  Rect parent;
+  if (!rectOf(o->parent(), parent)) return false;
+  const Canvas* canvas = canvasOf(o);
+  const float s = canvas ? canvasScale(*canvas, screen) : 1;
+  const Vec3 lp = o->transform.localPosition;
+  const Vec3 sc = o->transform.localScale;
+  if (auto* rt = o->GetComponent<RectTransform>()) {
+    const Vec2 anchorPt{parent.x + rt->anchor.x * parent.w + lp.x * s, parent.y + rt->anchor.y * parent.h + lp.y * s};
+    const Vec2 size{rt->size.x * s * sc.x, rt->size.y * s * sc.y};
+    out = {anchorPt.x - rt->pivot.x * size.x, anchorPt.y - rt->pivot.y * size.y, size.x, size.y};
+  } else {
+    out = {parent.x + lp.x * s, parent.y + lp.y * s, parent.w, parent.h};
+  }
+  return true;
+}
+
+float groupAlpha(const GameObject* o) {
+  float a = 1;
+  for (; o; o = o->parent())
+    if (auto* g = o->GetComponent<CanvasGroup>(); g && g->enabled()) a *= g->alpha;
+  return a;
+}
+
+namespace {
+bool groupsInteractable(const GameObject* o) {
+  for (; o; o = o->parent())
+    if (auto* g = o->GetComponent<CanvasGroup>(); g && g->enabled() && !g->interactable) return false;
+  return true;
+}
+}  // namespace
+
+Button* buttonAt(Vec2 pixel) {
+  Button* best = nullptr;
+  int bestOrder = 0;
+  // Later in hierarchy order draws on top; higher canvas sorting order draws on top.
+  long index = 0, bestIndex = -1;
+  for (auto* c : engine().components()) {
+    ++index;
+    auto* b = dynamic_cast<Button*>(c);
+    if (!b || !b->alive() || !b->isActiveAndEnabled() || !b->interactable) continue;
+    if (!groupsInteractable(&b->gameObject())) continue;
+    Rect r;
+    if (!rectOf(&b->gameObject(), r) || !r.contains(pixel)) continue;
+    const Canvas* cv = canvasOf(&b->gameObject());
+    const int order = cv ? cv->sortingOrder : 0;
+    if (!best || order > bestOrder || (order == bestOrder && index > bestIndex)) {
+      best = b;
+      bestOrder = order;
+      bestIndex = index;
+    }
+  }
+  return best;
+}
+
+bool pointerOverUI(Vec2 pixel) {
+  if (buttonAt(pixel)) return true;
+  for (auto* c : engine().components()) {
+    auto* img = dynamic_cast<Image*>(c);
+    if (!img || !img->alive() || !img->isActiveAndEnabled() || !img->raycastTarget) continue;
+    if (img->gameObject().GetComponent<Canvas>()) continue;
+    Rect r;
+    if (rectOf(&img->gameObject(), r) && r.contains(pixel)) return true;
+  }
+  return false;
+}
+
+void handlePresses(Engine& e) {
+  const Input& in = e.input();
+  if (in.pointerPressedThisFrame()) {
+    if (auto* old = g_pressed.get()) old->pressedNow = false;
+    Button* b = buttonAt(in.pointer());
+    g_pressed = b;
+    if (b) b->pressedNow = true;
+  }
+  if (in.pointerReleasedThisFrame()) {
+    Button* b = g_pressed.get();
+    g_pressed = nullptr;
+    if (b) {
+      b->pressedNow = false;
+      if (buttonAt(in.pointer()) == b) b->Press();
+    }
+  }
+}
+
+}  // namespace eng::ui

@@ -1,0 +1,139 @@
+// The screen-space UI layer: canvases, rectangles, images with fill, text labels and buttons.
+// UI rectangles are in reference pixels with the origin at the top left and y pointing down.
+#pragma once
+
+#include <algorithm>
+
+#include "platform/core/Component.h"
+
+namespace eng {
+
+/// A float kept within 0..1 on every write.
+class UnitFloat {
+ public:
+  UnitFloat(float v = 1) : v_(clamp(v)) {}
+  UnitFloat& operator=(float v) {
+    v_ = clamp(v);
+    return *this;
+  }
+  operator float() const { return v_; }
+
+ private:
+  static float clamp(float v) { return v != v ? 0.f : std::clamp(v, 0.f, 1.f); }
+  float v_;
+};
+
+template <>
+struct FieldCodec<UnitFloat> {
+  static void read(const Json& j, UnitFloat& v, const ReadContext& c) {
+    float f = 0;
+    FieldCodec<float>::read(j, f, c);
+    v = f;
+  }
+  static Json write(const UnitFloat& v) { return static_cast<float>(v); }
+};
+
+/// The root of a UI layer, drawn over the world in order of sortingOrder.
+class Canvas : public Component {
+ public:
+  int sortingOrder = 0;
+  Vec2 referenceResolution{540, 960};
+  static void describe(Describe<Canvas>& d) {
+    d.field("sortingOrder", &Canvas::sortingOrder).field("referenceResolution", &Canvas::referenceResolution);
+  }
+};
+
+/// Fades a UI subtree and can stop it taking presses.
+class CanvasGroup : public Component {
+ public:
+  float alpha = 1;
+  bool interactable = true;
+  static void describe(Describe<CanvasGroup>& d) {
+    d.field("alpha", &CanvasGroup::alpha).field("interactable", &CanvasGroup::interactable);
+  }
+};
+
+/// Where a UI element sits: the anchor is a point of the parent's rectangle (0..1), the object's
+/// local position is the offset from it in reference pixels, the pivot a point of its own size.
+class RectTransform : public Component {
+ public:
+  Vec2 anchor{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 size{100, 100};
+  static void describe(Describe<RectTransform>& d) {
+    d.field("anchor", &RectTransform::anchor).field("pivot", &RectTransform::pivot).field("size", &RectTransform::size);
+  }
+};
+
+class Image : public Component {
+ public:
+  enum FillMethod { None = 0, Horizontal = 1 };
+  std::string sprite;  // empty: a flat rectangle of the colour
+  Color color;
+  UnitFloat fillAmount{1};
+  int fillMethod = None;
+  bool raycastTarget = true;
+  static void describe(Describe<Image>& d) {
+    d.field("sprite", &Image::sprite)
+        .field("color", &Image::color)
+        .field("fillAmount", &Image::fillAmount)
+        .field("fillMethod", &Image::fillMethod)
+        .field("raycastTarget", &Image::raycastTarget);
+  }
+  void validate(const ReadContext& ctx) const override {
+    if (fillMethod != None && fillMethod != Horizontal) ctx.fail("fillMethod must be 0 (none) or 1 (horizontal)");
+  }
+};
+
+class Text : public Component {
+ public:
+  enum Align { Left = 0, Center = 1, Right = 2 };
+  std::string text;
+  int fontSize = 24;  // reference pixels
+  Color color{0.1f, 0.1f, 0.1f, 1};
+  int alignment = Center;
+  bool bold = false;
+  static void describe(Describe<Text>& d) {
+    d.field("text", &Text::text)
+        .field("fontSize", &Text::fontSize)
+        .field("color", &Text::color)
+        .field("alignment", &Text::alignment)
+        .field("bold", &Text::bold);
+  }
+  void validate(const ReadContext& ctx) const override {
+    if (fontSize <= 0 || fontSize > 400) ctx.fail("fontSize must be 1..400");
+    if (alignment < Left || alignment > Right) ctx.fail("alignment must be 0, 1 or 2");
+  }
+};
+
+/// A press and release over the button fires onClick.
+class Button : public Component {
+ public:
+  Event onClick;
+  bool interactable = true;
+  static void describe(Describe<Button>& d) {
+    d.field("onClick", &Button::onClick).field("interactable", &Button::interactable).op("Press", &Button::Press);
+  }
+  /// Fires onClick as a tap would.
+  void Press() {
+    if (interactable) onClick.Invoke();
+  }
+  bool pressedNow = false;  // held down by the pointer (drawn darker)
+};
+
+namespace ui {
+/// The object's rectangle in window pixels, if it is part of a canvas.
+bool rectOf(const GameObject* o, Rect& out);
+/// The canvas an object belongs to, null if none.
+const Canvas* canvasOf(const GameObject* o);
+/// Opacity from the CanvasGroups above the object.
+float groupAlpha(const GameObject* o);
+/// The top active button under the pointer, null if none.
+Button* buttonAt(Vec2 pixel);
+/// Whether an active, press-taking UI element is under the pixel.
+bool pointerOverUI(Vec2 pixel);
+/// Turns pointer presses and releases into button clicks (an engine press system).
+void handlePresses(Engine& e);
+}  // namespace ui
+
+}  // namespace eng

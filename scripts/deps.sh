@@ -1,0 +1,64 @@
+# shellcheck shell=bash
+# Debian packages the game needs, and a helper that installs the missing ones.
+# Sourced by run.sh and test.sh; defines functions and variables only.
+
+# One package per line so a new dependency is a one-line change.
+BUILD_PACKAGES="
+  cmake
+  ninja-build
+  g++
+  pkg-config
+  libsdl2-dev
+  libsdl2-image-dev
+  libsdl2-ttf-dev
+  fonts-dejavu-core
+  libsqlite3-dev
+  nlohmann-json3-dev
+  libglm-dev
+"
+TEST_PACKAGES="
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+"
+# Squeeze the lists to single spaces so they read well in messages.
+# shellcheck disable=SC2086,SC2116
+BUILD_PACKAGES="$(echo $BUILD_PACKAGES)"
+# shellcheck disable=SC2086,SC2116
+TEST_PACKAGES="$(echo $TEST_PACKAGES)"
+
+# Set once `apt-get update` has run in this shell, so it runs at most once.
+_MIMICAT_APT_UPDATED=0
+
+# True when the Debian package $1 is installed.
+package_installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+# ensure_packages PKG...: installs whichever of PKG... are missing when run as
+# root; otherwise prints the command to run and exits 1.
+ensure_packages() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    package_installed "$pkg" || missing+=("$pkg")
+  done
+  [ "${#missing[@]}" -eq 0 ] && return 0
+
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Please run: sudo apt-get install -y ${missing[*]}"
+    exit 1
+  fi
+
+  echo "Installing missing packages: ${missing[*]}" >&2
+  if [ "$_MIMICAT_APT_UPDATED" -eq 0 ]; then
+    if ! apt-get update; then
+      echo "error: 'apt-get update' failed; cannot install: ${missing[*]}" >&2
+      exit 1
+    fi
+    _MIMICAT_APT_UPDATED=1
+  fi
+  if ! DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; then
+    echo "error: could not install: ${missing[*]}" >&2
+    exit 1
+  fi
+}

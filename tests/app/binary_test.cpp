@@ -1,0 +1,184 @@
+// The real binary through its headless interface: the dump, scripts, settings and bad input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+struct RunResult {
+  int code = -1;
+  std::string err;
+};
+
+class BinaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("mimicat-bin-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+           std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+  static std::string read(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  Json json(const std::string& name) const { return Json::parse(read(path(name))); }
+
+  /// Runs the game headless with the data directory in the test's folder.
+  RunResult run(const std::string& args, const std::string& env = "") const {
+    const std::string errFile = path("stderr.txt");
+    const std::string cmd = env + " " + MIMICAT_BIN + " --headless --data-dir " + path("data") + " " + args + " 2>" +
+                            errFile + " >/dev/null";
+    RunResult r;
+    const int status = std::system(cmd.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = read(errFile);
+    return r;
+  }
+
+  static const Json* object(const Json& dump, const std::string& p) {
+    for (const auto& o : dump["objects"])
+      if (o["path"] == p) return &o;
+    return nullptr;
+  }
+  static double fill(const Json& dump, const std::string& meter) {
+    return (*object(dump, "HUD/Meters/" + meter + "/Bar"))["components"]["Image"]["fillAmount"].get<double>();
+  }
+
+  fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(BinaryTest, TenSecondsOfAFreshLaunch) {
+  ASSERT_EQ(run("--frames 600 --dump " + path("d.json")).code, 0);
+  const Json d = json("d.json");
+  EXPECT_EQ(d["frame"], 600);
+  EXPECT_NEAR(d["time"].get<double>(), 10.0, 1e-6);
+  EXPECT_EQ(d["scene"], "Main1");
+  const Json& fc = (*object(d, "GameController"))["components"]["FeaturesController"];
+  EXPECT_NEAR(fill(d, "Happy"), 1.0 - fc["ReducerHappy"].get<double>() * 10, 1e-4);
+  for (const char* m : {"Food", "Clean", "Sleep"}) EXPECT_EQ(fill(d, m), 0.0) << m;
+  EXPECT_EQ(fc["currentRoom"], 3);
+  EXPECT_EQ(fc["Rooms"][3], "Rooms/TalkRoom");
+  EXPECT_EQ(d["statics"]["FeaturesController.readytohear"], true);
+  EXPECT_EQ(d["statics"]["FeaturesController.sleeping"], false);
+  // A dirty cat has flies; sprites report their colour.
+  EXPECT_EQ((*object(d, "Cat/Flies"))["components"]["ParticleSystem"]["emissionRate"], 15.0);
+  EXPECT_EQ((*object(d, "Cat"))["components"]["SpriteRenderer"]["color"].size(), 4u);
+  const Json& arrow = *object(d, "HUD/ArrowRight");
+  EXPECT_TRUE(arrow["active"].get<bool>());
+  EXPECT_GT(arrow["screen"][0].get<double>(), 270);
+}
+
+TEST_F(BinaryTest, ScriptedRoomsMicrophoneAndDeterminism) {
+  write("in.txt",
+        "60 dump " + path("f60.json") + "\n"
+        "61 dump " + path("f61.json") + "\n"
+        "70 call GameController FeaturesController.ChangeRoom 1\n"
+        "70 dump " + path("r4.json") + "\n"
+        "71 click HUD/ArrowRight\n"
+        "72 dump " + path("r0.json") + "\n"
+        "73 call GameController FeaturesController.ChangeRoom -1\n"
+        "73 dump " + path("back4.json") + "\n"
+        "74 call GameController FeaturesController.ChangeRoom 2\n"
+        "74 dump " + path("over.json") + "\n");
+  ASSERT_EQ(run("--frames 80 --seed 5 --input " + path("in.txt") + " --dump " + path("a.json")).code, 0);
+  EXPECT_EQ(json("f60.json")["statics"]["FeaturesController.readytohear"], false);
+  EXPECT_EQ(json("f61.json")["statics"]["FeaturesController.readytohear"], true);
+  auto room = [&](const std::string& f) {
+    return (*object(json(f), "GameController"))["components"]["FeaturesController"]["currentRoom"].get<int>();
+  };
+  EXPECT_EQ(room("r4.json"), 4);
+  EXPECT_EQ(room("r0.json"), 0) << "the arrow's click lands on the release frame";
+  EXPECT_EQ(room("back4.json"), 4);
+  EXPECT_EQ(room("over.json"), 0) << "overshoot lands on room 0, not room 1";
+  EXPECT_EQ((*object(json("over.json"), "Rooms/Kitchen"))["active"], true);
+  EXPECT_EQ((*object(json("over.json"), "Rooms/TalkRoom"))["active"], false);
+  // The same script, seed and data give the same bytes.
+  fs::remove_all(dir / "data");
+  ASSERT_EQ(run("--frames 80 --seed 5 --input " + path("in.txt") + " --dump " + path("b.json")).code, 0);
+  EXPECT_EQ(read(path("a.json")), read(path("b.json")));
+}
+
+TEST_F(BinaryTest, PrefsAreStoredBeforeTheSceneAndKept) {
+  ASSERT_EQ(run("--frames 1 --pref money=42 --pref food3=2 --dump " + path("a.json")).code, 0);
+  EXPECT_EQ(json("a.json")["settings"]["money"], 42);
+  ASSERT_EQ(run("--frames 1 --dump " + path("b.json")).code, 0);
+  EXPECT_EQ(json("b.json")["settings"]["food3"], 2);
+}
+
+TEST_F(BinaryTest, ScreenshotHasTheAskedSize) {
+  ASSERT_EQ(run("--frames 3 --size 270x480 --screenshot " + path("s.png")).code, 0);
+  const std::string png = read(path("s.png"));
+  ASSERT_GT(png.size(), 24u);
+  auto be32 = [&](std::size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 270);
+  EXPECT_EQ(be32(20), 480);
+}
+
+TEST_F(BinaryTest, BadInputIsNamedAndNothingIsWritten) {
+  RunResult r = run("--frames 1 --bogus");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("--bogus"), std::string::npos) << r.err;
+
+  write("bad.txt", "1 pointer 1 2\n2 wobble\n");
+  r = run("--input " + path("bad.txt"));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("bad.txt:2"), std::string::npos) << r.err;
+
+  write("ghost.txt", "3 call Nobody FeaturesController.sleep\n");
+  r = run("--frames 5 --input " + path("ghost.txt"));
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find("ghost.txt:1"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Nobody"), std::string::npos) << r.err;
+
+  write("op.txt", "3 call GameController FeaturesController.Fly\n");
+  r = run("--frames 5 --input " + path("op.txt"));
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find("FeaturesController.Fly"), std::string::npos) << r.err;
+
+  // A scene with a wrong value: refused before the data directory is even made.
+  fs::remove_all(dir / "data");
+  fs::create_directories(dir / "assets/scenes");
+  std::string scene = read(std::string(MIMICAT_ASSET_DIR) + "/scenes/Main1.json");
+  const std::string from = "\"ReducerHappy\": 0.01";
+  ASSERT_NE(scene.find(from), std::string::npos);
+  scene.replace(scene.find(from), from.size(), "\"ReducerHappy\": \"fast\"");
+  write("assets/scenes/Main1.json", scene);
+  r = run("--frames 1 --dump " + path("never.json"), "MIMICAT_ASSETS=" + path("assets"));
+  EXPECT_EQ(r.code, 1);
+  for (const char* part : {"Main1.json", "GameController", "ReducerHappy"})
+    EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "data"));
+  EXPECT_FALSE(fs::exists(dir / "never.json"));
+
+  // A data directory that cannot be made.
+  write("file", "x");
+  const std::string cmd = std::string(MIMICAT_BIN) + " --headless --frames 1 --data-dir " + path("file") + "/sub 2>" +
+                          path("e.txt");
+  const int status = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string e = read(path("e.txt"));
+  EXPECT_NE(e.find("data directory"), std::string::npos) << e;
+  EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
+}

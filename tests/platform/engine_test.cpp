@@ -1,0 +1,266 @@
+// The engine's moments, destruction, weak references, timed sequences, scenes and transforms.
+#include <gtest/gtest.h>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/ui/Ui.h"
+
+using namespace eng;
+
+namespace {
+
+std::vector<std::string> g_events;
+
+/// Records every moment it is called at, tagged with its `label`.
+class Recorder : public Component {
+ public:
+  std::string label;
+  Weak<GameObject> other;
+  int fixedSteps = 0;
+  static void describe(Describe<Recorder>& d) {
+    d.field("label", &Recorder::label).field("other", &Recorder::other).op("Hello", &Recorder::Hello);
+    d.op("Count", &Recorder::Count).sequence("Steps", &Recorder::Steps).sequence("Real", &Recorder::Real);
+    d.sequence("EndFrames", &Recorder::EndFrames);
+  }
+  void Awake() override { g_events.push_back(label + ":Awake"); }
+  void OnEnable() override { g_events.push_back(label + ":OnEnable"); }
+  void Start() override { g_events.push_back(label + ":Start"); }
+  void FixedUpdate() override { ++fixedSteps; }
+  void Update() override { g_events.push_back(label + ":Update"); }
+  void LateUpdate() override { g_events.push_back(label + ":LateUpdate"); }
+  void OnDisable() override { g_events.push_back(label + ":OnDisable"); }
+  void OnDestroy() override { g_events.push_back(label + ":OnDestroy"); }
+  void Hello() { g_events.push_back(label + ":Hello"); }
+  void Count(int n) { g_events.push_back(label + ":Count" + std::to_string(n)); }
+  int step = 0;
+  Sequence Steps() {
+    step = 1;
+    co_await WaitForSeconds(1);
+    step = 2;
+    co_await WaitForSeconds(1);
+    step = 3;
+  }
+  Sequence Real() {
+    step = 10;
+    co_await WaitForSecondsRealtime(0.5);
+    step = 11;
+  }
+  Sequence EndFrames() {
+    for (;;) {
+      co_await WaitForEndOfFrame();
+      g_events.push_back(label + ":EndOfFrame");
+    }
+  }
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerEngineComponents();
+    registry().add<Recorder>("Recorder");
+    g_events.clear();
+    log().clear();
+  }
+  void load(const std::string& text) { engine.loadSceneFromText("Test", text, "test.json"); }
+  std::vector<std::string> take() { return std::exchange(g_events, {}); }
+  Recorder* rec(const std::string& path) { return engine.FindPath(path)->GetComponent<Recorder>(); }
+  Engine engine;
+};
+
+const char* kTwo = R"({"objects": [
+  {"name": "A", "components": [{"type": "Recorder", "label": "a"}],
+   "children": [{"name": "B", "tag": "Player", "components": [{"type": "Recorder", "label": "b", "other": "A"}]}]},
+  {"name": "Off", "active": false, "components": [{"type": "Recorder", "label": "off"}]}
+]})";
+
+}  // namespace
+
+TEST_F(EngineTest, MomentsRunInOrder) {
+  load(kTwo);
+  // Everything active wakes on load; the inactive object does not.
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:Awake", "a:OnEnable", "b:Awake", "b:OnEnable"}));
+  engine.frame(0.02f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:Start", "b:Start", "a:Update", "b:Update", "a:LateUpdate",
+                                              "b:LateUpdate"}));
+  engine.FindPath("Off")->SetActive(true);
+  EXPECT_EQ(take(), (std::vector<std::string>{"off:Awake", "off:OnEnable"}));
+  engine.FindPath("A")->SetActive(false);  // hides its child too
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:OnDisable", "b:OnDisable"}));
+  engine.frame(0.02f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"off:Start", "off:Update", "off:LateUpdate"}));
+}
+
+TEST_F(EngineTest, FixedStepsFollowScaledTime) {
+  load(kTwo);
+  Recorder* a = rec("A");
+  for (int i = 0; i < 10; ++i) engine.frame(0.01f);  // 0.1 s = five 0.02 s steps
+  EXPECT_EQ(a->fixedSteps, 5);
+  engine.clock().timeScale = 0;
+  for (int i = 0; i < 10; ++i) engine.frame(0.01f);
+  EXPECT_EQ(a->fixedSteps, 5);
+}
+
+TEST_F(EngineTest, DestroyIsDeferredAndWeakReferencesClear) {
+  load(kTwo);
+  engine.frame(0.02f);
+  take();
+  GameObject* a = engine.FindPath("A");
+  Weak<GameObject> weakA = a;
+  Weak<Recorder> weakB = rec("A/B");
+  engine.Destroy(a);
+  EXPECT_TRUE(weakA) << "still there until the end of the frame";
+  engine.frame(0.02f);
+  EXPECT_FALSE(weakA);
+  EXPECT_FALSE(weakB);
+  EXPECT_EQ(engine.FindPath("A"), nullptr);
+  const auto ev = take();
+  // Updates still ran in the frame of the destroy; children go before their parent.
+  const std::vector<std::string> tail(ev.end() - 4, ev.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"b:OnDisable", "b:OnDestroy", "a:OnDisable", "a:OnDestroy"}));
+}
+
+TEST_F(EngineTest, FindByNameTagAndType) {
+  load(kTwo);
+  EXPECT_EQ(engine.Find("B"), engine.FindPath("A/B"));
+  EXPECT_EQ(engine.FindWithTag("Player"), engine.FindPath("A/B"));
+  EXPECT_EQ(engine.Find("Off"), nullptr) << "inactive objects are not found by name";
+  EXPECT_EQ(engine.FindObjectOfType<Recorder>(), rec("A"));
+  EXPECT_EQ(rec("A/B")->other.get(), engine.FindPath("A"));
+}
+
+TEST_F(EngineTest, SequenceRestartStopAndTimeScale) {
+  load(kTwo);
+  engine.frame(0.5f);
+  Recorder* a = rec("A");
+  a->StartCoroutine("Steps");
+  EXPECT_EQ(a->step, 1) << "runs at once up to its first wait";
+  engine.frame(0.5f);
+  EXPECT_EQ(a->step, 1);
+  engine.frame(0.5f);
+  EXPECT_EQ(a->step, 2);
+  // Restarting by name starts again from the beginning.
+  a->StopCoroutine("Steps");
+  a->StartCoroutine("Steps");
+  EXPECT_EQ(a->step, 1);
+  engine.clock().timeScale = 0;
+  for (int i = 0; i < 10; ++i) engine.frame(0.5f);
+  EXPECT_EQ(a->step, 1) << "scaled waits stand still under time scale 0";
+  a->StopCoroutine("Steps");
+  a->StartCoroutine("Real");
+  EXPECT_EQ(a->step, 10);
+  engine.frame(0.25f);
+  EXPECT_EQ(a->step, 10);
+  engine.frame(0.25f);
+  EXPECT_EQ(a->step, 11) << "real-time waits go on under time scale 0";
+  engine.clock().timeScale = 1;
+  a->StartCoroutine("Steps");
+  a->StopCoroutine("Steps");
+  for (int i = 0; i < 10; ++i) engine.frame(0.5f);
+  EXPECT_EQ(a->step, 1) << "a stopped sequence never resumes";
+}
+
+TEST_F(EngineTest, SequencesEndWithTheirObjectAndEndOfFrameWaits) {
+  load(kTwo);
+  engine.frame(0.02f);
+  Recorder* b = rec("A/B");
+  b->StartCoroutine("EndFrames");
+  take();
+  engine.frame(0.02f);
+  auto ev = take();
+  ASSERT_FALSE(ev.empty());
+  EXPECT_EQ(ev.back(), "b:EndOfFrame") << "after the frame's late updates";
+  engine.Destroy(engine.FindPath("A"));
+  engine.frame(0.02f);
+  take();
+  engine.frame(0.02f);
+  EXPECT_TRUE(take().empty());
+}
+
+TEST_F(EngineTest, InvokeCallsByNameAfterDelay) {
+  load(kTwo);
+  rec("A")->Invoke("Hello", 0.05f);
+  take();
+  engine.frame(0.02f);
+  engine.frame(0.02f);
+  EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "a:Hello"), 0);
+  engine.frame(0.02f);
+  EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "a:Hello"), 1);
+}
+
+TEST_F(EngineTest, TemplatesWiredEventsAndKeptObjects) {
+  load(R"({"templates": {"Ball": {"name": "Ball", "components": [{"type": "Recorder", "label": "ball", "other": "."}],
+             "children": [{"name": "Inner"}]}},
+           "objects": [
+             {"name": "Keeper", "keep": true, "components": [{"type": "Recorder", "label": "keep"}]},
+             {"name": "Btn", "components": [{"type": "Button", "onClick": [
+                {"target": "Keeper", "call": "Recorder.Count", "arg": 7},
+                {"target": "Keeper", "call": "Recorder.Hello"}]}]}]})");
+  take();
+  GameObject* ball = engine.Instantiate(engine.LoadTemplate("Ball"), {1, 2, 0}, Quat(1, 0, 0, 0));
+  ASSERT_EQ(engine.LoadTemplate("Ball").name, "Ball");
+  ASSERT_NE(ball, nullptr);
+  EXPECT_EQ(ball->GetComponent<Recorder>()->other.get(), ball) << "a template's references point into the copy";
+  EXPECT_EQ(take(), (std::vector<std::string>{"ball:Awake", "ball:OnEnable"}));
+  engine.FindPath("Btn")->GetComponent<Button>()->Press();
+  EXPECT_EQ(take(), (std::vector<std::string>{"keep:Count7", "keep:Hello"}));
+  engine.loadSceneFromText("Other", R"({"objects": [{"name": "New"}]})", "other.json");
+  EXPECT_NE(engine.FindPath("Keeper"), nullptr);
+  EXPECT_EQ(engine.FindPath("Btn"), nullptr);
+  EXPECT_EQ(engine.sceneName(), "Other");
+}
+
+TEST_F(EngineTest, TransformsComposeThroughParents) {
+  load(R"({"objects": [{"name": "P", "position": [1, 0, 0], "rotation": [0, 0, 90], "scale": [2, 2, 2],
+                        "children": [{"name": "C", "position": [1, 0, 0]}]}]})");
+  GameObject* c = engine.FindPath("P/C");
+  const Vec3 w = c->transform.position();
+  EXPECT_NEAR(w.x, 1, 1e-5);
+  EXPECT_NEAR(w.y, 2, 1e-5);
+  c->transform.setPosition({5, 5, 0});
+  EXPECT_NEAR(c->transform.position().x, 5, 1e-4);
+  EXPECT_NEAR(c->transform.position().y, 5, 1e-4);
+  c->SetParent(nullptr);  // keeps its place in the world
+  EXPECT_NEAR(c->transform.localPosition.x, 5, 1e-4);
+  EXPECT_EQ(engine.FindPath("C"), c);
+}
+
+struct BadScene {
+  const char* name;
+  const char* text;
+  const char* expect;  // part of the error message
+};
+
+class BadSceneTest : public EngineTest, public ::testing::WithParamInterface<BadScene> {};
+
+TEST_P(BadSceneTest, IsRejectedNamingWhereAndLeavesTheSceneAlone) {
+  load(kTwo);
+  try {
+    engine.loadSceneFromText("Bad", GetParam().text, "bad.json");
+    FAIL() << "loaded";
+  } catch (const SceneError& e) {
+    const std::string msg = e.what();
+    EXPECT_NE(msg.find("bad.json"), std::string::npos) << msg;
+    EXPECT_NE(msg.find(GetParam().expect), std::string::npos) << msg;
+  }
+  EXPECT_EQ(engine.sceneName(), "Test");
+  EXPECT_NE(engine.FindPath("A/B"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadSceneTest,
+    ::testing::Values(
+        BadScene{"Syntax", R"({"objects": [)", "syntax error"},
+        BadScene{"UnknownComponent", R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})", "object 'X': unknown component 'Nope'"},
+        BadScene{"UnknownField", R"({"objects": [{"name": "X", "components": [{"type": "Recorder", "lable": "x"}]}]})",
+                 "object 'X': Recorder: unknown field 'lable'"},
+        BadScene{"WrongType", R"({"objects": [{"name": "X", "children": [{"name": "Y", "components": [{"type": "Recorder", "label": 3}]}]}]})",
+                 "object 'X/Y': Recorder: field 'label': expected a string"},
+        BadScene{"MissingReference", R"({"objects": [{"name": "X", "components": [{"type": "Recorder", "other": "Missing"}]}]})",
+                 "field 'other': no object 'Missing'"},
+        BadScene{"TargetWithoutComponent", R"({"objects": [{"name": "X", "components": [{"type": "Button", "onClick": [{"target": "X", "call": "Recorder.Hello"}]}]}]})",
+                 "object 'X' has no Recorder"},
+        BadScene{"WrongArgument", R"({"objects": [{"name": "X", "components": [{"type": "Recorder"}, {"type": "Button", "onClick": [{"target": "X", "call": "Recorder.Count", "arg": "two"}]}]}]})",
+                 "expected an integer"},
+        BadScene{"ShortVector", R"({"objects": [{"name": "X", "position": [1, 2]}]})", "object 'X': field 'position'"}),
+    [](const ::testing::TestParamInfo<BadScene>& p) { return std::string(p.param.name); });

@@ -1,0 +1,187 @@
+// Headless drawing surface: blending, SVG rasterising and its errors, text, screenshots.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/render/RenderDevice.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("render_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                       "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    std::string error;
+    device = eng::RenderDevice::createHeadless(64, 64, error);
+    ASSERT_TRUE(device) << error;
+    eng::log().clear();
+  }
+  void TearDown() override {
+    device.reset();
+    fs::remove_all(dir);
+  }
+
+  // Saves the finished frame and reads it back as RGBA bytes.
+  void snapshot() {
+    const std::string png = (dir / "frame.png").string();
+    std::string error;
+    ASSERT_TRUE(device->savePNG(png, error)) << error;
+    SDL_Surface* loaded = IMG_Load(png.c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    image.reset(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0));
+    SDL_FreeSurface(loaded);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->w, 64);
+    ASSERT_EQ(image->h, 64);
+  }
+
+  Rgba pixel(int x, int y) const {
+    const auto* p = static_cast<const Uint8*>(image->pixels) + y * image->pitch + x * 4;
+    return {p[0], p[1], p[2], p[3]};
+  }
+
+  std::string writeFile(const std::string& name, const std::string& text) const {
+    const std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+  };
+  fs::path dir;
+  std::unique_ptr<eng::RenderDevice> device;
+  std::unique_ptr<SDL_Surface, SurfaceFree> image;
+};
+
+void expectNear(Rgba got, Rgba want, const char* where) {
+  SCOPED_TRACE(where);
+  EXPECT_NEAR(got.r, want.r, 2);
+  EXPECT_NEAR(got.g, want.g, 2);
+  EXPECT_NEAR(got.b, want.b, 2);
+  EXPECT_NEAR(got.a, want.a, 2);
+}
+
+const eng::Vec2 kFullUv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+TEST_F(RenderTest, HalfTransparentRectBlendsOverClearColour) {
+  device->beginFrame({0, 0, 1, 1});
+  device->fillRect({16, 16, 32, 32}, {1, 0, 0, 0.5f});
+  device->endFrame();
+  ASSERT_NO_FATAL_FAILURE(snapshot());
+  // 0.5 alpha rounds to 128: 255*128/255 red over 255*127/255 blue.
+  const Rgba blended{128, 0, 127, 255};
+  expectNear(pixel(2, 2), {0, 0, 255, 255}, "outside");
+  expectNear(pixel(20, 20), blended, "inside");
+  expectNear(pixel(32, 32), blended, "on the quad's diagonal, blended once");
+  expectNear(pixel(47, 47), blended, "last inside pixel");
+  expectNear(pixel(48, 48), {0, 0, 255, 255}, "just past the edge");
+}
+
+TEST_F(RenderTest, SvgIsRasterisedAtTheAskedSizeAndDrawn) {
+  const std::string path = writeFile(
+      "blue.svg",
+      "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><rect width='10' height='10' fill='#0000ff'/></svg>");
+  const eng::Texture* tex = device->svg(path, 32, 16);
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(tex->width, 32);
+  EXPECT_EQ(tex->height, 16);
+  EXPECT_EQ(device->svg(path, 32, 16), tex) << "same size comes from the cache";
+
+  device->beginFrame({1, 1, 1, 1});
+  const eng::Vec2 corners[4] = {{0, 0}, {32, 0}, {32, 16}, {0, 16}};
+  device->drawQuad(corners, tex, {1, 1, 1, 1}, kFullUv);
+  device->endFrame();
+  ASSERT_NO_FATAL_FAILURE(snapshot());
+  expectNear(pixel(1, 1), {0, 0, 255, 255}, "top-left of the sprite");
+  expectNear(pixel(30, 14), {0, 0, 255, 255}, "bottom-right of the sprite");
+  expectNear(pixel(40, 8), {255, 255, 255, 255}, "right of the sprite");
+  expectNear(pixel(8, 24), {255, 255, 255, 255}, "below the sprite");
+}
+
+TEST_F(RenderTest, BadSvgFilesGiveNullAndOneErrorLineEach) {
+  const std::string missing = (dir / "missing.svg").string();
+  const std::string damaged = writeFile("damaged.svg", "this is not an svg");
+  for (const std::string& path : {missing, damaged}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(device->svg(path, 16, 16), nullptr);
+    EXPECT_EQ(device->svg(path, 24, 8), nullptr);
+    const auto& lines = eng::log().lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const eng::LogLine& l) {
+                              return l.level == eng::LogLevel::Error && l.text == "Error loading file: " + path;
+                            }),
+              1);
+  }
+}
+
+TEST_F(RenderTest, UnusedTexturesAreEvictedAndRebuilt) {
+  const std::string path = writeFile(
+      "dot.svg", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 4'><circle cx='2' cy='2' r='2'/></svg>");
+  const eng::Texture* kept = device->svg(path, 8, 8);
+  ASSERT_NE(device->svg(path, 9, 9), nullptr);
+  if (fs::exists(eng::fontPath(false))) {
+    ASSERT_NE(device->text("Hi", 12, false), nullptr);
+  }
+  const std::size_t before = device->cachedTextures();
+  for (int f = 0; f < 400; ++f) {
+    device->beginFrame({0, 0, 0, 1});
+    ASSERT_EQ(device->svg(path, 8, 8), kept) << "a texture in use every frame stays";
+    device->endFrame();
+  }
+  EXPECT_EQ(device->cachedTextures(), 1u) << "was " << before;
+  // The file's bytes are cached, so an evicted size comes back even with the file gone.
+  fs::remove(path);
+  const eng::Texture* again = device->svg(path, 9, 9);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->width, 9);
+  EXPECT_EQ(device->cachedTextures(), 2u);
+  EXPECT_TRUE(eng::log().lines().empty());
+}
+
+TEST_F(RenderTest, TextIsRenderedWithTheDefaultFont) {
+  if (!fs::exists(eng::fontPath(false))) GTEST_SKIP() << "no font at " << eng::fontPath(false);
+  const eng::Texture* hi = device->text("Hi", 20, false);
+  ASSERT_NE(hi, nullptr);
+  EXPECT_GT(hi->width, 0);
+  EXPECT_GT(hi->height, 0);
+  EXPECT_EQ(device->text("", 20, false), nullptr);
+}
+
+TEST_F(RenderTest, MissingFontGivesNullAndOneErrorLine) {
+  const char* old = std::getenv("MIMICAT_FONT_DIR");
+  const std::string saved = old ? old : "";
+  setenv("MIMICAT_FONT_DIR", (dir / "nofonts").c_str(), 1);
+  EXPECT_EQ(device->text("Hi", 20, false), nullptr);
+  EXPECT_EQ(device->text("Hi", 30, false), nullptr);
+  if (old)
+    setenv("MIMICAT_FONT_DIR", saved.c_str(), 1);
+  else
+    unsetenv("MIMICAT_FONT_DIR");
+  EXPECT_EQ(eng::log().lines().size(), 1u);
+}
+
+TEST_F(RenderTest, SavingToAnUnwritablePathFails) {
+  device->beginFrame({0, 0, 0, 1});
+  device->endFrame();
+  std::string error;
+  EXPECT_FALSE(device->savePNG((dir / "no" / "such" / "dir.png").string(), error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
