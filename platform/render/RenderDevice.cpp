@@ -122,7 +122,7 @@ class SdlRenderDevice final : public RenderDevice {
     const int first = static_cast<int>(current_.vertices.size());
     for (int i = 0; i < 4; ++i)
       current_.vertices.push_back({{corners[i].x, corners[i].y}, c, {uv[i].x, uv[i].y}});
-    for (int k : {0, 1, 2, 0, 2, 3}) current_.indices.push_back(first + k);
+    for (int k : {0, 1, 2, 0, 2, 3}) current_.indices.push_back(k);  // relative to this draw
     record(tex, first, 4, 6);
   }
 

@@ -93,6 +93,19 @@ TEST_F(RenderTest, HalfTransparentRectBlendsOverClearColour) {
   expectNear(pixel(48, 48), {0, 0, 255, 255}, "just past the edge");
 }
 
+TEST_F(RenderTest, EveryQuadOfAFrameIsDrawn) {
+  device->beginFrame({0, 0, 0, 1});
+  device->fillRect({0, 0, 8, 8}, {1, 0, 0, 1});
+  device->fillRect({20, 20, 8, 8}, {0, 1, 0, 1});
+  device->fillRect({40, 40, 8, 8}, {0, 0, 1, 1});
+  device->endFrame();
+  ASSERT_NO_FATAL_FAILURE(snapshot());
+  expectNear(pixel(4, 4), {255, 0, 0, 255}, "first");
+  expectNear(pixel(24, 24), {0, 255, 0, 255}, "second");
+  expectNear(pixel(44, 44), {0, 0, 255, 255}, "third");
+  EXPECT_TRUE(eng::log().lines().empty());
+}
+
 TEST_F(RenderTest, SvgIsRasterisedAtTheAskedSizeAndDrawn) {
   const std::string path = writeFile(
       "blue.svg",
