@@ -119,6 +119,7 @@ class SdlRenderDevice final : public RenderDevice {
     static constexpr Vec2 kFullUv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     if (!uv) uv = kFullUv;
     const SDL_Color c = toSdl(tint);
+    if (tryCopy(corners, tex, c, uv)) return;
     const int first = static_cast<int>(current_.vertices.size());
     for (int i = 0; i < 4; ++i)
       current_.vertices.push_back({{corners[i].x, corners[i].y}, c, {uv[i].x, uv[i].y}});
@@ -275,6 +276,13 @@ class SdlRenderDevice final : public RenderDevice {
   struct Draw {
     SDL_Texture* tex;
     int firstVertex, vertexCount, firstIndex, indexCount;
+    // Upright rectangles skip the triangle rasteriser, which is far slower in software.
+    bool copy = false;
+    bool flipX = false;
+    bool opaque = false;
+    SDL_Rect src{};
+    SDL_FRect dst{};
+    SDL_Color mod{};
   };
   // A frame's draw list, kept after presenting so a window screenshot can redraw it.
   struct FrameRecord {
@@ -303,7 +311,52 @@ class SdlRenderDevice final : public RenderDevice {
     submit(current_, current_.draws.back());
   }
 
+  /// An axis-aligned quad whose texture coordinates are a rectangle becomes a copy or a fill.
+  bool tryCopy(const Vec2 q[4], const Texture* tex, SDL_Color c, const Vec2 uv[4]) {
+    const bool upright = q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x &&
+                         q[1].x > q[0].x && q[3].y > q[0].y;
+    const bool uvRect = uv[0].y == uv[1].y && uv[1].x == uv[2].x && uv[2].y == uv[3].y && uv[3].x == uv[0].x &&
+                        uv[3].y > uv[0].y && uv[0].x != uv[1].x;
+    if (!upright || !uvRect) return false;
+    Draw d{tex ? static_cast<SDL_Texture*>(tex->sdl) : nullptr, 0, 0, 0, 0};
+    d.copy = true;
+    d.opaque = tex && tex->opaque && c.a == 255;
+    d.mod = c;
+    d.dst = {q[0].x, q[0].y, q[1].x - q[0].x, q[3].y - q[0].y};
+    if (tex) {
+      const float u0 = std::min(uv[0].x, uv[1].x), u1 = std::max(uv[0].x, uv[1].x);
+      d.flipX = uv[0].x > uv[1].x;
+      const int x0 = static_cast<int>(std::lround(u0 * static_cast<float>(tex->width)));
+      const int x1 = static_cast<int>(std::lround(u1 * static_cast<float>(tex->width)));
+      const int y0 = static_cast<int>(std::lround(uv[0].y * static_cast<float>(tex->height)));
+      const int y1 = static_cast<int>(std::lround(uv[3].y * static_cast<float>(tex->height)));
+      if (x1 <= x0 || y1 <= y0) return true;  // nothing of the texture to show
+      d.src = {x0, y0, x1 - x0, y1 - y0};
+    }
+    current_.draws.push_back(d);
+    submit(current_, current_.draws.back());
+    return true;
+  }
+
   void submit(const FrameRecord& f, const Draw& d) {
+    if (d.copy) {
+      int rc = 0;
+      if (d.tex) {
+        SDL_SetTextureColorMod(d.tex, d.mod.r, d.mod.g, d.mod.b);
+        SDL_SetTextureAlphaMod(d.tex, d.mod.a);
+        SDL_SetTextureBlendMode(d.tex, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        rc = SDL_RenderCopyExF(renderer_, d.tex, &d.src, &d.dst, 0, nullptr, d.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+      } else {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, d.mod.r, d.mod.g, d.mod.b, d.mod.a);
+        rc = SDL_RenderFillRectF(renderer_, &d.dst);
+      }
+      if (rc != 0 && !geometryErrorLogged_) {
+        geometryErrorLogged_ = true;
+        log().error("Could not draw a rectangle: " + sdlError());
+      }
+      return;
+    }
     const int* idx = d.indexCount > 0 ? f.indices.data() + d.firstIndex : nullptr;
     // Indices are relative to the draw's own vertices.
     if (SDL_RenderGeometry(renderer_, d.tex, f.vertices.data() + d.firstVertex, d.vertexCount, idx,
@@ -343,6 +396,17 @@ class SdlRenderDevice final : public RenderDevice {
     return c.tex.sdl ? &c.tex : nullptr;
   }
 
+  static bool isOpaque(SDL_Surface* s) {
+    if (!s->format->Amask) return true;
+    if (s->format->BytesPerPixel != 4 || SDL_MUSTLOCK(s)) return false;
+    for (int y = 0; y < s->h; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
+      for (int x = 0; x < s->w; ++x)
+        if ((row[x] & s->format->Amask) != s->format->Amask) return false;
+    }
+    return true;
+  }
+
   CachedTexture makeTexture(SDL_Surface* s) {
     CachedTexture c;
     if (!s) return c;
@@ -354,7 +418,7 @@ class SdlRenderDevice final : public RenderDevice {
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    c.tex = {t, s->w, s->h};
+    c.tex = {t, s->w, s->h, isOpaque(s)};
     return c;
   }
 

@@ -16,6 +16,7 @@ namespace eng {
 struct Texture {
   void* sdl = nullptr;  // SDL_Texture*
   int width = 0, height = 0;
+  bool opaque = false;  // every pixel fully opaque: drawn without blending when untinted
 };
 
 struct Vertex {

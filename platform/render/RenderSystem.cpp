@@ -40,9 +40,17 @@ namespace {
 
 int px(float v) { return std::clamp(static_cast<int>(std::lround(v)), 1, 4096); }
 
+/// The raster size for a sprite drawn `v` pixels wide when it was last rastered at `last`: the
+/// exact size, unless it is within 3% of the last one, so a sprite that breathes or tweens reuses
+/// its raster instead of making a new one every frame.
+int rasterPx(float v, float last) {
+  if (last > 0 && std::abs(v - last) <= last * 0.03f) return px(last);
+  return px(v);
+}
+
 std::string spritePath(const Engine& e, const std::string& s) { return (e.assetDir() / "sprites" / s).string(); }
 
-void drawSprite(Engine& e, RenderDevice& d, const Camera& cam, const SpriteRenderer& s) {
+void drawSprite(Engine& e, RenderDevice& d, const Camera& cam, SpriteRenderer& s) {
   if (s.sprite.empty() || s.color.a <= 0) return;
   const float hw = s.size.x * 0.5f, hh = s.size.y * 0.5f;
   const Transform& t = s.transform();
@@ -56,7 +64,8 @@ void drawSprite(Engine& e, RenderDevice& d, const Camera& cam, const SpriteRende
   const float w = glm::length(corners[1] - corners[0]);
   const float h = glm::length(corners[3] - corners[0]);
   if (w < 0.5f || h < 0.5f) return;
-  const Texture* tex = d.svg(spritePath(e, s.sprite), px(w), px(h));
+  s.rasterSize = {static_cast<float>(rasterPx(w, s.rasterSize.x)), static_cast<float>(rasterPx(h, s.rasterSize.y))};
+  const Texture* tex = d.svg(spritePath(e, s.sprite), static_cast<int>(s.rasterSize.x), static_cast<int>(s.rasterSize.y));
   if (!tex) return;
   Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   if (s.flipX) std::swap(uv[0], uv[1]), std::swap(uv[2], uv[3]);
@@ -155,7 +164,7 @@ void drawScene(Engine& e, RenderDevice& d) {
     }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
     for (const auto& it : items) {
-      if (auto* s = dynamic_cast<const SpriteRenderer*>(it.c)) drawSprite(e, d, *cam, *s);
+      if (auto* s = dynamic_cast<const SpriteRenderer*>(it.c)) drawSprite(e, d, *cam, *const_cast<SpriteRenderer*>(s));
       else drawParticles(e, d, *cam, *static_cast<const ParticleSystem*>(it.c));
     }
   }

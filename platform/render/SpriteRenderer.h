@@ -13,6 +13,9 @@ class SpriteRenderer : public Component {
   int sortingOrder = 0;
   bool flipX = false;
 
+  /// The raster size last drawn at; small changes of size keep it (breathing, tweens).
+  Vec2 rasterSize{0, 0};
+
   static void describe(Describe<SpriteRenderer>& d) {
     d.field("sprite", &SpriteRenderer::sprite)
         .field("color", &SpriteRenderer::color)
