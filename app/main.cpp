@@ -103,6 +103,7 @@ class Game {
     engine.setScreenSize({static_cast<float>(opts_.width), static_cast<float>(opts_.height)});
     engine.seed(opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}())));
     engine.pressSystems.push_back([&engine] { eng::ui::handlePresses(engine); });
+    engine.lateSystems.push_back([&engine] { eng::reportVisibility(engine); });
     engine.onFrameStart = [this] { runCalls(); };
     engine.onRender = [this] { render(); };
     engine.onFrameEnd = [this] { frameEnd(); };

@@ -39,6 +39,7 @@ class Component : public Object {
   virtual void OnCollisionExit(Component* /*other collider*/) {}
   virtual void OnMouseDown() {}
   virtual void OnMouseUp() {}
+  virtual void OnBecameVisible() {}
   virtual void OnBecameInvisible() {}
 
   /// Starts the timed sequence registered under `name` from its beginning.

@@ -680,6 +680,7 @@ void Engine::frame(float realDt) {
       if (c->started_ && c->alive() && c->isActiveAndEnabled()) c->LateUpdate();
     }
   }
+  for (auto& s : lateSystems) s();
   if (onRender) onRender();
   runSequences(true);
   if (onFrameEnd) onFrameEnd();

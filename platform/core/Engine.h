@@ -92,10 +92,12 @@ class Engine {
   /// Runs one frame of `realDt` real seconds (the frame time before the time scale).
   void frame(float realDt);
   /// Hooks into the frame, in the order they run: after starts (scripted calls), presses (UI,
-  /// pressed colliders), after each fixed step (physics), drawing, and the very end (dumps).
+  /// pressed colliders), after each fixed step (physics), after late updates, drawing, and the
+  /// very end (dumps).
   std::function<void()> onFrameStart;
   std::vector<std::function<void()>> pressSystems;
   std::vector<std::function<void()>> fixedSystems;
+  std::vector<std::function<void()>> lateSystems;  // after late updates (visibility reports)
   std::function<void()> onRender;
   std::function<void()> onFrameEnd;
 

@@ -145,6 +145,50 @@ void drawUiObject(Engine& e, RenderDevice& d, const GameObject& o, float scale) 
 
 }  // namespace
 
+void reportVisibility(Engine& e) {
+  std::vector<const Camera*> cams;
+  for (auto* c : e.components())
+    if (auto* cam = dynamic_cast<const Camera*>(c); cam && cam->alive() && cam->isActiveAndEnabled()) cams.push_back(cam);
+  std::vector<std::pair<Weak<GameObject>, bool>> changes;
+  for (auto* c : e.components()) {
+    auto* s = dynamic_cast<SpriteRenderer*>(c);
+    if (!s || !s->alive() || !s->isActiveAndEnabled()) continue;
+    const float hw = s->size.x * 0.5f, hh = s->size.y * 0.5f;
+    const Vec3 local[4] = {{-hw, hh, 0}, {hw, hh, 0}, {hw, -hh, 0}, {-hw, -hh, 0}};
+    bool seen = false;
+    for (const Camera* cam : cams) {
+      Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+      bool front = false;
+      for (const Vec3& l : local) {
+        const Vec3 p = cam->WorldToScreenPoint(s->transform().transformPoint(l));
+        front = front || p.z > 0;
+        lo = glm::min(lo, Vec2(p));
+        hi = glm::max(hi, Vec2(p));
+      }
+      const Rect r = cam->pixelRect();
+      if (front && hi.x >= r.x && lo.x <= r.x + r.w && hi.y >= r.y && lo.y <= r.y + r.h) {
+        seen = true;
+        break;
+      }
+    }
+    // Leaving the view is only news for a sprite that was in it.
+    const bool changed = s->visibilityKnown ? seen != s->isVisible : seen;
+    s->isVisible = seen;
+    s->visibilityKnown = true;
+    if (changed) changes.emplace_back(&s->gameObject(), seen);
+  }
+  // Reported after the walk: a handler may destroy or create objects.
+  for (auto& [obj, seen] : changes) {
+    GameObject* o = obj.get();
+    if (!o) continue;
+    for (std::size_t i = 0; i < o->components().size(); ++i) {
+      Component* c = o->components()[i].get();
+      if (!c->alive() || !c->isActiveAndEnabled()) continue;
+      seen ? c->OnBecameVisible() : c->OnBecameInvisible();
+    }
+  }
+}
+
 void drawScene(Engine& e, RenderDevice& d) {
   Camera* cam = Camera::main();
   d.beginFrame(cam ? cam->backgroundColor : Color{0, 0, 0, 1});

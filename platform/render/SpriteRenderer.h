@@ -13,6 +13,9 @@ class SpriteRenderer : public Component {
   int sortingOrder = 0;
   bool flipX = false;
 
+  /// Whether some camera saw it at the last visibility check.
+  bool isVisible = false;
+  bool visibilityKnown = false;
   /// The raster size last drawn at; small changes of size keep it (breathing, tweens).
   Vec2 rasterSize{0, 0};
 
