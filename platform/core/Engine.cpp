@@ -54,6 +54,7 @@ const std::set<std::string> kObjectKeys = {"name", "tag", "layer", "active", "po
 }  // namespace
 
 struct SceneBuilder {
+  static constexpr int kMaxDepth = 64;  // deeper nesting is a damaged file, not a scene
   Engine& engine;
   std::string file;
   Engine::Built* out = nullptr;
@@ -82,7 +83,9 @@ struct SceneBuilder {
     return engine.FindPath(path);
   }
 
-  std::unique_ptr<GameObject> makeObject(const Json& d, const std::string& parentPath, GameObject* parent) {
+  std::unique_ptr<GameObject> makeObject(const Json& d, const std::string& parentPath, GameObject* parent,
+                                         int depth = 0) {
+    if (depth > kMaxDepth) fail("object under '" + parentPath + "'", "children nested too deep");
     if (!d.is_object()) fail("object under '" + parentPath + "'", "expected an object, got " + d.dump());
     if (!d.contains("name") || !d["name"].is_string())
       fail("object under '" + (parentPath.empty() ? std::string("the root") : parentPath) + "'", "needs a \"name\" string");
@@ -132,7 +135,7 @@ struct SceneBuilder {
       const Json& ch = d["children"];
       if (!ch.is_array()) fail(where, "\"children\" must be a list");
       for (const Json& cd : ch) {
-        auto c = makeObject(cd, path, o.get());
+        auto c = makeObject(cd, path, o.get(), depth + 1);
         o->children_.push_back(c.get());
         out->owned.push_back(std::move(c));
       }
@@ -174,7 +177,7 @@ Json parseJsonFile(const std::filesystem::path& path, std::string& error) {
   ss << in.rdbuf();
   try {
     return Json::parse(ss.str(), nullptr, true, true);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     error = path.string() + ": syntax error: " + e.what();
     return {};
   }
@@ -249,7 +252,7 @@ void Engine::loadSceneFromText(const std::string& name, const std::string& text,
   Json doc;
   try {
     doc = Json::parse(text, nullptr, true, true);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     throw SceneError(file + ": syntax error: " + e.what());
   }
   install(build(file, doc), name);

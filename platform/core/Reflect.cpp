@@ -2,6 +2,8 @@
 #include "platform/core/Reflect.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
@@ -64,12 +66,16 @@ Arg parseArg(ArgKind kind, const Json& v, const std::function<GameObject*(const 
     case ArgKind::None:
       if (!v.is_null()) bad();
       return {};
-    case ArgKind::Int:
-      if (!v.is_number_integer()) bad();
-      return v.get<int>();
-    case ArgKind::Float:
-      if (!v.is_number()) bad();
-      return v.get<float>();
+    case ArgKind::Int: {
+      int i = 0;
+      if (!detail::toInt(v, i)) bad();
+      return i;
+    }
+    case ArgKind::Float: {
+      float f = 0;
+      if (!detail::toFloat(v, f)) bad();
+      return f;
+    }
     case ArgKind::Bool:
       if (!v.is_boolean()) bad();
       return v.get<bool>();
@@ -108,15 +114,35 @@ std::string pathOf(const GameObject* o) {
 }
 
 namespace detail {
+bool toInt(const Json& j, int& out) {
+  if (j.is_number_unsigned()) {
+    const auto u = j.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return false;
+    out = static_cast<int>(u);
+    return true;
+  }
+  if (!j.is_number_integer()) return false;
+  const auto v = j.get<std::int64_t>();
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+bool toFloat(const Json& j, float& out) {
+  if (!j.is_number()) return false;
+  const double d = j.get<double>();
+  if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max()) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
 void readFloats(const Json& j, float* out, std::size_t minCount, std::size_t maxCount, const ReadContext& c) {
   if (!j.is_array() || j.size() < minCount || j.size() > maxCount) {
     c.fail("expected a list of " + std::to_string(minCount) +
            (maxCount != minCount ? " or " + std::to_string(maxCount) : std::string()) + " numbers, got " + j.dump());
   }
-  for (std::size_t i = 0; i < j.size(); ++i) {
-    if (!j[i].is_number()) c.fail("expected numbers, got " + j.dump());
-    out[i] = j[i].get<float>();
-  }
+  for (std::size_t i = 0; i < j.size(); ++i)
+    if (!toFloat(j[i], out[i])) c.fail("expected numbers, got " + j.dump());
 }
 }  // namespace detail
 

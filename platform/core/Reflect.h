@@ -80,19 +80,24 @@ class Event {
 template <class T, class = void>
 struct FieldCodec;
 
+namespace detail {
+/// The JSON value as an int, or nothing when it is not an integer in range.
+bool toInt(const Json& j, int& out);
+/// The JSON value as a finite float, or nothing.
+bool toFloat(const Json& j, float& out);
+}  // namespace detail
+
 template <>
 struct FieldCodec<int> {
   static void read(const Json& j, int& v, const ReadContext& c) {
-    if (!j.is_number_integer()) c.fail("expected an integer, got " + j.dump());
-    v = j.get<int>();
+    if (!detail::toInt(j, v)) c.fail("expected a 32-bit integer, got " + j.dump());
   }
   static Json write(const int& v) { return v; }
 };
 template <>
 struct FieldCodec<float> {
   static void read(const Json& j, float& v, const ReadContext& c) {
-    if (!j.is_number()) c.fail("expected a number, got " + j.dump());
-    v = j.get<float>();
+    if (!detail::toFloat(j, v)) c.fail("expected a number, got " + j.dump());
   }
   static Json write(const float& v) { return v; }
 };

@@ -210,6 +210,19 @@ TEST_F(EngineTest, TemplatesWiredEventsAndKeptObjects) {
   EXPECT_EQ(engine.sceneName(), "Other");
 }
 
+TEST_F(EngineTest, DeeplyNestedChildrenAreRefused) {
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < 100; ++i) text += R"({"name": "n", "children": [)";
+  for (int i = 0; i < 100; ++i) text += "]}";
+  text += "]}";
+  try {
+    load(text);
+    FAIL() << "loaded";
+  } catch (const SceneError& e) {
+    EXPECT_NE(std::string(e.what()).find("nested too deep"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(EngineTest, TransformsComposeThroughParents) {
   load(R"({"objects": [{"name": "P", "position": [1, 0, 0], "rotation": [0, 0, 90], "scale": [2, 2, 2],
                         "children": [{"name": "C", "position": [1, 0, 0]}]}]})");
@@ -262,5 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "object 'X' has no Recorder"},
         BadScene{"WrongArgument", R"({"objects": [{"name": "X", "components": [{"type": "Recorder"}, {"type": "Button", "onClick": [{"target": "X", "call": "Recorder.Count", "arg": "two"}]}]}]})",
                  "expected an integer"},
+        BadScene{"NumberTooBig", R"({"objects": [{"name": "X", "position": [1, 2, 7777e777]}]})", "syntax error"},
+        BadScene{"IntOutOfRange", R"({"objects": [{"name": "X", "layer": 4294967296}]})",
+                 "object 'X': field 'layer': expected a 32-bit integer"},
+        BadScene{"FloatOutOfRange", R"({"objects": [{"name": "X", "scale": [1e39, 1, 1]}]})", "field 'scale'"},
         BadScene{"ShortVector", R"({"objects": [{"name": "X", "position": [1, 2]}]})", "object 'X': field 'position'"}),
     [](const ::testing::TestParamInfo<BadScene>& p) { return std::string(p.param.name); });
