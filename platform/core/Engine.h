@@ -1,5 +1,18 @@
 // The engine: owns the scene's objects, runs the frame in its fixed order, and holds time,
 // input, randomness and the stored settings. One engine is current at a time.
+//
+// The moments, once and for all:
+//  - A scene load builds and checks every object first; a bad file changes nothing. Then the old
+//    scene is destroyed (kept objects stay) and each new active object, depth first, wakes: for
+//    each component Awake, then OnEnable. Inactive objects wake when first shown.
+//  - A frame: time advances; queued input applies; Start runs for components that have not
+//    started (once, before their first update); scripted calls; presses; fixed steps of 0.02 s
+//    as the scaled time requires (FixedUpdate, then physics); Update; delayed calls and timed
+//    sequences; LateUpdate; late systems (visibility); drawing; end-of-frame waits; the dump
+//    hook; deferred destruction (OnDisable, then OnDestroy, children first; weak references
+//    read as none from here on); a scene load asked for during the frame.
+//  - Hiding an object calls OnDisable on what it hides and stops their timed sequences;
+//    showing it calls OnEnable (and Awake the first time).
 #pragma once
 
 #include <deque>
