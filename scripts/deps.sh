@@ -15,6 +15,7 @@ BUILD_PACKAGES="
   libsqlite3-dev
   nlohmann-json3-dev
   libglm-dev
+  libopenal-dev
 "
 TEST_PACKAGES="
   libgtest-dev
