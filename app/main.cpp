@@ -224,6 +224,16 @@ class Game {
       if (e.kind != app::ScriptEvent::Kind::Call) continue;
       eng::GameObject* o = engine_->FindPath(e.path);
       if (!o) scriptFail(e, "no object '" + e.path + "'");
+      if (e.component == eng::kObjectOps) {
+        const eng::OpInfo* op = eng::objectOp(e.operation);
+        if (!op) scriptFail(e, "unknown operation '" + e.component + "." + e.operation + "'");
+        try {
+          eng::callObjectOp(*o, e.operation, eng::parseArg(op->arg, e.hasArg ? e.arg : std::string(), {}));
+        } catch (const std::invalid_argument& err) {
+          scriptFail(e, e.component + "." + e.operation + ": " + err.what());
+        }
+        continue;
+      }
       eng::Component* target = nullptr;
       for (const auto& c : o->components())
         if (c->alive() && c->type().name == e.component) {

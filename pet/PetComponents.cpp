@@ -3,6 +3,7 @@
 
 #include "pet/CatLook.h"
 #include "pet/FeaturesController.h"
+#include "pet/LoadScene.h"
 
 namespace pet {
 
@@ -10,6 +11,8 @@ void registerPetComponents() {
   auto& r = eng::registry();
   r.add<FeaturesController>("FeaturesController");
   r.add<CatLook>("CatLook");
+  r.add<LoadScene>("LoadScene");
+  r.add<LevelController>("LevelController");
 }
 
 }  // namespace pet

@@ -337,10 +337,21 @@ GameObject* Engine::Instantiate(const TemplateRef& t, Vec3 position, Quat rotati
   return root;
 }
 
+GameObject* Engine::Instantiate(const TemplateRef& t, Vec3 position, GameObject* parent) {
+  Quat rot(1, 0, 0, 0);
+  if (t && t.description->is_object() && t.description->contains("rotation")) {
+    const Json& r = (*t.description)["rotation"];
+    if (r.is_array() && r.size() == 3 && r[0].is_number() && r[1].is_number() && r[2].is_number())
+      rot = Quat(glm::radians(Vec3(r[0].get<float>(), r[1].get<float>(), r[2].get<float>())));
+  }
+  return Instantiate(t, position, rot, parent);
+}
+
 GameObject* Engine::CreateObject(const std::string& name, GameObject* parent) {
   auto o = std::make_unique<GameObject>(name);
   GameObject* raw = o.get();
   raw->engine_ = this;
+  raw->awoken_ = true;  // components added to it wake as they come
   owned_.push_back(std::move(o));
   if (parent) {
     raw->parent_ = parent;

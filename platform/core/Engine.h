@@ -76,6 +76,8 @@ class Engine {
   GameObject* CreateObject(const std::string& name, GameObject* parent = nullptr);
   /// Makes an object from a template at a world position and rotation; it wakes at once.
   GameObject* Instantiate(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent = nullptr);
+  /// Makes an object from a template at a world position, keeping the template's own rotation.
+  GameObject* Instantiate(const TemplateRef& t, Vec3 position, GameObject* parent = nullptr);
   /// A template from the resources folder ("templates/NAME.json"), empty when absent.
   TemplateRef LoadTemplate(const std::string& name);
   /// Destroys at the end of the frame (the object and its children).

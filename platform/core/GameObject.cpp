@@ -59,6 +59,17 @@ Vec3 Transform::lossyScale() const {
   return s;
 }
 
+void Transform::LookAt(Vec3 target, Vec3 up) {
+  const Vec3 f = target - position();
+  if (glm::length(f) < 1e-6f) return;
+  const Vec3 fwd = glm::normalize(f);
+  Vec3 right = glm::cross(up, fwd);
+  if (glm::length(right) < 1e-6f) right = glm::cross(Vec3(0, 0, 1), fwd);  // looking straight up or down
+  right = glm::normalize(right);
+  const Vec3 newUp = glm::cross(fwd, right);
+  setRotation(glm::quat_cast(glm::mat3(right, newUp, fwd)));
+}
+
 Vec3 Transform::transformPoint(Vec3 local) const { return Vec3(worldMatrix() * glm::vec4(local, 1)); }
 
 Vec3 Transform::inverseTransformPoint(Vec3 world) const {

@@ -39,6 +39,9 @@ class Transform {
   void setLocalEulerAngles(Vec3 degrees);
   /// World scale, ignoring any shear from rotated parents.
   Vec3 lossyScale() const;
+  /// Turns so that the local forward axis (+Z) points at `target`.
+  void LookAt(Vec3 target, Vec3 up = {0, 1, 0});
+  Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
   Vec3 transformPoint(Vec3 local) const;
   Vec3 inverseTransformPoint(Vec3 world) const;
   int childCount() const;

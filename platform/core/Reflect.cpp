@@ -160,10 +160,23 @@ Component* findComponentOf(GameObject* o, const std::function<bool(Component*)>&
   return nullptr;
 }
 
+const OpInfo* objectOp(const std::string& name) {
+  static const OpInfo setActive{"SetActive", ArgKind::Bool, nullptr};
+  return name == "SetActive" ? &setActive : nullptr;
+}
+
+void callObjectOp(GameObject& o, const std::string& name, const Arg& arg) {
+  if (name == "SetActive") o.SetActive(std::get<bool>(arg));
+}
+
 void Event::Invoke() const {
   for (const auto& b : bindings) {
     GameObject* t = b.target.get();
     if (!t) continue;  // its target has been destroyed
+    if (b.component == kObjectOps) {
+      callObjectOp(*t, b.operation, b.arg);
+      continue;
+    }
     for (auto& c : t->components()) {
       if (c->type().name != b.component) continue;
       const OpInfo* op = c->type().op(b.operation);
@@ -188,6 +201,13 @@ void FieldCodec<Event>::read(const Json& j, Event& v, const ReadContext& c) {
     if (dot == std::string::npos) c.fail("\"call\" must be \"Component.Operation\", got '" + call + "'");
     out.component = call.substr(0, dot);
     out.operation = call.substr(dot + 1);
+    if (out.component == kObjectOps) {
+      const OpInfo* op = objectOp(out.operation);
+      if (!op) c.fail("unknown operation '" + call + "'");
+      out.arg = parseArg(op->arg, b.contains("arg") ? b["arg"] : Json(nullptr), c.resolve, c.where + " (" + call + ")");
+      v.bindings.push_back(std::move(out));
+      continue;
+    }
     const ComponentType* t = registry().find(out.component);
     if (!t) c.fail("unknown component '" + out.component + "'");
     const OpInfo* op = t->op(out.operation);

@@ -59,6 +59,13 @@ struct ReadContext {
 /// Object paths for the dump.
 std::string pathOf(const GameObject* o);
 
+/// Operations of objects themselves, callable from events and scripts as "GameObject.NAME".
+inline constexpr const char* kObjectOps = "GameObject";
+struct OpInfo;
+/// The object operation `name` (SetActive), null when there is none.
+const OpInfo* objectOp(const std::string& name);
+void callObjectOp(GameObject& o, const std::string& name, const Arg& arg);
+
 /// A scene-wired event: callbacks configured in the scene (and listeners added by code).
 class Event {
  public:

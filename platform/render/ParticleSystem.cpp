@@ -22,6 +22,9 @@ void ParticleSystem::describe(Describe<ParticleSystem>& d) {
       .field("wander", &ParticleSystem::wander)
       .field("attract", &ParticleSystem::attract)
       .field("playOnAwake", &ParticleSystem::playOnAwake)
+      .field("looping", &ParticleSystem::looping)
+      .field("duration", &ParticleSystem::duration)
+      .field("burstCount", &ParticleSystem::burstCount)
       .field("localSpace", &ParticleSystem::localSpace)
       .field("sortingOrder", &ParticleSystem::sortingOrder)
       .state("isEmitting", [](const ParticleSystem& p) { return p.isEmitting(); })
@@ -32,10 +35,14 @@ void ParticleSystem::describe(Describe<ParticleSystem>& d) {
 }
 
 void ParticleSystem::Awake() {
-  if (playOnAwake) emitting_ = true;
+  if (playOnAwake) Play();
 }
 
-void ParticleSystem::Play() { emitting_ = true; }
+void ParticleSystem::Play() {
+  emitting_ = true;
+  playTime_ = 0;
+  Emit(burstCount);
+}
 void ParticleSystem::Stop() {
   emitting_ = false;
   carry_ = 0;
@@ -75,6 +82,10 @@ void ParticleSystem::Update() {
     p.position += p.velocity * dt;
   }
   std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+  if (emitting_) {
+    playTime_ += dt;
+    if (!looping && playTime_ >= duration) emitting_ = false;
+  }
   if (emitting_ && emissionRate > 0) {
     carry_ += emissionRate * dt;
     while (carry_ >= 1) {

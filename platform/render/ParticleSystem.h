@@ -23,6 +23,9 @@ class ParticleSystem : public Component {
   float wander = 0;          // random acceleration, for swarming
   float attract = 0;         // pull back towards the emitter, per second squared per unit
   bool playOnAwake = true;
+  bool looping = true;  // else emission stops `duration` seconds after Play
+  float duration = 5;
+  int burstCount = 0;  // emitted at once on every Play
   bool localSpace = true;  // particles follow the emitter
   int sortingOrder = 10;
 
@@ -58,6 +61,7 @@ class ParticleSystem : public Component {
   void spawn();
   std::vector<Particle> particles_;
   float carry_ = 0;  // fraction of a particle owed by the rate
+  float playTime_ = 0;
   bool emitting_ = false;
 };
 

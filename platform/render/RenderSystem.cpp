@@ -6,6 +6,7 @@
 
 #include "platform/render/Camera.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/ScreenFade.h"
 #include "platform/core/SceneLink.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Ui.h"
@@ -23,7 +24,9 @@ void registerEngineComponents() {
   r.add<Image>("Image");
   r.add<Text>("Text");
   r.add<Button>("Button");
+  r.add<PointerEvents>("PointerEvents");
   r.add<SceneLink>("SceneLink");
+  r.add<ScreenFade>("ScreenFade");
 }
 
 Vec2 screenPositionOf(const GameObject* o) {
@@ -199,7 +202,6 @@ void drawScene(Engine& e, RenderDevice& d) {
       const Component* c;
     };
     std::vector<Item> items;
-    std::vector<const Canvas*> canvases;
     std::size_t seq = 0;
     for (auto* c : e.components()) {
       if (!c->alive() || !c->isActiveAndEnabled()) continue;
@@ -222,6 +224,13 @@ void drawScene(Engine& e, RenderDevice& d) {
     const float s = std::min(screen.x / cv->referenceResolution.x, screen.y / cv->referenceResolution.y);
     drawUiObject(e, d, cv->gameObject(), s);
   }
+  // A fade covers everything, UI included.
+  for (auto* c : e.components())
+    if (auto* f = dynamic_cast<const ScreenFade*>(c); f && f->alive() && f->opacity > 0) {
+      Color col = f->color;
+      col.a *= f->opacity;
+      d.fillRect({0, 0, screen.x, screen.y}, col);
+    }
 }
 
 }  // namespace eng

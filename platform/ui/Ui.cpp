@@ -8,7 +8,7 @@
 namespace eng::ui {
 
 namespace {
-Weak<Button> g_pressed;
+Weak<GameObject> g_pressed;
 
 float canvasScale(const Canvas& c, Vec2 screen) {
   const float sx = c.referenceResolution.x > 0 ? screen.x / c.referenceResolution.x : 1;
@@ -62,27 +62,38 @@ bool groupsInteractable(const GameObject* o) {
 }
 }  // namespace
 
-Button* buttonAt(Vec2 pixel) {
-  Button* best = nullptr;
+GameObject* pressTargetAt(Vec2 pixel) {
+  GameObject* best = nullptr;
   int bestOrder = 0;
   // Later in hierarchy order draws on top; higher canvas sorting order draws on top.
   long index = 0, bestIndex = -1;
   for (auto* c : engine().components()) {
     ++index;
-    auto* b = dynamic_cast<Button*>(c);
-    if (!b || !b->alive() || !b->isActiveAndEnabled() || !b->interactable) continue;
-    if (!groupsInteractable(&b->gameObject())) continue;
+    if (!c->alive() || !c->isActiveAndEnabled()) continue;
+    if (auto* b = dynamic_cast<Button*>(c)) {
+      if (!b->interactable) continue;
+    } else if (!dynamic_cast<PointerEvents*>(c)) {
+      continue;
+    }
+    GameObject* o = &c->gameObject();
+    if (!groupsInteractable(o)) continue;
     Rect r;
-    if (!rectOf(&b->gameObject(), r) || !r.contains(pixel)) continue;
-    const Canvas* cv = canvasOf(&b->gameObject());
+    if (!rectOf(o, r) || !r.contains(pixel)) continue;
+    const Canvas* cv = canvasOf(o);
     const int order = cv ? cv->sortingOrder : 0;
     if (!best || order > bestOrder || (order == bestOrder && index > bestIndex)) {
-      best = b;
+      best = o;
       bestOrder = order;
       bestIndex = index;
     }
   }
   return best;
+}
+
+Button* buttonAt(Vec2 pixel) {
+  GameObject* o = pressTargetAt(pixel);
+  Button* b = o ? o->GetComponent<Button>() : nullptr;
+  return b && b->isActiveAndEnabled() && b->interactable ? b : nullptr;
 }
 
 bool pointerOverUI(Vec2 pixel) {
@@ -100,17 +111,42 @@ bool pointerOverUI(Vec2 pixel) {
 void handlePresses(Engine& e) {
   const Input& in = e.input();
   if (in.pointerPressedThisFrame()) {
-    if (auto* old = g_pressed.get()) old->pressedNow = false;
-    Button* b = buttonAt(in.pointer());
-    g_pressed = b;
-    if (b) b->pressedNow = true;
+    if (GameObject* old = g_pressed.get())
+      if (auto* b = old->GetComponent<Button>()) b->pressedNow = false;
+    GameObject* o = pressTargetAt(in.pointer());
+    g_pressed = o;
+    if (o) {
+      if (auto* b = o->GetComponent<Button>()) b->pressedNow = true;
+      if (auto* p = o->GetComponent<PointerEvents>(); p && p->isActiveAndEnabled()) {
+        p->held = true;
+        p->lastDrag = in.pointer();
+        p->onDown.Invoke();
+      }
+    }
   }
+  if (in.pointerHeld() && !in.pointerPressedThisFrame())
+    if (GameObject* o = g_pressed.get())
+      if (auto* p = o->GetComponent<PointerEvents>(); p && p->held) {
+        const Canvas* cv = canvasOf(o);
+        const Vec2 screen = e.screenSize();
+        const float s = cv ? std::min(screen.x / cv->referenceResolution.x, screen.y / cv->referenceResolution.y) : 1;
+        if (glm::length(in.pointer() - p->lastDrag) >= p->dragStep * s) {
+          p->lastDrag = in.pointer();
+          p->onDrag.Invoke();
+        }
+      }
   if (in.pointerReleasedThisFrame()) {
-    Button* b = g_pressed.get();
+    GameObject* o = g_pressed.get();
     g_pressed = nullptr;
-    if (b) {
-      b->pressedNow = false;
-      if (buttonAt(in.pointer()) == b) b->Press();
+    if (o) {
+      if (auto* p = o->GetComponent<PointerEvents>(); p && p->held) {
+        p->held = false;
+        p->onUp.Invoke();
+      }
+      if (auto* b = o->GetComponent<Button>()) {
+        b->pressedNow = false;
+        if (buttonAt(in.pointer()) == b) b->Press();
+      }
     }
   }
 }

@@ -121,6 +121,25 @@ class Button : public Component {
   bool pressedNow = false;  // held down by the pointer (drawn darker)
 };
 
+/// Press and release on a UI element, for gestures that start on it and end anywhere: onDown
+/// when a press begins over it, onUp when that press is released, wherever the pointer is.
+class PointerEvents : public Component {
+ public:
+  Event onDown;
+  Event onUp;
+  Event onDrag;         // while held, each time the pointer has moved dragStep pixels
+  float dragStep = 12;  // reference pixels
+  bool held = false;
+  Vec2 lastDrag{0, 0};
+  static void describe(Describe<PointerEvents>& d) {
+    d.field("onDown", &PointerEvents::onDown)
+        .field("onUp", &PointerEvents::onUp)
+        .field("onDrag", &PointerEvents::onDrag)
+        .field("dragStep", &PointerEvents::dragStep)
+        .state("held", &PointerEvents::held);
+  }
+};
+
 namespace ui {
 /// The object's rectangle in window pixels, if it is part of a canvas.
 bool rectOf(const GameObject* o, Rect& out);
@@ -130,6 +149,8 @@ const Canvas* canvasOf(const GameObject* o);
 float groupAlpha(const GameObject* o);
 /// The top active button under the pointer, null if none.
 Button* buttonAt(Vec2 pixel);
+/// The top active object with a Button or PointerEvents under the pointer, null if none.
+GameObject* pressTargetAt(Vec2 pixel);
 /// Whether an active, press-taking UI element is under the pixel.
 bool pointerOverUI(Vec2 pixel);
 /// Turns pointer presses and releases into button clicks (an engine press system).

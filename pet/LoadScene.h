@@ -1,0 +1,33 @@
+// Scene navigation for controls: a named scene, or the main scene the cat lives in.
+#pragma once
+
+#include "platform/core/Component.h"
+
+namespace pet {
+
+class LoadScene : public eng::Component {
+ public:
+  std::string sceneName;
+
+  static void describe(eng::Describe<LoadScene>& d);
+  /// Loads `sceneName`, replacing the current scene.
+  void LoadLevel();
+  /// Loads "Main" followed by the stored "currentmain": the house, alive or after the cat's death.
+  void GoToMain();
+};
+
+/// In the scene the app opens with: sends a dead cat's house to "Main2" and shows the tomb.
+class LevelController : public eng::Component {
+ public:
+  eng::Weak<eng::GameObject> Tumba;
+
+  static void describe(eng::Describe<LevelController>& d) { d.field("Tumba", &LevelController::Tumba); }
+  void Start() override;
+};
+
+/// Reads a stored setting; 0 when absent or when there is no store.
+int storedInt(const std::string& key);
+/// Writes a stored setting (kept in memory only when there is no store).
+void storeInt(const std::string& key, int value);
+
+}  // namespace pet
