@@ -35,3 +35,12 @@ void LevelController::Start() {
 }
 
 }  // namespace pet
+
+namespace pet {
+
+void ShowIfStored::Start() {
+  if (storedInt(key) == 1)
+    if (auto* t = target.get()) t->SetActive(true);
+}
+
+}  // namespace pet

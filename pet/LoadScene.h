@@ -25,6 +25,18 @@ class LevelController : public eng::Component {
   void Start() override;
 };
 
+/// Shows its target when a stored setting holds exactly 1 (the tomb of the house after a death).
+class ShowIfStored : public eng::Component {
+ public:
+  std::string key;
+  eng::Weak<eng::GameObject> target;
+
+  static void describe(eng::Describe<ShowIfStored>& d) {
+    d.field("key", &ShowIfStored::key).field("target", &ShowIfStored::target);
+  }
+  void Start() override;
+};
+
 /// Reads a stored setting; 0 when absent or when there is no store.
 int storedInt(const std::string& key);
 /// Writes a stored setting (kept in memory only when there is no store).

@@ -13,6 +13,7 @@ void registerPetComponents() {
   r.add<CatLook>("CatLook");
   r.add<LoadScene>("LoadScene");
   r.add<LevelController>("LevelController");
+  r.add<ShowIfStored>("ShowIfStored");
 }
 
 }  // namespace pet

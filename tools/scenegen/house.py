@@ -1,0 +1,295 @@
+#!/usr/bin/env python3
+"""Writes the two house scenes, assets/scenes/Main1.json (the living cat) and Main2.json (the
+house after its death). The scenes are data; this script is how they are authored, so edit it
+and run it again rather than editing the JSON by hand."""
+import json
+import os
+import sys
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
+
+ROOMS = [("Kitchen", "room_kitchen", "Kitchen"), ("Bathroom", "room_bathroom", "Bathroom"),
+         ("Bedroom", "room_bedroom", "Bedroom"), ("TalkRoom", "room_talk", "Living room"),
+         ("PlayRoom", "room_play", "Play room")]
+TALK = 3
+FOODS = 9
+PRICES = [5, 10, 15, 20, 30, 60, 60, 150, 60]
+CAT_POS = [0, -3.4, 0]
+CAT_SIZE = [6.0, 6.6]
+
+
+def rt(anchor, pivot, size):
+    return {"type": "RectTransform", "anchor": anchor, "pivot": pivot, "size": size}
+
+
+def img(sprite, color=None, **kw):
+    d = {"type": "Image", "sprite": sprite}
+    if color:
+        d["color"] = color
+    d.update(kw)
+    return d
+
+
+def text(t, size, color=(0.22, 0.14, 0.1, 1), bold=True, align=1):
+    return {"type": "Text", "text": t, "fontSize": size, "color": list(color), "bold": bold, "alignment": align}
+
+
+def button(calls):
+    return {"type": "Button", "onClick": calls}
+
+
+def call(target, c, arg=None):
+    d = {"target": target, "call": c}
+    if arg is not None:
+        d["arg"] = arg
+    return d
+
+
+def sprite(s, size, order, color=None):
+    d = {"type": "SpriteRenderer", "sprite": s, "size": size, "sortingOrder": order}
+    if color:
+        d["color"] = color
+    return d
+
+
+def sound(clip, loop=False, awake=False, volume=1.0):
+    return {"type": "AudioSource", "clip": clip, "loop": loop, "playOnAwake": awake, "volume": volume}
+
+
+def particles(spr, **kw):
+    d = {"type": "ParticleSystem", "sprite": spr}
+    d.update(kw)
+    return d
+
+
+def meters():
+    out = []
+    for name, icon, label, col, pos in [
+            ("Happy", "icon_happy.svg", "Happiness", [1.0, 0.45, 0.6, 1], [24, 18]),
+            ("Food", "icon_food.svg", "Food", [1.0, 0.7, 0.3, 1], [296, 18]),
+            ("Clean", "icon_clean.svg", "Cleanliness", [0.35, 0.75, 1.0, 1], [24, 84]),
+            ("Sleep", "icon_sleep.svg", "Sleep", [0.6, 0.5, 0.95, 1], [296, 84])]:
+        out.append({"name": name, "position": [pos[0], pos[1], 0],
+                    "components": [rt([0, 0], [0, 0], [220, 56]), img("meter_frame.svg")],
+                    "children": [
+                        {"name": "Icon", "position": [6, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [42, 42]), img(icon)]},
+                        # The bar must stay the frame's second child.
+                        {"name": "Bar", "position": [54, 0, 0], "components": [
+                            rt([0, 0.5], [0, 0.5], [154, 30]), img("meter_bar.svg", col, fillAmount=1.0, fillMethod=1)]},
+                        {"name": "Label", "position": [54, 0, 0], "components": [
+                            rt([0, 0.5], [0, 0.5], [154, 30]), text(label, 15, (0.2, 0.12, 0.1, 1))]}]})
+    return out
+
+
+def food_template(i):
+    # The food turns its forward axis to the camera when picked up, which mirrors it; the sprite
+    # sits on a child turned back round so it reads the right way.
+    return {"name": "Food%d" % i, "children": [
+        {"name": "Sprite", "rotation": [0, 180, 0], "components": [sprite("food%d.svg" % i, [1.5, 1.5], 12)]}]}
+
+
+def pantry(offered):
+    slots = []
+    for i in range(FOODS):
+        if i not in offered:
+            continue
+        col, row = (0, i) if i < 5 else (1, i - 5)
+        x = 8 if col == 0 else -8
+        anchor = [0, 0] if col == 0 else [1, 0]
+        pivot = [0, 0] if col == 0 else [1, 0]
+        slots.append({"name": "Slot%d" % i, "position": [x, 206 + row * 122, 0],
+                      "components": [rt(anchor, pivot, [104, 116]), img("pantry_slot.svg")],
+                      "children": [
+                          {"name": "Icon", "position": [0, -10, 0], "components": [
+                              rt([0.5, 0.5], [0.5, 0.5], [70, 70]), img("food%d.svg" % i),
+                              {"type": "PointerEvents",
+                               "onDown": [call("GameController", "StoreController.SpawnFood", i)],
+                               "onUp": [call("GameController", "StoreController.BackFood")]}]},
+                          {"name": "Count", "position": [-6, 6, 0], "components": [
+                              rt([1, 0], [1, 0], [40, 24]), text("0", 16, (0.35, 0.2, 0.1, 1), align=2)]},
+                          {"name": "Price", "position": [0, -4, 0], "components": [
+                              rt([0.5, 1], [0.5, 1], [90, 34]), img("price_tag.svg"),
+                              button([call("GameController", "StoreController.Buy", i)])],
+                           "children": [
+                               {"name": "Coin", "position": [8, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [22, 22]), img("coin.svg")]},
+                               {"name": "Label", "position": [12, 0, 0], "components": [
+                                   rt([0.5, 0.5], [0.5, 0.5], [60, 30]), text(str(PRICES[i]), 17, (1, 1, 1, 1))]}]}]})
+    return {"name": "Pantry", "children": slots}
+
+
+def scene(dead):
+    suffix = "_dark" if dead else ""
+    objects = []
+    objects.append({"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+                    "components": [{"type": "Camera", "orthographic": True, "orthographicSize": 9.6,
+                                    "backgroundColor": [0.12, 0.1, 0.14, 1]},
+                                   {"type": "AudioListener"}]})
+    rooms = []
+    for i, (n, s, _) in enumerate(ROOMS):
+        comps = [sprite(s + suffix + ".svg", [10.8, 19.2], 0)]
+        if n == "Bathroom":
+            comps.append({"type": "ShowerController", "calcetin": "Sock", "bubblesParent": "Bubbles", "bubble": "Bubble",
+                          "water": "Rooms/Bathroom/ShowerHead/Water", "WaterButton": "BathroomUI/WaterOn",
+                          "CutWatterButton": "BathroomUI/WaterOff"})
+        room = {"name": n, "active": i == TALK, "components": comps, "children": []}
+        if n == "Bathroom":
+            room["children"].append({"name": "ShowerHead", "position": [3.3, 5.2, 0], "components": [
+                sprite("shower_head.svg", [3.0, 3.75], 2),
+                {"type": "Shower", "On": False, "effect": "Rooms/Bathroom/ShowerHead/Spray", "aud": "Rooms/Bathroom/ShowerHead/Spray"},
+                {"type": "Animator", "controller": "shower.json"}],
+                "children": [
+                    {"name": "Water", "active": False, "position": [-1.2, -5.8, 0], "components": [
+                        sprite("water.svg", [3.0, 7.9], 9, [1, 1, 1, 0.85]), sound("water.wav", loop=True, awake=True, volume=0.7)]},
+                    {"name": "Spray", "position": [-1.2, -1.2, 0], "components": [
+                        particles("bubble.svg", emissionRate=30, startLifetime=1.2, startSpeed=0.4, startSize=0.35,
+                                  gravity=[0, -9, 0], shapeRadius=0.6, playOnAwake=False, maxParticles=60, sortingOrder=9,
+                                  startColor=[0.8, 0.9, 1, 0.9], endColor=[0.8, 0.9, 1, 0]),
+                        sound("water.wav", loop=True, volume=0.5)]}]})
+        rooms.append(room)
+    objects.append({"name": "Rooms", "children": rooms})
+    objects.append({"name": "Categories", "children": [
+        {"name": n + "Things", "active": i == TALK} for i, (n, _, _) in enumerate(ROOMS)]})
+    cat = {"name": "Cat", "tag": "cat", "position": CAT_POS, "components": [
+        sprite("cat.svg", CAT_SIZE, 5),
+        {"type": "CatLook", "body": "Cat", "awakeSprite": "cat.svg", "sleepingSprite": "cat_sleeping.svg",
+         "dirt": "Cat/Dirt", "night": "Night", "features": "GameController"},
+        {"type": "Animator", "controller": "cat_body.json"},
+        {"type": "ChangeAnimation", "isCharacter": True},
+        # A tall box: the sock floats just in front of the camera, far from the cat's own depth.
+        {"type": "BoxCollider", "center": [0, 0, -5], "size": [4.4, 5.6, 20]}],
+        "children": [
+            {"name": "Dirt", "components": [sprite("cat_dirty_overlay.svg", CAT_SIZE, 6, [1, 1, 1, 0])]},
+            {"name": "Mouth", "components": [sprite("cat_mouth_open.svg", CAT_SIZE, 7, [1, 1, 1, 0]),
+                                             {"type": "Animator", "controller": "cat_mouth.json"},
+                                             {"type": "ChangeAnimation"}]},
+            {"name": "MouthPos", "position": [0, 0.08, 0]},
+            {"name": "Flies", "position": [0, 0.8, 0], "components": [particles(
+                "fly.svg", emissionRate=0, startLifetime=2.5, startSpeed=1.6, startSize=0.55, startColor=[1, 1, 1, 1],
+                endColor=[1, 1, 1, 0.6], maxParticles=12, shapeRadius=2.6, wander=9, attract=1.4, sortingOrder=8)]},
+            {"name": "FliesLow", "position": [0, -1.6, 0], "components": [particles(
+                "fly.svg", emissionRate=0, startLifetime=2.0, startSpeed=1.2, startSize=0.45, startColor=[1, 1, 1, 1],
+                endColor=[1, 1, 1, 0.5], maxParticles=8, shapeRadius=2.2, wander=8, attract=1.8, sortingOrder=8)]}]}
+    objects.append(cat)
+    objects.append({"name": "Skeleton", "active": False, "position": CAT_POS, "components": [sprite("skeleton.svg", CAT_SIZE, 5)]})
+    objects.append({"name": "Tomb", "active": False, "position": [3.4, -6.2, 0], "components": [sprite("tomb.svg", [2.2, 2.64], 4)]})
+    objects.append({"name": "Hand", "active": False, "position": [0, -7.5, 0], "components": [
+        sprite("hand.svg", [5, 5], 11), {"type": "Animator", "controller": "hand.json"}, sound("hand.wav", awake=True)]})
+    objects.append({"name": "Explosion", "active": False, "position": CAT_POS, "components": [
+        sprite("explosion.svg", [8, 8], 11), {"type": "Animator", "controller": "explosion.json"},
+        sound("explosion.wav", awake=True)]})
+    objects.append({"name": "Effects", "position": CAT_POS, "children": [
+        {"name": "Crumbs", "position": [0, 0.1, 0], "components": [particles(
+            "crumb.svg", emissionRate=0, burstCount=14, startLifetime=0.7, startSpeed=3, startSize=0.3,
+            gravity=[0, -12, 0], shapeRadius=0.2, playOnAwake=False, looping=False, duration=0.1, sortingOrder=12,
+            startColor=[1, 1, 1, 1], endColor=[1, 1, 1, 0])]},
+        {"name": "DeadlyFlies", "components": [particles(
+            "deadly_fly.svg", emissionRate=25, startLifetime=3, startSpeed=2, startSize=0.6, wander=12, attract=1.2,
+            shapeRadius=3, playOnAwake=False, maxParticles=60, sortingOrder=12)]},
+        {"name": "Revive", "active": False, "components": [particles(
+            "sparkle.svg", emissionRate=40, startLifetime=1.5, startSpeed=2.5, startSize=0.5, shapeRadius=2.5,
+            gravity=[0, 2, 0], maxParticles=80, sortingOrder=12, startColor=[1, 0.95, 0.6, 1], endColor=[1, 0.8, 0.3, 0])]}]})
+    objects.append({"name": "Sounds", "children": [
+        {"name": "Bite", "components": [sound("bite.wav")]},
+        {"name": "Buy", "components": [sound("buy.wav")]},
+        {"name": "Bones", "components": [sound("bones.wav")]},
+        {"name": "Flies", "components": [sound("flies.wav", loop=True)]},
+        {"name": "Scream", "components": [sound("scream.wav")]}]})
+    objects.append({"name": "Bubbles"})
+    objects.append({"name": "Night", "active": False, "components": [sprite("dark_overlay.svg", [10.8, 19.2], 1)]})
+    offered = [7] if dead else list(range(FOODS))
+    game = [
+        {"type": "FeaturesController",
+         "Happy": "HUD/Meters/Happy", "Food": "HUD/Meters/Food", "Clean": "HUD/Meters/Clean", "Sleep": "HUD/Meters/Sleep",
+         "ReducerHappy": 0.01, "ReducerFood": 0.012, "ReducerClean": 0.008, "ReducerSleep": 0.006,
+         "categorys": ["Categories/" + n + "Things" for n, _, _ in ROOMS],
+         "Rooms": ["Rooms/" + n for n, _, _ in ROOMS],
+         "canvas": [n + "UI" for n, _, _ in ROOMS],
+         "flies": ["Cat/Flies", "Cat/FliesLow"]},
+        {"type": "StoreController", "fc": "GameController", "moneyTMP": "HUD/Coins/Label",
+         "mouthanimator": "Cat/Mouth", "characterAnimator": "Cat", "MouthPos": "Cat/MouthPos", "Skelet": "Skeleton",
+         "bitesound": "Sounds/Bite", "buySound": "Sounds/Buy", "biteParticles": "Effects/Crumbs",
+         "letalFlies": "Effects/DeadlyFlies", "CharacterExplosionAnim": "Explosion", "HandAnimation": "Hand",
+         "characterKidchen": "Cat",
+         "food": [("Food%d" % i) if i in offered else None for i in range(FOODS)],
+         "amounts": [("KitchenUI/Pantry/Slot%d/Count" % i) if i in offered else None for i in range(FOODS)],
+         "prices": PRICES, "foodCount": [0] * FOODS,
+         "breakBonesClip": "Sounds/Bones", "letalFliesSound": "Sounds/Flies", "demonScream": "Sounds/Scream",
+         "revivirParticles": "Effects/Revive", "onDieObjects": ["KitchenUI/Pantry", "Cat/Mouth"],
+         "camera": "Main Camera", "foodDistance": 9.7}]
+    if not dead:
+        game.append({"type": "LevelController", "Tumba": "Tomb"})
+    else:
+        game.append({"type": "ShowIfStored", "key": "tumba", "target": "Tomb"})
+    objects.append({"name": "GameController", "components": game})
+    objects.append({"name": "SceneExit", "components": [{"type": "SceneLink", "scene": "Main1",
+                                                         "onLeave": [call("GameController", "FeaturesController.saveValues")]}]})
+    for i, (n, _, title) in enumerate(ROOMS):
+        children = [{"name": "Title", "position": [0, 160, 0], "components": [
+            rt([0.5, 0], [0.5, 0], [260, 40]), img("panel.svg", [1, 1, 1, 0.9]), text(title, 22, (1, 0.97, 0.9, 1))]}]
+        if n == "Kitchen":
+            children.append(pantry(offered))
+        if n == "Bedroom":
+            for bname, icon, label, op, x in [("SleepButton", "button_sleep.svg", "Sleep", "sleep", -68),
+                                              ("WakeButton", "button_wake.svg", "Wake up", "WakeUp", 68)]:
+                children.append({"name": bname, "position": [x, -72, 0], "components": [
+                    rt([0.5, 1], [0.5, 0.5], [104, 104]), img(icon), button([call("GameController", "FeaturesController." + op)])],
+                    "children": [{"name": "Label", "position": [0, -66, 0], "components": [
+                        rt([0.5, 0.5], [0.5, 0.5], [160, 30]), text(label, 18, (1, 1, 1, 1))]}]})
+        if n == "Bathroom":
+            children.append({"name": "TakeSock", "position": [-120, -72, 0], "components": [
+                rt([0.5, 1], [0.5, 0.5], [100, 100]), img("button_take_sock.svg"),
+                {"type": "PointerEvents", "dragStep": 14,
+                 "onDown": [call("Rooms/Bathroom", "ShowerController.Spawncalcetin")],
+                 "onDrag": [call("Rooms/Bathroom", "ShowerController.spawnBubbles")],
+                 "onUp": [call("Rooms/Bathroom", "ShowerController.dropCalcetin")]}]})
+            children.append({"name": "WaterOn", "position": [0, -72, 0], "components": [
+                rt([0.5, 1], [0.5, 0.5], [100, 100]), img("button_water_on.svg"), button([
+                    call("Rooms/Bathroom", "ShowerController.OpenWater"),
+                    call("Rooms/Bathroom/ShowerHead/Water", "GameObject.SetActive", True),
+                    call("BathroomUI/WaterOff", "GameObject.SetActive", True),
+                    call("BathroomUI/WaterOn", "GameObject.SetActive", False)])]})
+            children.append({"name": "WaterOff", "active": False, "position": [0, -72, 0], "components": [
+                rt([0.5, 1], [0.5, 0.5], [100, 100]), img("button_water_off.svg"), button([
+                    call("Rooms/Bathroom", "ShowerController.CutWater"),
+                    call("Rooms/Bathroom/ShowerHead/Water", "GameObject.SetActive", False),
+                    call("BathroomUI/WaterOn", "GameObject.SetActive", True),
+                    call("BathroomUI/WaterOff", "GameObject.SetActive", False)])]})
+        objects.append({"name": n + "UI", "active": i == TALK, "components": [{"type": "Canvas", "sortingOrder": 5}],
+                        "children": children})
+    objects.append({"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}], "children": [
+        {"name": "Panel", "position": [0, 6, 0], "components": [rt([0.5, 0], [0.5, 0], [528, 146]), img("panel.svg")]},
+        {"name": "Meters", "children": meters()},
+        {"name": "Coins", "position": [-10, 160, 0], "components": [rt([1, 0], [1, 0], [118, 40]), img("panel.svg")],
+         "children": [
+             {"name": "Coin", "position": [6, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [30, 30]), img("coin.svg")]},
+             {"name": "Label", "position": [-10, 0, 0], "components": [rt([1, 0.5], [1, 0.5], [76, 34]),
+                                                                       text("0", 20, (1, 0.93, 0.5, 1), align=2)]}]},
+        # Stands in for a rewarded advert until adverts are shown.
+        {"name": "RewardCoins", "position": [10, 160, 0], "components": [
+            rt([0, 0], [0, 0], [108, 40]), img("price_tag.svg"), button([call("GameController", "StoreController.rewardedMoney")])],
+         "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [100, 34]), text("+100", 18, (1, 1, 1, 1))]}]},
+        {"name": "ArrowLeft", "position": [14, -26, 0], "components": [
+            rt([0, 1], [0, 1], [96, 96]), img("arrow_left.svg"), button([call("GameController", "FeaturesController.ChangeRoom", -1)])]},
+        {"name": "ArrowRight", "position": [-14, -26, 0], "components": [
+            rt([1, 1], [1, 1], [96, 96]), img("arrow_right.svg"), button([call("GameController", "FeaturesController.ChangeRoom", 1)])]}]})
+    templates = {"Food%d" % i: food_template(i) for i in offered}
+    templates["Sock"] = {"name": "Sock", "components": [
+        sprite("sock.svg", [1.2, 1.4], 13), {"type": "SphereCollider", "radius": 0.5, "isTrigger": True}, {"type": "Calcetin"},
+        sound("squeak.wav", awake=True, volume=0.6)]}
+    templates["Bubble"] = {"name": "Bubble", "components": [sprite("bubble.svg", [0.8, 0.8], 9), sound("pop.wav", awake=True, volume=0.5)]}
+    return {"templates": templates, "objects": objects}
+
+
+def main():
+    for name, dead, note in [("Main1", False, "The house with the living cat: five rooms, the need meters, the pantry, the bathroom."),
+                             ("Main2", True, "The house after the cat's death: darker rooms, the revival food in the pantry.")]:
+        path = os.path.join(OUT, name + ".json")
+        with open(path, "w") as f:
+            f.write("// " + note + " Written by tools/scenegen/house.py.\n")
+            json.dump(scene(dead), f, indent=1)
+            f.write("\n")
+        print("wrote", os.path.relpath(path))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
