@@ -7,6 +7,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/core/SceneLink.h"
+#include "platform/physics3d/Physics3D.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Ui.h"
 
@@ -24,6 +25,7 @@ void registerEngineComponents() {
   r.add<Text>("Text");
   r.add<Button>("Button");
   r.add<SceneLink>("SceneLink");
+  registerPhysics3DComponents();
 }
 
 Vec2 screenPositionOf(const GameObject* o) {
