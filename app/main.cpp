@@ -11,6 +11,7 @@
 #include "platform/core/Dump.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/physics3d/Physics3D.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/storage/Settings.h"
@@ -103,6 +104,8 @@ class Game {
     engine.setScreenSize({static_cast<float>(opts_.width), static_cast<float>(opts_.height)});
     engine.seed(opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}())));
     engine.pressSystems.push_back([&engine] { eng::ui::handlePresses(engine); });
+    engine.pressSystems.push_back([&engine] { eng::handlePresses3D(engine); });
+    engine.fixedSystems.push_back([&engine] { eng::stepTriggers3D(engine); });
     engine.lateSystems.push_back([&engine] { eng::reportVisibility(engine); });
     engine.onFrameStart = [this] { runCalls(); };
     engine.onRender = [this] { render(); };

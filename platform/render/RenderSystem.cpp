@@ -8,6 +8,7 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/ScreenFade.h"
 #include "platform/core/SceneLink.h"
+#include "platform/physics3d/Physics3D.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Ui.h"
 
@@ -27,6 +28,7 @@ void registerEngineComponents() {
   r.add<PointerEvents>("PointerEvents");
   r.add<SceneLink>("SceneLink");
   r.add<ScreenFade>("ScreenFade");
+  registerPhysics3DComponents();
 }
 
 Vec2 screenPositionOf(const GameObject* o) {

@@ -6,7 +6,7 @@
 
 namespace eng {
 
-/// Registers the engine's own component types (cameras, sprites, particles, UI).
+/// Registers the engine's own component types (cameras, sprites, particles, UI, 3D colliders).
 void registerEngineComponents();
 /// Draws the current scene of `e` on `device` (between its beginFrame and endFrame).
 void drawScene(Engine& e, RenderDevice& device);

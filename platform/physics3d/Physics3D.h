@@ -1,0 +1,73 @@
+// The 3D collision layer: box and sphere colliders, trigger reports, rays and presses on colliders.
+#pragma once
+
+#include <optional>
+
+#include "platform/core/Component.h"
+#include "platform/physics3d/Shapes3D.h"
+#include "platform/render/Camera.h"
+
+namespace eng {
+
+class Engine;
+
+/// The common base of 3D colliders: a shape that follows its object's world transform.
+class Collider3D : public Component {
+ public:
+  Vec3 center{0, 0, 0};   // the shape's centre in the object's local space
+  bool isTrigger = false;  // reports overlaps instead of being solid
+
+  /// The collider's shape in world space, as the object's transform places it now.
+  virtual Shape3D worldShape() const = 0;
+};
+
+/// An oriented box: the object's world rotation, `size` scaled by its lossy scale.
+class BoxCollider : public Collider3D {
+ public:
+  Vec3 size{1, 1, 1};
+
+  static void describe(Describe<BoxCollider>& d);
+  void validate(const ReadContext& ctx) const override;
+  Shape3D worldShape() const override;
+};
+
+/// A sphere whose radius grows with the largest absolute scale component of its object.
+class SphereCollider : public Collider3D {
+ public:
+  float radius = 0.5f;
+
+  static void describe(Describe<SphereCollider>& d);
+  void validate(const ReadContext& ctx) const override;
+  Shape3D worldShape() const override;
+};
+
+/// Registers BoxCollider and SphereCollider with the component registry.
+void registerPhysics3DComponents();
+
+/// Whether the two colliders' world shapes touch or overlap.
+bool overlaps(const Collider3D& a, const Collider3D& b);
+
+/// Compares this step's trigger overlaps with the last step's and reports what changed:
+/// OnTriggerEnter / OnTriggerExit(other collider) on every enabled component of both objects.
+/// A pair needs one trigger, two enabled colliders on two different active objects; a side
+/// turned off ends its pairs with a leave, a collider destroyed outright ends them silently
+/// (nothing is left to name). An engine fixed system, run after every fixed step.
+void stepTriggers3D(Engine& e);
+
+/// The nearest collider a ray enters.
+struct RaycastHit {
+  Collider3D* collider = nullptr;  // valid until the end of the frame
+  Vec3 point{0, 0, 0};
+  float distance = 0;
+};
+
+/// The nearest enabled collider on an active object that the ray enters within `maxDistance`;
+/// colliders the ray starts inside are not hit. A ray without a usable direction logs one line.
+std::optional<RaycastHit> raycast3D(const Ray& ray, float maxDistance, bool hitTriggers = true);
+
+/// Pointer presses on colliders, through the main camera: OnMouseDown on every enabled component
+/// of the object whose collider is nearest under the pointer, OnMouseUp on the same object at the
+/// release. Presses on a UI button stop there. An engine press system, run after the UI's.
+void handlePresses3D(Engine& e);
+
+}  // namespace eng
