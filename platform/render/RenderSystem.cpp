@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/anim/Animator.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/ScreenFade.h"
@@ -29,6 +30,7 @@ void registerEngineComponents() {
   r.add<SceneLink>("SceneLink");
   r.add<ScreenFade>("ScreenFade");
   registerPhysics3DComponents();
+  r.add<Animator>("Animator");
 }
 
 Vec2 screenPositionOf(const GameObject* o) {
