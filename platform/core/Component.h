@@ -65,6 +65,7 @@ class Component : public Object {
   bool awoken_ = false;
   bool started_ = false;
   bool startQueued_ = false;
+  bool enableNotified_ = false;  // OnEnable ran and OnDisable has not: hooks never run twice
 };
 
 template <class C>

@@ -369,7 +369,8 @@ void Engine::registerComponent(Component* c) {
   if (o.awoken_ && o.activeInHierarchy() && !loading_) {
     c->awoken_ = true;
     c->Awake();
-    if (c->enabled_ && o.activeInHierarchy()) {
+    if (c->enabled_ && o.activeInHierarchy() && !c->enableNotified_) {
+      c->enableNotified_ = true;
       c->OnEnable();
       if (!c->startQueued_) {
         c->startQueued_ = true;
@@ -403,7 +404,8 @@ void Engine::enableHooks(GameObject* o, bool enable) {
         c->Awake();
       }
       if (!o->activeInHierarchy()) return;  // Awake hid its own object
-      if (c->enabled_) {
+      if (c->enabled_ && !c->enableNotified_) {
+        c->enableNotified_ = true;
         c->OnEnable();
         if (!c->started_ && !c->startQueued_) {
           c->startQueued_ = true;
@@ -417,7 +419,10 @@ void Engine::enableHooks(GameObject* o, bool enable) {
     if (!o->activeSelf_ && o->awoken_ == false) return;
     for (auto& cp : o->components_) {
       Component* c = cp.get();
-      if (c->awoken_ && c->enabled_) c->OnDisable();
+      if (c->enableNotified_) {
+        c->enableNotified_ = false;
+        c->OnDisable();
+      }
       stopAllSequences(c);
     }
     const std::vector<GameObject*> kids = o->children_;
@@ -440,12 +445,15 @@ void Engine::notifyEnabledChanged(Component* c, bool wasEnabled) {
       c->awoken_ = true;
       c->Awake();
     }
+    if (c->enableNotified_) return;
+    c->enableNotified_ = true;
     c->OnEnable();
     if (!c->started_ && !c->startQueued_) {
       c->startQueued_ = true;
       startQueue_.push_back(c);
     }
-  } else if (!c->enabled_ && wasEnabled && c->awoken_) {
+  } else if (!c->enabled_ && wasEnabled && c->enableNotified_) {
+    c->enableNotified_ = false;
     c->OnDisable();
   }
 }
@@ -465,10 +473,12 @@ void Engine::destroyNow(GameObject* o) {
   // Children go first, so a parent's OnDestroy sees them gone.
   const std::vector<GameObject*> kids = o->children_;
   for (auto* k : kids) destroyNow(k);
-  const bool active = o->activeInHierarchy();
   for (auto& cp : o->components_) {
     Component* c = cp.get();
-    if (c->awoken_ && c->enabled_ && active) c->OnDisable();
+    if (c->enableNotified_) {
+      c->enableNotified_ = false;
+      c->OnDisable();
+    }
   }
   for (auto& cp : o->components_) {
     Component* c = cp.get();
@@ -488,8 +498,10 @@ void Engine::destroyNow(GameObject* o) {
 
 void Engine::destroyComponentNow(Component* c) {
   if (!c->alive()) return;
-  GameObject& o = c->gameObject();
-  if (c->awoken_ && c->enabled_ && o.activeInHierarchy()) c->OnDisable();
+  if (c->enableNotified_) {
+    c->enableNotified_ = false;
+    c->OnDisable();
+  }
   if (c->awoken_) c->OnDestroy();
   stopAllSequences(c);
   c->markDestroyed();

@@ -91,6 +91,29 @@ TEST_F(EngineTest, MomentsRunInOrder) {
   EXPECT_EQ(take(), (std::vector<std::string>{"off:Start", "off:Update", "off:LateUpdate"}));
 }
 
+/// Shows a hidden object while its scene wakes.
+class Revealer : public Component {
+ public:
+  Weak<GameObject> target;
+  static void describe(Describe<Revealer>& d) { d.field("target", &Revealer::target); }
+  void Awake() override {
+    if (target) target->SetActive(true);
+  }
+};
+
+TEST_F(EngineTest, ShowingAnObjectDuringWakeEnablesItOnce) {
+  registry().add<Revealer>("Revealer");
+  load(R"({"objects": [{"name": "R", "components": [{"type": "Revealer", "target": "R/Kid"}],
+                        "children": [{"name": "Kid", "active": false, "components": [{"type": "Recorder", "label": "kid"}]}]}]})");
+  EXPECT_EQ(take(), (std::vector<std::string>{"kid:Awake", "kid:OnEnable"}));
+  engine.FindPath("R")->SetActive(false);
+  engine.Destroy(engine.FindPath("R"));
+  engine.frame(0.02f);
+  const auto ev = take();
+  EXPECT_EQ(std::count(ev.begin(), ev.end(), "kid:OnDisable"), 1);
+  EXPECT_EQ(std::count(ev.begin(), ev.end(), "kid:OnDestroy"), 1);
+}
+
 TEST_F(EngineTest, FixedStepsFollowScaledTime) {
   load(kTwo);
   Recorder* a = rec("A");
