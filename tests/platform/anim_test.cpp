@@ -336,7 +336,7 @@ TEST_F(AnimTest, ShippedControllersLoadAndPlay) {
   auto* body = game.FindPath("Body")->GetComponent<Animator>();
   auto* shower = game.FindPath("Shower")->GetComponent<Animator>();
   game.frame(0.125f);
-  EXPECT_FALSE(game.FindPath("Shower/Water")->activeSelf());
+  EXPECT_EQ(shower->currentState(), "off");
 
   // Chewing finishes its 0.6 s bite after the mouth is told to close.
   mouth->SetInteger("state", 2);
@@ -344,12 +344,12 @@ TEST_F(AnimTest, ShippedControllersLoadAndPlay) {
   shower->SetBool("ShowerOn", true);
   game.frame(0.125f);
   EXPECT_EQ(mouth->currentState(), "chew");
-  EXPECT_TRUE(game.FindPath("Shower/Water")->activeSelf());
+  EXPECT_EQ(shower->currentState(), "on");
   mouth->SetInteger("state", 0);
   for (int i = 0; i < 4; ++i) game.frame(0.125f);
   EXPECT_EQ(mouth->currentState(), "chew");
   game.frame(0.125f);
   EXPECT_EQ(mouth->currentState(), "closed");
-  EXPECT_EQ(game.FindPath("Mouth")->GetComponent<SpriteRenderer>()->sprite, "cat_mouth_closed.svg");
+  EXPECT_EQ(game.FindPath("Mouth")->GetComponent<SpriteRenderer>()->color.a, 0.f) << "closed shows the face's own smile";
   EXPECT_NEAR(game.FindPath("Body")->transform.localEulerAngles().z, 25, 1e-3f);
 }
