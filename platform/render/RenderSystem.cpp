@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio/Audio.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/core/SceneLink.h"
@@ -24,6 +25,7 @@ void registerEngineComponents() {
   r.add<Text>("Text");
   r.add<Button>("Button");
   r.add<SceneLink>("SceneLink");
+  registerAudioComponents();
 }
 
 Vec2 screenPositionOf(const GameObject* o) {
