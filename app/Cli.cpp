@@ -24,7 +24,8 @@ T number(const std::string& flag, const std::string& text) {
 const char* usageText() {
   return "usage: mimicat [--scene NAME] [--headless] [--frames N] [--dt SECONDS] [--seed N]\n"
          "               [--data-dir DIR] [--pref KEY=VALUE]... [--input FILE]\n"
-         "               [--screenshot FILE.png] [--dump FILE.json] [--size WxH]\n";
+         "               [--screenshot FILE.png] [--dump FILE.json] [--size WxH]\n"
+         "               [--audio-out FILE.wav] [--real-audio]\n";
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -73,12 +74,20 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.dump = value();
     } else if (a == "--input") {
       o.input = value();
+    } else if (a == "--audio-out") {
+      o.audioOut = value();
+      if (o.audioOut.empty()) throw UsageError("--audio-out needs a file");
+    } else if (a == "--real-audio") {
+      o.realAudio = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else {
       throw UsageError("unknown flag '" + a + "'");
     }
   }
+  // Only the loopback renderer hands its sound back to the game; a sound card keeps it.
+  if (!o.help && !o.audioOut.empty() && (!o.headless || o.realAudio))
+    throw UsageError("--audio-out needs --headless and cannot go with --real-audio");
   return o;
 }
 

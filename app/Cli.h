@@ -25,6 +25,8 @@ struct Options {
   std::vector<std::pair<std::string, int>> prefs;
   int width = 540, height = 960;
   std::string screenshot, dump, input;
+  std::string audioOut;    // a WAV of everything the headless run rendered
+  bool realAudio = false;  // headless, but on the sound card instead of the loopback renderer
   bool help = false;
 };
 

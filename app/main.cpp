@@ -1,5 +1,6 @@
 // mimicat: the game, in a window or headless under a script.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -8,6 +9,8 @@
 
 #include "app/Cli.h"
 #include "pet/PetComponents.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/WavWriter.h"
 #include "platform/core/Dump.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -101,6 +104,10 @@ class Game {
       return 1;
     }
     engine.setRenderDevice(device_.get());
+    // Headless runs render their sound in step with the frames, so it is the same on every
+    // machine and needs no sound card.
+    audio_ = headless && !opts_.realAudio ? eng::AudioDevice::openLoopback() : eng::AudioDevice::openDefault();
+    if (!opts_.audioOut.empty()) audioOut_ = std::make_unique<eng::WavWriter>(audio_->rate(), 2);
     engine.setScreenSize({static_cast<float>(opts_.width), static_cast<float>(opts_.height)});
     engine.seed(opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}())));
     engine.pressSystems.push_back([&engine] { eng::ui::handlePresses(engine); });
@@ -173,6 +180,18 @@ class Game {
       for (const auto& e : it->second) queueScriptInput(e);
     }
     engine_->frame(dt);
+    renderAudio(dt);
+  }
+
+  /// Mixes the frame's share of sound on the loopback device, carrying the fraction of a
+  /// sample so the total over many frames is exact.
+  void renderAudio(float dt) {
+    if (!opts_.headless || opts_.realAudio) return;
+    const double want = audioCarry_ + static_cast<double>(dt) * audio_->rate();
+    const long frames = std::lround(want);
+    audioCarry_ = want - static_cast<double>(frames);
+    audio_->renderFrames(static_cast<int>(frames), audioBuffer_);
+    if (audioOut_) audioOut_->append(audioBuffer_);
   }
 
   [[noreturn]] void scriptFail(const app::ScriptEvent& e, const std::string& why) const {
@@ -308,6 +327,10 @@ class Game {
       std::fprintf(stderr, "mimicat: %s\n", error.c_str());
       ok = false;
     }
+    if (audioOut_ && !audioOut_->write(opts_.audioOut, error)) {
+      std::fprintf(stderr, "mimicat: %s\n", error.c_str());
+      ok = false;
+    }
     return ok;
   }
 
@@ -318,6 +341,11 @@ class Game {
   eng::Engine* engine_ = nullptr;
   std::unique_ptr<eng::Settings> settings_;
   std::unique_ptr<eng::RenderDevice> device_;
+  // The engine lives inside run(), so its sources give back their voices before this closes.
+  std::unique_ptr<eng::AudioDevice> audio_;
+  std::unique_ptr<eng::WavWriter> audioOut_;
+  std::vector<std::int16_t> audioBuffer_;
+  double audioCarry_ = 0;
   long frame_ = 0;
   long drewLast_ = -1;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/anim/Animator.h"
+#include "platform/audio/Audio.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/ScreenFade.h"
@@ -31,6 +32,7 @@ void registerEngineComponents() {
   r.add<ScreenFade>("ScreenFade");
   registerPhysics3DComponents();
   r.add<Animator>("Animator");
+  registerAudioComponents();
 }
 
 Vec2 screenPositionOf(const GameObject* o) {

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/audio/AudioClip.h"
+
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
@@ -114,6 +116,35 @@ TEST_F(BinaryTest, ScriptedRoomsMicrophoneAndDeterminism) {
   fs::remove_all(dir / "data");
   ASSERT_EQ(run("--frames 80 --seed 5 --input " + path("in.txt") + " --dump " + path("b.json")).code, 0);
   EXPECT_EQ(read(path("a.json")), read(path("b.json")));
+}
+
+TEST_F(BinaryTest, HeadlessSoundIsRenderedInStepWithTheFrames) {
+  // 1/60 s is 735 samples exactly; 0.015 s is 661.5, so the half sample carries to the next frame.
+  const std::vector<std::pair<std::string, int>> cases = {{"--frames 30", 30 * 735}, {"--frames 4 --dt 0.015", 2646}};
+  for (const auto& [args, frames] : cases) {
+    ASSERT_EQ(run(args + " --audio-out " + path("x.wav")).code, 0) << args;
+    const std::string bytes = read(path("x.wav"));
+    EXPECT_EQ(bytes.size(), 44u + 4u * frames) << args;
+    std::string why;
+    auto clip = eng::AudioClip::FromWav(bytes, "x.wav", why);
+    ASSERT_TRUE(clip) << why;
+    EXPECT_EQ(clip->channels(), 2);
+    EXPECT_EQ(clip->frequency(), 44100);
+    EXPECT_EQ(clip->samples(), frames) << args;
+  }
+  const RunResult bad = run("--frames 1 --audio-out " + path("none/x.wav"));
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find("none/x.wav"), std::string::npos) << bad.err;
+}
+
+TEST_F(BinaryTest, WithoutASoundCardTheGamePlaysOnSilently) {
+  // No driver by that name: opening the sound card fails on any machine.
+  ASSERT_EQ(run("--real-audio --frames 5 --dump " + path("d.json"), "ALSOFT_DRIVERS=none").code, 0);
+  const Json d = json("d.json");
+  int lines = 0;
+  for (const auto& l : d["log"]) lines += l.get<std::string>().rfind("No audio device: ", 0) == 0;
+  EXPECT_EQ(lines, 1) << d["log"];
+  EXPECT_EQ(d["frame"], 5);
 }
 
 TEST_F(BinaryTest, PrefsAreStoredBeforeTheSceneAndKept) {

@@ -8,7 +8,8 @@ using namespace app;
 TEST(Cli, ParsesEveryFlag) {
   const Options o = parseOptions({"--scene", "Main2", "--headless", "--frames", "12", "--dt", "0.02", "--seed", "7",
                                   "--data-dir", "/tmp/x", "--pref", "money=30", "--pref", "food3=-1", "--size",
-                                  "270x480", "--screenshot", "s.png", "--dump", "d.json", "--input", "i.txt"});
+                                  "270x480", "--screenshot", "s.png", "--dump", "d.json", "--input", "i.txt",
+                                  "--audio-out", "a.wav"});
   EXPECT_EQ(o.scene, "Main2");
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(*o.frames, 12);
@@ -18,6 +19,9 @@ TEST(Cli, ParsesEveryFlag) {
   EXPECT_EQ(o.width, 270);
   EXPECT_EQ(o.height, 480);
   EXPECT_EQ(o.dump, "d.json");
+  EXPECT_EQ(o.audioOut, "a.wav");
+  EXPECT_FALSE(o.realAudio);
+  EXPECT_TRUE(parseOptions({"--headless", "--real-audio"}).realAudio);
 }
 
 TEST(Cli, RejectsBadFlagsNamingThem) {
@@ -25,6 +29,7 @@ TEST(Cli, RejectsBadFlagsNamingThem) {
       {{"--fast"}, "--fast"},          {{"--frames"}, "--frames"},         {{"--frames", "x"}, "--frames"},
       {{"--dt", "0"}, "--dt"},         {{"--size", "12"}, "--size"},       {{"--pref", "money"}, "--pref"},
       {{"--pref", "money=1e3"}, "money"}, {{"--scene", "../etc"}, "scene"}, {{"--pref", "m=99999999999"}, "m"},
+      {{"--audio-out", "a.wav"}, "--audio-out"}, {{"--headless", "--real-audio", "--audio-out", "a.wav"}, "--audio-out"},
   };
   for (const auto& [args, name] : cases) {
     try {

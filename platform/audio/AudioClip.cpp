@@ -1,0 +1,239 @@
+// Clips: our own WAV reader, which checks every field and size, the cache by path, and run-time clips.
+#include "platform/audio/AudioClip.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+
+#include "platform/audio/AudioDevice.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kMinFrequency = 1000;
+constexpr int kMaxFrequency = 384000;
+// A clip is held whole in memory; this keeps a damaged size field from asking for gigabytes.
+constexpr std::uintmax_t kMaxFileBytes = 256u << 20;
+
+std::map<std::string, std::shared_ptr<AudioClip>>& cache() {
+  static std::map<std::string, std::shared_ptr<AudioClip>> c;
+  return c;
+}
+
+std::uint32_t le32(std::string_view b, std::size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+std::uint16_t le16(std::string_view b, std::size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
+  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+struct Format {
+  int tag = 0;  // 1 PCM, 3 float
+  int channels = 0;
+  int frequency = 0;
+  int bits = 0;
+  int blockAlign = 0;
+};
+
+/// Reads a "fmt " chunk body; the empty string when it describes something we can play.
+std::string readFormat(std::string_view fmt, Format& f) {
+  if (fmt.size() < 16) return "fmt chunk of " + std::to_string(fmt.size()) + " bytes (needs 16)";
+  int tag = le16(fmt, 0);
+  f.channels = le16(fmt, 2);
+  const std::uint32_t rate = le32(fmt, 4);
+  const std::uint32_t byteRate = le32(fmt, 8);
+  f.blockAlign = le16(fmt, 12);
+  f.bits = le16(fmt, 14);
+  if (tag == 0xFFFE) {
+    // The extensible header names the real format by a GUID whose tail is fixed.
+    static const unsigned char kTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    if (fmt.size() < 40 || le16(fmt, 16) < 22) return "extensible fmt chunk too short";
+    if (le16(fmt, 18) != f.bits) return "extensible fmt chunk with padded samples";
+    if (std::memcmp(fmt.data() + 26, kTail, sizeof kTail) != 0) return "extensible fmt chunk of an unknown kind";
+    tag = le16(fmt, 24);
+  }
+  f.tag = tag;
+  if (tag == 1) {
+    if (f.bits != 8 && f.bits != 16) return "PCM with " + std::to_string(f.bits) + " bits (needs 8 or 16)";
+  } else if (tag == 3) {
+    if (f.bits != 32) return "float samples of " + std::to_string(f.bits) + " bits (needs 32)";
+  } else {
+    return "format " + std::to_string(tag) + " (needs PCM or float)";
+  }
+  if (f.channels != 1 && f.channels != 2) return std::to_string(f.channels) + " channels (needs 1 or 2)";
+  if (rate < kMinFrequency || rate > kMaxFrequency) return "sample rate " + std::to_string(rate);
+  f.frequency = static_cast<int>(rate);
+  if (f.blockAlign != f.channels * f.bits / 8) return "block align " + std::to_string(f.blockAlign);
+  if (byteRate != rate * static_cast<std::uint32_t>(f.blockAlign)) return "byte rate " + std::to_string(byteRate);
+  return {};
+}
+
+bool readFile(const std::filesystem::path& file, std::string& out) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec || size > kMaxFileBytes) return false;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  out.resize(static_cast<std::size_t>(size));
+  in.read(out.data(), static_cast<std::streamsize>(size));
+  return static_cast<std::uintmax_t>(in.gcount()) == size;
+}
+
+}  // namespace
+
+AudioClip::AudioClip(std::string name, int frames, int channels, int frequency)
+    : name_(std::move(name)),
+      frames_(frames),
+      channels_(channels),
+      frequency_(frequency),
+      data_(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.f) {}
+
+AudioClip::~AudioClip() { AudioDevice::forgetBuffer(*this); }
+
+std::shared_ptr<AudioClip> AudioClip::FromWav(std::string_view b, const std::string& name, std::string& why) {
+  auto fail = [&why](std::string reason) {
+    why = std::move(reason);
+    return std::shared_ptr<AudioClip>();
+  };
+  if (b.size() < 12) return fail("shorter than a RIFF header");
+  if (b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE") return fail("not a RIFF WAVE file");
+  const std::uint32_t riffSize = le32(b, 4);
+  if (riffSize < 4 || riffSize > b.size() - 8)
+    return fail("RIFF size " + std::to_string(riffSize) + " does not fit a file of " + std::to_string(b.size()) +
+                " bytes");
+  const std::size_t end = 8 + std::size_t(riffSize);
+  std::string_view fmt, data;
+  bool haveFmt = false, haveData = false;
+  for (std::size_t at = 12; at < end;) {
+    if (end - at < 8) return fail("chunk header cut short at byte " + std::to_string(at));
+    const std::string_view id = b.substr(at, 4);
+    const std::uint32_t size = le32(b, at + 4);
+    const std::size_t body = at + 8;
+    if (size > end - body)
+      return fail("chunk '" + std::string(id) + "' of " + std::to_string(size) + " bytes runs past the end");
+    if (id == "fmt ") {
+      if (haveFmt) return fail("two fmt chunks");
+      fmt = b.substr(body, size);
+      haveFmt = true;
+    } else if (id == "data") {
+      if (!haveFmt) return fail("data chunk before the fmt chunk");
+      if (haveData) return fail("two data chunks");
+      data = b.substr(body, size);
+      haveData = true;
+    }
+    at = body + size + (size & 1);  // chunks are padded to an even length
+  }
+  if (!haveFmt) return fail("no fmt chunk");
+  if (!haveData) return fail("no data chunk");
+  Format f;
+  if (std::string bad = readFormat(fmt, f); !bad.empty()) return fail(std::move(bad));
+  if (data.empty()) return fail("no samples");
+  if (data.size() % static_cast<std::size_t>(f.blockAlign) != 0)
+    return fail("data of " + std::to_string(data.size()) + " bytes is not a whole number of frames");
+  const std::size_t frames = data.size() / static_cast<std::size_t>(f.blockAlign);
+  if (frames > static_cast<std::size_t>(std::numeric_limits<int>::max() / f.channels)) return fail("too many samples");
+
+  std::shared_ptr<AudioClip> clip(new AudioClip(name, static_cast<int>(frames), f.channels, f.frequency));
+  const std::size_t count = frames * static_cast<std::size_t>(f.channels);
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  for (std::size_t i = 0; i < count; ++i) {
+    float v;
+    if (f.bits == 8) {
+      v = static_cast<float>(int(p[i]) - 128) / 128.f;
+    } else if (f.bits == 16) {
+      v = static_cast<float>(static_cast<std::int16_t>(le16(data, i * 2))) / 32768.f;
+    } else {
+      const std::uint32_t u = le32(data, i * 4);
+      std::memcpy(&v, &u, sizeof v);
+      if (!std::isfinite(v)) return fail("sample " + std::to_string(i) + " is not a finite number");
+    }
+    clip->data_[i] = v;
+  }
+  return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::filesystem::path& file) {
+  std::string bytes, why;
+  std::shared_ptr<AudioClip> clip;
+  if (readFile(file, bytes)) clip = FromWav(bytes, file.filename().string(), why);
+  if (!clip) log().error("Error loading file: " + file.string());
+  return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
+  const std::filesystem::path base = Engine::hasCurrent() ? Engine::current().assetDir() : std::filesystem::path();
+  const std::filesystem::path file = base / "sounds" / path;
+  auto& c = cache();
+  if (auto it = c.find(file.string()); it != c.end()) return it->second;
+  std::shared_ptr<AudioClip> clip = LoadFile(file);
+  if (clip) clip->name_ = path;
+  c[file.string()] = clip;  // a failure is kept too, so it is reported once
+  return clip;
+}
+
+void AudioClip::ClearCache() { cache().clear(); }
+
+std::shared_ptr<AudioClip> AudioClip::Create(const std::string& name, int lengthSamples, int channels, int frequency) {
+  if (lengthSamples < 1 || (channels != 1 && channels != 2) || frequency < kMinFrequency || frequency > kMaxFrequency ||
+      lengthSamples > std::numeric_limits<int>::max() / channels) {
+    log().error("AudioClip '" + name + "': cannot make " + std::to_string(lengthSamples) + " samples of " +
+                std::to_string(channels) + " channels at " + std::to_string(frequency) + " Hz");
+    return nullptr;
+  }
+  return std::shared_ptr<AudioClip>(new AudioClip(name, lengthSamples, channels, frequency));
+}
+
+bool AudioClip::SetData(const float* data, int count, int offsetSamples) {
+  const long long start = static_cast<long long>(offsetSamples) * channels_;
+  if (!data || count < 0 || offsetSamples < 0 || start + count > static_cast<long long>(data_.size())) {
+    log().error("AudioClip '" + name_ + "': SetData of " + std::to_string(count) + " values at frame " +
+                std::to_string(offsetSamples) + " does not fit " + std::to_string(frames_) + " frames");
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    const float v = data[i];
+    data_[static_cast<std::size_t>(start + i)] = std::isfinite(v) ? v : 0.f;  // a NaN would poison the mix
+  }
+  dirty_ = true;
+  return true;
+}
+
+bool AudioClip::GetData(float* out, int count, int offsetSamples) const {
+  const long long start = static_cast<long long>(offsetSamples) * channels_;
+  if (!out || count < 0 || offsetSamples < 0 || start + count > static_cast<long long>(data_.size())) {
+    log().error("AudioClip '" + name_ + "': GetData of " + std::to_string(count) + " values at frame " +
+                std::to_string(offsetSamples) + " does not fit " + std::to_string(frames_) + " frames");
+    return false;
+  }
+  std::copy_n(data_.begin() + start, count, out);
+  return true;
+}
+
+void AudioClip::Destroy() {
+  if (destroyed_) return;
+  AudioDevice::forgetBuffer(*this);
+  destroyed_ = true;
+  frames_ = 0;
+  data_.clear();
+  data_.shrink_to_fit();
+  // Drop it from the cache so the next Load reads the file again; the cache may hold the last
+  // reference, so it is released only after the last use of this object.
+  std::shared_ptr<AudioClip> last;
+  auto& c = cache();
+  for (auto it = c.begin(); it != c.end(); ++it)
+    if (it->second.get() == this) {
+      last = std::move(it->second);
+      c.erase(it);
+      break;
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,459 @@
+// The audio device on OpenAL Soft: sound card, loopback rendering, the silent stand-in, voices
+// and the buffers made from clips.
+#include "platform/audio/AudioDevice.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kMinRate = 8000;
+constexpr int kMaxRate = 192000;
+constexpr float kMinPitch = 0.001f;
+
+std::uint64_t g_nextSerial = 1;
+AudioDevice* g_live = nullptr;  // a plain pointer, so it outlives every static that uses it
+
+float clampGain(float g) { return std::isfinite(g) ? std::max(0.f, g) : 0.f; }
+float clampPitch(float p) { return std::isfinite(p) ? std::max(kMinPitch, p) : 1.f; }
+
+std::int16_t toPcm16(float v) {
+  const float c = std::clamp(v, -1.f, 1.f);
+  return static_cast<std::int16_t>(std::lround(c * 32767.f));
+}
+
+}  // namespace
+
+struct AudioDevice::Impl {
+  struct Voice {
+    bool used = false;
+    ALuint source = 0;
+    ALuint buffer = 0;  // attached to the source
+    std::shared_ptr<AudioClip> clip;
+    // Time kept by hand on the silent device: the clip position in seconds at `since`.
+    bool started = false;
+    bool paused = false;
+    bool loop = false;
+    float pitch = 1;
+    double position = 0;
+    double since = 0;
+  };
+
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  LPALCRENDERSAMPLESSOFT render = nullptr;
+  bool renderFloat = false;   // float output has no dither, so silence renders as exact zeros
+  bool floatBuffers = false;  // clips upload without losing precision
+  bool directChannels = false;
+  std::vector<ALuint> buffers;  // held by clips
+  std::vector<ALuint> retired;  // replaced while a voice still played them
+  std::vector<float> scratch;
+  std::vector<Voice> voices;  // voice id = index + 1
+  bool outOfVoicesLogged = false;
+
+  void bind() const {
+    if (context && alcGetCurrentContext() != context) alcMakeContextCurrent(context);
+  }
+  Voice* voice(int id) {
+    if (id < 1 || id > static_cast<int>(voices.size())) return nullptr;
+    Voice& v = voices[static_cast<std::size_t>(id - 1)];
+    return v.used ? &v : nullptr;
+  }
+  ALint state(const Voice& v) const {
+    ALint s = AL_STOPPED;
+    bind();
+    alGetSourcei(v.source, AL_SOURCE_STATE, &s);
+    return s;
+  }
+  static double now() { return Engine::hasCurrent() ? Engine::current().clock().realtime : 0.0; }
+  static double position(const Voice& v) { return v.position + (v.paused ? 0.0 : (now() - v.since) * v.pitch); }
+  static bool clipUsable(const Voice& v) { return v.clip && !v.clip->destroyed() && v.clip->samples() > 0; }
+
+  void detach(Voice& v) {
+    alSourceStop(v.source);
+    alSourcei(v.source, AL_BUFFER, 0);
+    v.buffer = 0;
+  }
+  /// Deletes replaced buffers that no sounding voice plays any more.
+  void sweepRetired() {
+    if (retired.empty()) return;
+    bind();
+    std::erase_if(retired, [this](ALuint b) {
+      for (Voice& v : voices) {
+        if (!v.used || v.buffer != b) continue;
+        const ALint s = state(v);
+        if (s == AL_PLAYING || s == AL_PAUSED) return false;
+        detach(v);
+      }
+      alDeleteBuffers(1, &b);
+      return true;
+    });
+  }
+  /// The buffer holding `clip` on this device, made or refilled when needed; 0 when it cannot be.
+  ALuint bufferFor(AudioClip& clip, std::uint64_t serial) {
+    if (clip.destroyed() || clip.samples() == 0) return 0;
+    if (clip.bufferDevice_ == serial && clip.buffer_ && !clip.dirty_) return clip.buffer_;
+    if (clip.bufferDevice_ == serial && clip.buffer_) {
+      // Voices still playing the old samples finish them; the buffer goes when they stop.
+      std::erase(buffers, clip.buffer_);
+      retired.push_back(clip.buffer_);
+    }
+    clip.buffer_ = 0;
+    clip.bufferDevice_ = 0;
+    bind();
+    alGetError();
+    ALuint b = 0;
+    alGenBuffers(1, &b);
+    if (alGetError() != AL_NO_ERROR) return 0;
+    const bool stereo = clip.channels() == 2;
+    const std::vector<float>& d = clip.data();
+    const auto freq = static_cast<ALsizei>(clip.frequency());
+    if (floatBuffers) {
+      scratch.resize(d.size());
+      std::transform(d.begin(), d.end(), scratch.begin(), [](float v) { return std::clamp(v, -1.f, 1.f); });
+      alBufferData(b, stereo ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32, scratch.data(),
+                   static_cast<ALsizei>(scratch.size() * sizeof(float)), freq);
+    } else {
+      std::vector<std::int16_t> pcm(d.size());
+      std::transform(d.begin(), d.end(), pcm.begin(), toPcm16);
+      alBufferData(b, stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
+                   static_cast<ALsizei>(pcm.size() * sizeof(std::int16_t)), freq);
+    }
+    if (alGetError() != AL_NO_ERROR) {
+      alDeleteBuffers(1, &b);
+      return 0;
+    }
+    buffers.push_back(b);
+    clip.buffer_ = b;
+    clip.bufferDevice_ = serial;
+    clip.dirty_ = false;
+    return b;
+  }
+  /// Settings every source gets once: non-spatial, at the listener, never attenuated.
+  void setUpContext() {
+    bind();
+    alDistanceModel(AL_NONE);
+    floatBuffers = alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE;
+    directChannels = alIsExtensionPresent("AL_SOFT_direct_channels") == AL_TRUE;
+  }
+};
+
+AudioDevice::AudioDevice(Kind kind, int rate, bool makeCurrent)
+    : kind_(kind), rate_(rate), serial_(g_nextSerial++), makesCurrent_(makeCurrent), impl_(std::make_unique<Impl>()) {
+  nextLive_ = g_live;
+  g_live = this;
+}
+
+AudioDevice::~AudioDevice() {
+  for (AudioDevice** p = &g_live; *p; p = &(*p)->nextLive_)
+    if (*p == this) {
+      *p = nextLive_;
+      break;
+    }
+  Impl& m = *impl_;
+  if (m.context) {
+    m.bind();
+    for (auto& v : m.voices)
+      if (v.used) {
+        m.detach(v);
+        alDeleteSources(1, &v.source);
+      }
+    m.voices.clear();  // clips that go now find this device gone and leave their buffers to us
+    m.buffers.insert(m.buffers.end(), m.retired.begin(), m.retired.end());
+    if (!m.buffers.empty()) alDeleteBuffers(static_cast<ALsizei>(m.buffers.size()), m.buffers.data());
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(m.context);
+  }
+  if (m.device) alcCloseDevice(m.device);
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::silent(const std::string& why) {
+  log().info("No audio device: " + why + "; sound is off");
+  return std::unique_ptr<AudioDevice>(new AudioDevice(Kind::Null, 44100, true));
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::openNull() {
+  return std::unique_ptr<AudioDevice>(new AudioDevice(Kind::Null, 44100, true));
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::openDefault() {
+  ALCdevice* d = alcOpenDevice(nullptr);
+  if (!d) return silent("cannot open the default playback device");
+  ALCcontext* c = alcCreateContext(d, nullptr);
+  if (!c) {
+    alcCloseDevice(d);
+    return silent("cannot start the default playback device");
+  }
+  ALCint rate = 0;
+  alcGetIntegerv(d, ALC_FREQUENCY, 1, &rate);
+  std::unique_ptr<AudioDevice> dev(new AudioDevice(Kind::Playback, rate > 0 ? rate : 44100, true));
+  dev->impl_->device = d;
+  dev->impl_->context = c;
+  dev->impl_->setUpContext();
+  return dev;
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::openLoopback(int rate) {
+  if (rate < kMinRate || rate > kMaxRate)
+    return silent("a loopback rate of " + std::to_string(rate) + " Hz is out of range");
+  if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE)
+    return silent("OpenAL has no loopback extension");
+  // Fetched by name: the extension's prototypes are not exported by every build.
+  auto openFn = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  auto supportedFn =
+      reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+  auto renderFn = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  if (!openFn || !supportedFn || !renderFn) return silent("OpenAL's loopback extension is incomplete");
+  ALCdevice* d = openFn(nullptr);
+  if (!d) return silent("cannot open a loopback device");
+  const bool useFloat = supportedFn(d, rate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT) == ALC_TRUE;
+  if (!useFloat && supportedFn(d, rate, ALC_STEREO_SOFT, ALC_SHORT_SOFT) != ALC_TRUE) {
+    alcCloseDevice(d);
+    return silent("the loopback device cannot render stereo at " + std::to_string(rate) + " Hz");
+  }
+  std::vector<ALCint> attrs = {ALC_FREQUENCY,
+                               rate,
+                               ALC_FORMAT_CHANNELS_SOFT,
+                               ALC_STEREO_SOFT,
+                               ALC_FORMAT_TYPE_SOFT,
+                               useFloat ? ALC_FLOAT_SOFT : ALC_SHORT_SOFT};
+  if (alcIsExtensionPresent(d, "ALC_SOFT_HRTF") == ALC_TRUE) {
+    // Head-related filtering would colour the mix and differ between machines.
+    attrs.push_back(ALC_HRTF_SOFT);
+    attrs.push_back(ALC_FALSE);
+  }
+  attrs.push_back(0);
+  ALCcontext* c = alcCreateContext(d, attrs.data());
+  if (!c) {
+    alcCloseDevice(d);
+    return silent("cannot start the loopback device");
+  }
+  std::unique_ptr<AudioDevice> dev(new AudioDevice(Kind::Loopback, rate, true));
+  Impl& m = *dev->impl_;
+  m.device = d;
+  m.context = c;
+  m.render = renderFn;
+  m.renderFloat = useFloat;
+  m.setUpContext();
+  return dev;
+}
+
+AudioDevice* AudioDevice::current() {
+  for (AudioDevice* d = g_live; d; d = d->nextLive_)
+    if (d->makesCurrent_) return d;
+  return nullptr;
+}
+
+AudioDevice& AudioDevice::active() {
+  if (AudioDevice* d = current()) return *d;
+  static std::unique_ptr<AudioDevice> fallback(new AudioDevice(Kind::Null, 44100, false));
+  return *fallback;
+}
+
+AudioDevice* AudioDevice::find(std::uint64_t serial) {
+  for (AudioDevice* d = g_live; d; d = d->nextLive_)
+    if (d->serial_ == serial) return d;
+  return nullptr;
+}
+
+void AudioDevice::renderFrames(int sampleFrames, std::vector<std::int16_t>& out) {
+  const std::size_t n = static_cast<std::size_t>(std::max(0, sampleFrames));
+  out.assign(n * 2, 0);
+  Impl& m = *impl_;
+  if (kind_ != Kind::Loopback || !m.render || n == 0) return;
+  m.bind();
+  if (m.renderFloat) {
+    m.scratch.resize(n * 2);
+    m.render(m.device, m.scratch.data(), sampleFrames);
+    std::transform(m.scratch.begin(), m.scratch.end(), out.begin(), toPcm16);
+  } else {
+    m.render(m.device, out.data(), sampleFrames);
+  }
+}
+
+void AudioDevice::setListenerGain(float gain) {
+  listenerGain_ = clampGain(gain);
+  if (!impl_->context) return;
+  impl_->bind();
+  alListenerf(AL_GAIN, listenerGain_);
+}
+
+int AudioDevice::createVoice() {
+  Impl& m = *impl_;
+  ALuint source = 0;
+  if (m.context) {
+    m.bind();
+    alGetError();
+    alGenSources(1, &source);
+    if (alGetError() != AL_NO_ERROR) {
+      if (!m.outOfVoicesLogged) log().error("Audio: the device has no more voices; some sounds are not played");
+      m.outOfVoicesLogged = true;
+      return 0;
+    }
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(source, AL_POSITION, 0, 0, 0);
+    alSourcef(source, AL_ROLLOFF_FACTOR, 0);
+    // Stereo clips keep their left and right as recorded instead of being placed as speakers.
+    if (m.directChannels) alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+  }
+  auto slot = std::find_if(m.voices.begin(), m.voices.end(), [](const Impl::Voice& v) { return !v.used; });
+  if (slot == m.voices.end()) slot = m.voices.insert(m.voices.end(), Impl::Voice{});
+  *slot = Impl::Voice{};
+  slot->used = true;
+  slot->source = source;
+  return static_cast<int>(slot - m.voices.begin()) + 1;
+}
+
+void AudioDevice::releaseVoice(int id) {
+  Impl& m = *impl_;
+  Impl::Voice* v = m.voice(id);
+  if (!v) return;
+  if (m.context) {
+    m.bind();
+    m.detach(*v);
+    alDeleteSources(1, &v->source);
+  }
+  // Moved out first: dropping the last reference to a clip calls back into this device.
+  std::shared_ptr<AudioClip> clip = std::move(v->clip);
+  *v = Impl::Voice{};
+  m.sweepRetired();
+}
+
+void AudioDevice::play(int id, const std::shared_ptr<AudioClip>& clip, float gain, float pitch, bool loop) {
+  Impl& m = *impl_;
+  Impl::Voice* v = m.voice(id);
+  if (!v) return;
+  std::shared_ptr<AudioClip> previous = std::move(v->clip);
+  v->clip = clip;
+  v->started = Impl::clipUsable(*v);
+  v->paused = false;
+  v->loop = loop;
+  v->pitch = clampPitch(pitch);
+  v->position = 0;
+  v->since = Impl::now();
+  if (!m.context) return;
+  m.bind();
+  alSourceStop(v->source);
+  const ALuint b = v->started ? m.bufferFor(*clip, serial_) : 0;
+  alSourcei(v->source, AL_BUFFER, static_cast<ALint>(b));
+  v->buffer = b;
+  alSourcef(v->source, AL_GAIN, clampGain(gain));
+  alSourcef(v->source, AL_PITCH, v->pitch);
+  alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  if (b) alSourcePlay(v->source);
+  m.sweepRetired();
+}
+
+void AudioDevice::stop(int id) {
+  Impl::Voice* v = impl_->voice(id);
+  if (!v) return;
+  v->started = false;
+  if (!impl_->context) return;
+  impl_->bind();
+  alSourceStop(v->source);
+}
+
+void AudioDevice::pause(int id) {
+  Impl::Voice* v = impl_->voice(id);
+  if (!v || !isPlaying(id)) return;
+  v->position = Impl::position(*v);
+  v->paused = true;
+  if (!impl_->context) return;
+  impl_->bind();
+  alSourcePause(v->source);
+}
+
+void AudioDevice::resume(int id) {
+  Impl::Voice* v = impl_->voice(id);
+  if (!v || !isPaused(id)) return;
+  v->since = Impl::now();
+  v->paused = false;
+  if (!impl_->context) return;
+  impl_->bind();
+  alSourcePlay(v->source);
+}
+
+void AudioDevice::setGain(int id, float gain) {
+  Impl::Voice* v = impl_->voice(id);
+  if (!v || !impl_->context) return;
+  impl_->bind();
+  alSourcef(v->source, AL_GAIN, clampGain(gain));
+}
+
+void AudioDevice::setPitch(int id, float pitch) {
+  Impl::Voice* v = impl_->voice(id);
+  if (!v) return;
+  v->position = Impl::position(*v);
+  v->since = Impl::now();
+  v->pitch = clampPitch(pitch);
+  if (!impl_->context) return;
+  impl_->bind();
+  alSourcef(v->source, AL_PITCH, v->pitch);
+}
+
+void AudioDevice::setLoop(int id, bool loop) {
+  Impl::Voice* v = impl_->voice(id);
+  if (!v) return;
+  v->position = Impl::position(*v);
+  v->since = Impl::now();
+  // A clip that has looped past its end plays out its current round when looping stops.
+  if (v->loop && !loop && Impl::clipUsable(*v)) v->position = std::fmod(v->position, v->clip->length());
+  v->loop = loop;
+  if (!impl_->context) return;
+  impl_->bind();
+  alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+}
+
+bool AudioDevice::isPlaying(int id) const {
+  const Impl::Voice* v = impl_->voice(id);
+  if (!v || !v->started || !Impl::clipUsable(*v)) return false;
+  if (impl_->context) return impl_->state(*v) == AL_PLAYING;
+  // Within a hair of the end counts as ended, so the silent device stops on the same frame as
+  // the loopback one despite the frame times' rounding.
+  return !v->paused && (v->loop || Impl::position(*v) + 1e-6 < static_cast<double>(v->clip->length()));
+}
+
+bool AudioDevice::isPaused(int id) const {
+  const Impl::Voice* v = impl_->voice(id);
+  if (!v || !v->started || !Impl::clipUsable(*v)) return false;
+  if (impl_->context) return impl_->state(*v) == AL_PAUSED;
+  return v->paused;
+}
+
+int AudioDevice::voiceCount() const {
+  return static_cast<int>(
+      std::count_if(impl_->voices.begin(), impl_->voices.end(), [](const Impl::Voice& v) { return v.used; }));
+}
+
+void AudioDevice::forgetBuffer(AudioClip& clip) {
+  if (clip.bufferDevice_ == 0) return;
+  if (AudioDevice* d = find(clip.bufferDevice_)) d->releaseBuffer(clip);
+  clip.buffer_ = 0;
+  clip.bufferDevice_ = 0;
+}
+
+void AudioDevice::releaseBuffer(AudioClip& clip) {
+  Impl& m = *impl_;
+  if (!m.context || !clip.buffer_) return;
+  m.bind();
+  for (auto& v : m.voices)
+    if (v.used && v.buffer == clip.buffer_) {
+      m.detach(v);
+      v.started = false;
+    }
+  std::erase(m.buffers, clip.buffer_);
+  ALuint b = clip.buffer_;
+  alDeleteBuffers(1, &b);
+}
+
+}  // namespace eng

@@ -1,0 +1,92 @@
+// The audio device: a sound card, an in-memory loopback renderer for headless runs, or a
+// silent stand-in that keeps time, and the voices (one playing clip each) that sources use.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class AudioClip;
+
+class AudioDevice {
+ public:
+  enum class Kind {
+    Null,      // silent; voices play for their clip's duration in real time
+    Playback,  // the default sound card
+    Loopback,  // renders into memory on request, frame-locked to the game
+  };
+
+  /// The default playback device; a silent device and one info line when there is none.
+  static std::unique_ptr<AudioDevice> openDefault();
+  /// A device that renders stereo 16-bit samples at `rate` only when asked (needs no sound
+  /// card); a silent device and one info line when the loopback extension is missing.
+  static std::unique_ptr<AudioDevice> openLoopback(int rate = 44100);
+  /// A silent device, without a log line.
+  static std::unique_ptr<AudioDevice> openNull();
+  ~AudioDevice();
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+
+  /// The most recently opened live device, null when none is open.
+  static AudioDevice* current();
+  /// The current device, or a silent one that is never current when none is open.
+  static AudioDevice& active();
+
+  Kind kind() const { return kind_; }
+  bool isNull() const { return kind_ == Kind::Null; }
+  /// Output sample frames per second.
+  int rate() const { return rate_; }
+  /// Never reused, so a voice id can be checked against the device that made it.
+  std::uint64_t serial() const { return serial_; }
+
+  /// Renders exactly `sampleFrames` stereo frames into `outInterleaved` (resized to twice that):
+  /// the mix on the loopback device, silence on the others.
+  void renderFrames(int sampleFrames, std::vector<std::int16_t>& outInterleaved);
+
+  /// The master volume (the listener's gain).
+  void setListenerGain(float gain);
+  float listenerGain() const { return listenerGain_; }
+
+  // --- Voices: one clip playing on one OpenAL source ------------------------------------
+  /// A new voice; 0 (and one error line per device) when the device has no more sources.
+  int createVoice();
+  void releaseVoice(int voice);
+  /// Plays `clip` on `voice` from its start, replacing what it played.
+  void play(int voice, const std::shared_ptr<AudioClip>& clip, float gain, float pitch, bool loop);
+  void stop(int voice);
+  void pause(int voice);
+  /// Continues a paused voice.
+  void resume(int voice);
+  void setGain(int voice, float gain);
+  void setPitch(int voice, float pitch);
+  void setLoop(int voice, bool loop);
+  /// Whether the voice is sounding (not paused, stopped or finished).
+  bool isPlaying(int voice) const;
+  bool isPaused(int voice) const;
+  /// Voices made and not released (tests check sources are given back).
+  int voiceCount() const;
+
+  /// The live device with this serial, null once it has closed.
+  static AudioDevice* find(std::uint64_t serial);
+  /// Frees `clip`'s buffer on whichever live device made it, stopping voices that play it.
+  static void forgetBuffer(AudioClip& clip);
+
+ private:
+  struct Impl;
+  AudioDevice(Kind kind, int rate, bool makeCurrent);
+  static std::unique_ptr<AudioDevice> silent(const std::string& why);
+  void releaseBuffer(AudioClip& clip);
+
+  Kind kind_;
+  int rate_;
+  std::uint64_t serial_;
+  float listenerGain_ = 1;
+  bool makesCurrent_;
+  std::unique_ptr<Impl> impl_;
+  AudioDevice* nextLive_ = nullptr;  // the live devices, newest first
+};
+
+}  // namespace eng

@@ -1,0 +1,175 @@
+// Sources: clips on device voices, one for Play and a few for overlapping one-shots.
+#include "platform/audio/AudioSource.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioDevice.h"
+
+namespace eng {
+
+namespace {
+// More overlapping one-shots than this steal the oldest, so a sound fired every frame cannot
+// use up the device's sources.
+constexpr std::size_t kMaxShots = 8;
+}  // namespace
+
+void AudioSource::describe(Describe<AudioSource>& d) {
+  d.field("clip", &AudioSource::clip)
+      .field("volume", &AudioSource::volume)
+      .field("pitch", &AudioSource::pitch)
+      .field("loop", &AudioSource::loop)
+      .field("playOnAwake", &AudioSource::playOnAwake)
+      .field("mute", &AudioSource::mute)
+      .state("isPlaying", [](const AudioSource& s) { return s.isPlaying(); })
+      .op("Play", &AudioSource::Play)
+      .op("Stop", &AudioSource::Stop)
+      .op("Pause", &AudioSource::Pause)
+      .op("UnPause", &AudioSource::UnPause)
+      .op("PlayOneShot", static_cast<void (AudioSource::*)()>(&AudioSource::PlayOneShot));
+}
+
+void AudioSource::validate(const ReadContext& ctx) const {
+  if (!(volume >= 0 && volume <= 1)) ctx.fail("'volume' must be from 0 to 1, got " + std::to_string(volume));
+  if (!(pitch > 0)) ctx.fail("'pitch' must be above 0, got " + std::to_string(pitch));
+}
+
+void AudioSource::OnEnable() {
+  if (playOnAwake) Play();
+}
+
+void AudioSource::Update() { apply(); }
+
+void AudioSource::OnDisable() { Stop(); }
+
+void AudioSource::OnDestroy() { releaseVoices(); }
+
+void AudioSource::releaseVoices() {
+  if (AudioDevice* d = AudioDevice::find(serial_)) {
+    if (voice_) d->releaseVoice(voice_);
+    for (const Shot& s : shots_) d->releaseVoice(s.voice);
+  }
+  voice_ = 0;
+  shots_.clear();
+}
+
+AudioDevice& AudioSource::device() {
+  AudioDevice& d = AudioDevice::active();
+  if (d.serial() != serial_) {
+    releaseVoices();
+    serial_ = d.serial();
+  }
+  return d;
+}
+
+float AudioSource::gain() const { return mute ? 0.f : std::clamp(std::isfinite(volume) ? volume : 0.f, 0.f, 1.f); }
+
+void AudioSource::apply() {
+  AudioDevice* d = AudioDevice::find(serial_);
+  if (!d) return;
+  const float g = gain();
+  if (g != appliedGain_) {
+    if (voice_) d->setGain(voice_, g);
+    for (const Shot& s : shots_) d->setGain(s.voice, g * s.scale);
+    appliedGain_ = g;
+  }
+  if (pitch != appliedPitch_) {
+    if (voice_) d->setPitch(voice_, pitch);
+    for (const Shot& s : shots_) d->setPitch(s.voice, pitch);
+    appliedPitch_ = pitch;
+  }
+  if (loop != appliedLoop_) {
+    if (voice_) d->setLoop(voice_, loop);
+    appliedLoop_ = loop;
+  }
+}
+
+std::shared_ptr<AudioClip> AudioSource::audioClip() {
+  if (!clipChosen_ || clipPath_ != clip) {
+    clip_ = clip.empty() ? nullptr : AudioClip::Load(clip);
+    clipPath_ = clip;
+    clipChosen_ = true;
+  }
+  return clip_;
+}
+
+void AudioSource::setClip(std::shared_ptr<AudioClip> c) {
+  clip = c ? c->name() : std::string();
+  clip_ = std::move(c);
+  clipPath_ = clip;
+  clipChosen_ = true;
+}
+
+void AudioSource::Play() {
+  // A source that is off stays silent, as it would be stopped the moment it went off.
+  if (!isActiveAndEnabled()) return;
+  std::shared_ptr<AudioClip> c = audioClip();
+  AudioDevice& d = device();
+  if (!c) {
+    if (voice_) d.stop(voice_);
+    return;
+  }
+  if (!voice_) voice_ = d.createVoice();
+  if (!voice_) return;
+  appliedGain_ = gain();
+  appliedPitch_ = pitch;
+  appliedLoop_ = loop;
+  d.play(voice_, c, appliedGain_, pitch, loop);
+}
+
+void AudioSource::PlayOneShot() { PlayOneShot(audioClip(), 1); }
+
+void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
+  if (!isActiveAndEnabled() || !c) return;
+  AudioDevice& d = device();
+  const float scale = std::isfinite(volumeScale) ? std::max(0.f, volumeScale) : 0.f;
+  auto free = std::find_if(shots_.begin(), shots_.end(),
+                           [&d](const Shot& s) { return !d.isPlaying(s.voice) && !d.isPaused(s.voice); });
+  Shot shot;
+  if (free != shots_.end()) {
+    shot.voice = free->voice;
+    shots_.erase(free);
+  } else if (shots_.size() >= kMaxShots) {
+    shot.voice = shots_.front().voice;
+    shots_.erase(shots_.begin());
+  } else {
+    shot.voice = d.createVoice();
+    if (!shot.voice) return;
+  }
+  shot.scale = scale;
+  shots_.push_back(shot);  // oldest first
+  appliedGain_ = gain();
+  appliedPitch_ = pitch;
+  d.play(shot.voice, c, appliedGain_ * scale, pitch, false);
+}
+
+void AudioSource::Stop() {
+  AudioDevice* d = AudioDevice::find(serial_);
+  if (!d) return;
+  if (voice_) d->stop(voice_);
+  for (const Shot& s : shots_) d->stop(s.voice);
+}
+
+void AudioSource::Pause() {
+  AudioDevice* d = AudioDevice::find(serial_);
+  if (!d) return;
+  if (voice_) d->pause(voice_);
+  for (const Shot& s : shots_) d->pause(s.voice);
+}
+
+void AudioSource::UnPause() {
+  AudioDevice* d = AudioDevice::find(serial_);
+  if (!d || !isActiveAndEnabled()) return;
+  if (voice_) d->resume(voice_);
+  for (const Shot& s : shots_) d->resume(s.voice);
+}
+
+bool AudioSource::isPlaying() const {
+  const AudioDevice* d = AudioDevice::find(serial_);
+  if (!d) return false;
+  if (voice_ && d->isPlaying(voice_)) return true;
+  return std::any_of(shots_.begin(), shots_.end(), [d](const Shot& s) { return d->isPlaying(s.voice); });
+}
+
+}  // namespace eng

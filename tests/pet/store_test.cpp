@@ -1,0 +1,200 @@
+// The care loop through the real house scene: buying, feeding, the special foods, the bathroom.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "pet/Bathroom.h"
+#include "pet/FeaturesController.h"
+#include "pet/PetComponents.h"
+#include "pet/StoreController.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/physics3d/Physics3D.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/storage/Settings.h"
+
+using namespace eng;
+using pet::FeaturesController;
+using pet::StoreController;
+
+namespace {
+
+constexpr float kDt = 1.f / 60.f;
+namespace fs = std::filesystem;
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerEngineComponents();
+    pet::registerPetComponents();
+    FeaturesController::sleeping = FeaturesController::isplaying = FeaturesController::cleaning = false;
+    FeaturesController::sleepValue = FeaturesController::foodValue = FeaturesController::cleanValue = 0;
+    pet::Calcetin::inarea = false;
+    log().clear();
+    dir = fs::temp_directory_path() /
+          ("mimicat-store-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    std::string error;
+    settings = Settings::open(*prepareDataDir(dir.string(), error), error);
+    ASSERT_NE(settings, nullptr) << error;
+    engine.setSettings(settings.get());
+    engine.fixedSystems.push_back([this] { stepTriggers3D(engine); });
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void start(std::initializer_list<std::pair<const char*, int>> prefs = {}) {
+    for (auto& [k, v] : prefs) settings->setInt(k, v);
+    engine.loadSceneNow("Main1");
+    frames(1);
+    store = engine.FindPath("GameController")->GetComponent<StoreController>();
+    fc = engine.FindPath("GameController")->GetComponent<FeaturesController>();
+  }
+  void pointer(float x, float y) { engine.queueInput({InputEvent::Kind::PointerMove, x, y, {}}); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) engine.frame(kDt);
+  }
+  float foodMeter() { return FeaturesController::bar(fc->Food)->fillAmount; }
+  /// Holds pantry entry `i` and lets go of it `offset` from the mouth.
+  void releaseAt(int i, Vec3 offset) {
+    store->SpawnFood(i);
+    ASSERT_TRUE(store->currentfood);
+    store->currentfood->transform.setPosition(store->MouthPos->transform.position() + offset);
+    store->BackFood();
+  }
+
+  fs::path dir;
+  std::unique_ptr<Settings> settings;
+  Engine engine{MIMICAT_ASSET_DIR};
+  StoreController* store = nullptr;
+  FeaturesController* fc = nullptr;
+};
+
+}  // namespace
+
+TEST_F(StoreTest, FreshInstallIsSetUpAndBuyingNeedsTheWholePrice) {
+  start({{"money", 20}});
+  EXPECT_EQ(settings->getInt("firstTime"), 1);
+  EXPECT_EQ(settings->getInt("currentmain"), 1);
+  const int price = store->prices[3];
+  ASSERT_EQ(price, 20);
+  StoreController::money = price - 1;
+  store->Buy(3);
+  EXPECT_EQ(StoreController::money, price - 1) << "one coin short buys nothing";
+  EXPECT_EQ(store->foodCount[3], 0);
+  EXPECT_FALSE(store->buySound->isPlaying());
+  StoreController::money = price;
+  store->Buy(3);
+  EXPECT_EQ(StoreController::money, 0);
+  EXPECT_EQ(settings->getInt("money"), 0);
+  EXPECT_EQ(settings->getInt("food3"), 1);
+  EXPECT_EQ(store->amounts[3]->text, "1");
+  EXPECT_TRUE(store->buySound->isPlaying());
+}
+
+TEST_F(StoreTest, EatenWithinReachOfTheMouthElsePutBack) {
+  start({{"food4", 2}, {"food0", 1}});
+  fc->ReducerFood = 0;
+  releaseAt(4, {1.16f, 0, 0});
+  EXPECT_EQ(store->foodCount[4], 2) << "at exactly 1.16 the food goes back";
+  EXPECT_EQ(foodMeter(), 0.f);
+  frames(1);
+  EXPECT_FALSE(engine.FindPath("Food4")) << "the put-back food is gone";
+  releaseAt(4, {1.159f, 0, 0});
+  EXPECT_EQ(store->foodCount[4], 1);
+  EXPECT_EQ(settings->getInt("food4"), 1);
+  EXPECT_NEAR(foodMeter(), 4 * 0.12f, 1e-6);
+  EXPECT_TRUE(log().contains("4")) << "the eaten index is logged";
+  EXPECT_TRUE(store->bitesound->isPlaying());
+  releaseAt(0, {0, 0, 0});
+  EXPECT_EQ(store->foodCount[0], 0) << "food 0 feeds nothing but is still eaten";
+  EXPECT_NEAR(foodMeter(), 4 * 0.12f, 1e-6);
+  store->SpawnFood(0);
+  EXPECT_FALSE(store->currentfood) << "an empty pantry entry gives nothing";
+}
+
+TEST_F(StoreTest, CoinsSaturateAndBadIndicesAreRefused) {
+  start({{"money", INT_MAX - 10}});
+  StoreController::AddCoins(100);
+  EXPECT_EQ(StoreController::money, INT_MAX);
+  EXPECT_EQ(settings->getInt("money"), INT_MAX);
+  store->Buy(42);
+  store->SpawnFood(-1);
+  EXPECT_TRUE(log().contains("Buy: no pantry entry 42"));
+  EXPECT_TRUE(log().contains("SpawnFood: no pantry entry -1"));
+  EXPECT_EQ(StoreController::money, INT_MAX);
+}
+
+TEST_F(StoreTest, DeadlyFliesLeaveASkeletonAndTheDeadHouseOpensNext) {
+  start({{"food8", 1}});
+  releaseAt(8, {0, 0, 0});
+  EXPECT_EQ(settings->getInt("currentmain"), 2);
+  EXPECT_EQ(settings->getInt("esqueleto"), 1);
+  EXPECT_TRUE(store->letalFlies->isEmitting());
+  frames(59);
+  EXPECT_FALSE(engine.FindPath("Skeleton")->activeSelf());
+  frames(2);
+  EXPECT_TRUE(engine.FindPath("Skeleton")->activeSelf());
+  EXPECT_FALSE(engine.FindPath("Cat")->activeSelf());
+  EXPECT_TRUE(log().contains("dead"));
+  // The next launch: the house of the living cat hands over to the house after its death.
+  engine.loadSceneNow("Main1");
+  frames(2);
+  EXPECT_EQ(engine.sceneName(), "Main2");
+  frames(1);
+  EXPECT_TRUE(engine.FindPath("Skeleton")->activeSelf());
+  EXPECT_FALSE(engine.FindPath("Cat")->activeSelf());
+}
+
+TEST_F(StoreTest, RevivalFadesBackIntoTheLivingHouse) {
+  start({{"food7", 1}, {"esqueleto", 1}, {"currentmain", 2}});
+  ASSERT_EQ(engine.sceneName(), "Main2") << "a dead cat's house is handed over at once";
+  frames(1);
+  store = engine.FindPath("GameController")->GetComponent<StoreController>();
+  EXPECT_TRUE(engine.FindPath("Skeleton")->activeSelf());
+  releaseAt(7, {0, 0, 0});
+  EXPECT_EQ(settings->getInt("currentmain"), 1);
+  EXPECT_EQ(settings->getInt("esqueleto"), 0);
+  engine.clock().timeScale = 0;  // real-time waits and the fade run regardless
+  frames(61);
+  EXPECT_TRUE(engine.FindPath("Effects/Revive")->activeSelf());
+  frames(60 * 5 + 60 * 2 + 2);  // five seconds, then two to fade out at 0.5 a second
+  EXPECT_EQ(engine.sceneName(), "Main1");
+  EXPECT_TRUE(engine.FindPath("Cat")->activeSelf());
+}
+
+TEST_F(StoreTest, BathroomWaterBubblesAndLeaving) {
+  start();
+  fc->ChangeRoom(-2);  // the bathroom
+  auto* shower = engine.FindPath("Rooms/Bathroom")->GetComponent<pet::ShowerController>();
+  ASSERT_NE(shower, nullptr);
+  EXPECT_TRUE(engine.FindPath("BathroomUI/WaterOn")->activeSelf());
+  // Rubbing outside the cat raises nothing; on the cat it raises bubbles.
+  pointer(500, 150);  // over the wall, far from the cat
+  frames(1);
+  shower->Spawncalcetin();
+  frames(3);
+  shower->spawnBubbles();
+  EXPECT_FALSE(pet::Calcetin::inarea);
+  pointer(270, 650);  // on the cat
+  frames(3);
+  EXPECT_TRUE(pet::Calcetin::inarea);
+  EXPECT_TRUE(log().contains("entro"));
+  shower->spawnBubbles();
+  frames(1);
+  GameObject* bubbles = engine.FindPath("Bubbles");
+  ASSERT_EQ(bubbles->children().size(), 1u);
+  shower->OpenWater();
+  shower->OpenWater();
+  EXPECT_TRUE(FeaturesController::cleaning);
+  const float clean0 = FeaturesController::bar(fc->Clean)->fillAmount;
+  frames(100);
+  EXPECT_NEAR(bubbles->child(0)->GetComponent<SpriteRenderer>()->color.a, 0.5f, 1e-4);
+  EXPECT_NEAR(FeaturesController::bar(fc->Clean)->fillAmount - clean0, 100 * kDt * (0.2f - fc->ReducerClean), 1e-3);
+  engine.FindPath("Rooms/Bathroom/ShowerHead/Water")->SetActive(true);
+  fc->ChangeRoom(1);  // leave with the water running
+  EXPECT_FALSE(FeaturesController::cleaning);
+  EXPECT_FALSE(engine.FindPath("Rooms/Bathroom/ShowerHead/Water")->activeSelf());
+  frames(1);
+  EXPECT_TRUE(bubbles->children().empty());
+}
