@@ -1,9 +1,11 @@
 // The house's component types, by the names the scenes use.
 #include "pet/PetComponents.h"
 
+#include "pet/Bathroom.h"
 #include "pet/CatLook.h"
 #include "pet/FeaturesController.h"
 #include "pet/LoadScene.h"
+#include "pet/StoreController.h"
 
 namespace pet {
 
@@ -14,6 +16,11 @@ void registerPetComponents() {
   r.add<LoadScene>("LoadScene");
   r.add<LevelController>("LevelController");
   r.add<ShowIfStored>("ShowIfStored");
+  r.add<ChangeAnimation>("ChangeAnimation");
+  r.add<StoreController>("StoreController");
+  r.add<ShowerController>("ShowerController");
+  r.add<Calcetin>("Calcetin");
+  r.add<Shower>("Shower");
 }
 
 }  // namespace pet

@@ -147,7 +147,7 @@ TEST_F(StoreTest, DeadlyFliesLeaveASkeletonAndTheDeadHouseOpensNext) {
 }
 
 TEST_F(StoreTest, RevivalFadesBackIntoTheLivingHouse) {
-  start({{"food7", 1}, {"esqueleto", 1}, {"currentmain", 2}});
+  start({{"food7", 1}, {"esqueleto", 1}, {"currentmain", 2}, {"firstTime", 1}});
   ASSERT_EQ(engine.sceneName(), "Main2") << "a dead cat's house is handed over at once";
   frames(1);
   store = engine.FindPath("GameController")->GetComponent<StoreController>();

@@ -1,0 +1,108 @@
+// Sock, bubbles, water.
+#include "pet/Bathroom.h"
+
+#include "pet/FeaturesController.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
+
+namespace pet {
+
+bool Calcetin::inarea = false;
+
+void ShowerController::describe(eng::Describe<ShowerController>& d) {
+  d.field("calcetin", &ShowerController::calcetin)
+      .field("bubblesParent", &ShowerController::bubblesParent)
+      .field("bubble", &ShowerController::bubble)
+      .field("water", &ShowerController::water)
+      .field("WaterButton", &ShowerController::WaterButton)
+      .field("CutWatterButton", &ShowerController::CutWatterButton)
+      .state("iswater", &ShowerController::iswater)
+      .state("currentobj", &ShowerController::currentobj)
+      .state("fingerPos", &ShowerController::fingerPos_)
+      .op("Spawncalcetin", &ShowerController::Spawncalcetin)
+      .op("dropCalcetin", &ShowerController::dropCalcetin)
+      .op("spawnBubbles", &ShowerController::spawnBubbles)
+      .op("OpenWater", &ShowerController::OpenWater)
+      .op("CutWater", &ShowerController::CutWater);
+}
+
+void ShowerController::OnEnable() {
+  if (auto* b = WaterButton.get()) b->SetActive(true);
+  if (auto* b = CutWatterButton.get()) b->SetActive(false);
+}
+
+void ShowerController::OnDisable() {
+  CutWater();
+  if (auto* w = water.get()) w->SetActive(false);
+}
+
+void ShowerController::Update() {
+  if (eng::Camera* cam = eng::Camera::main())
+    fingerPos_ = cam->ScreenPointToRay(eng::engine().input().pointer()).GetPoint(kFingerDistance);
+  if (auto* sock = currentobj.get()) sock->transform.setPosition(fingerPos_);
+  if (iswater)
+    if (auto* parent = bubblesParent.get())
+      for (eng::GameObject* b : parent->children())
+        if (auto* s = b->GetComponentInChildren<eng::SpriteRenderer>()) s->color.a -= kBubbleFadePerFrame;
+}
+
+void ShowerController::Spawncalcetin() {
+  eng::GameObject* sock = eng::engine().Instantiate(calcetin, fingerPos_);
+  if (!sock) return;
+  sock->SetActive(true);
+  currentobj = sock;
+}
+
+void ShowerController::dropCalcetin() {
+  if (auto* sock = currentobj.get()) eng::engine().Destroy(sock);
+}
+
+void ShowerController::spawnBubbles() {
+  if (!Calcetin::inarea) return;
+  eng::GameObject* b = eng::engine().Instantiate(bubble, fingerPos_);
+  if (b && bubblesParent) b->SetParent(bubblesParent.get(), true);
+}
+
+void ShowerController::OpenWater() {
+  iswater = true;
+  FeaturesController::cleaning = true;
+}
+
+void ShowerController::CutWater() {
+  iswater = false;
+  FeaturesController::cleaning = false;
+  if (auto* parent = bubblesParent.get())
+    for (eng::GameObject* b : parent->children()) eng::engine().Destroy(b);
+}
+
+void Calcetin::OnTriggerEnter(eng::Component* other) {
+  if (!other || other->gameObject().tag != "cat") return;
+  inarea = true;
+  eng::log().info("entro");
+}
+
+void Calcetin::OnTriggerExit(eng::Component* other) {
+  if (!other || other->gameObject().tag != "cat") return;
+  eng::log().info("salio");
+  inarea = false;
+}
+
+void Shower::Update() {
+  if (eng::engine().input().keyDown("Space")) On = !On;
+  eng::ParticleSystem* fx = effect.get();
+  eng::AudioSource* sound = aud.get();
+  if (auto* a = anim_.get()) a->SetBool("ShowerOn", On);
+  if (On) {
+    if (fx && !fx->isEmitting()) {
+      fx->Play();
+      if (sound) sound->Play();
+    }
+  } else if (fx && fx->isEmitting()) {
+    fx->Stop();
+    if (sound) sound->Stop();
+  }
+}
+
+}  // namespace pet
