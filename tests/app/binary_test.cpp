@@ -213,3 +213,90 @@ TEST_F(BinaryTest, BadInputIsNamedAndNothingIsWritten) {
   EXPECT_NE(e.find("data directory"), std::string::npos) << e;
   EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
 }
+
+namespace {
+/// Peak sample of each 1/60 s frame of a 44.1 kHz stereo WAV written by --audio-out.
+std::vector<int> framePeaks(const std::string& wav) {
+  std::vector<int> peaks;
+  if (wav.size() < 44) return peaks;
+  const std::size_t samples = (wav.size() - 44) / 2;
+  const std::size_t perFrame = 735 * 2;
+  for (std::size_t f = 0; (f + 1) * perFrame <= samples; ++f) {
+    int peak = 0;
+    for (std::size_t i = f * perFrame; i < (f + 1) * perFrame; ++i) {
+      const auto lo = static_cast<unsigned char>(wav[44 + 2 * i]);
+      const auto hi = static_cast<unsigned char>(wav[44 + 2 * i + 1]);
+      peak = std::max(peak, std::abs(static_cast<int>(static_cast<std::int16_t>(lo | (hi << 8)))));
+    }
+    peaks.push_back(peak);
+  }
+  return peaks;
+}
+
+// The fish, in the kitchen's pantry, and the mouth of the cat, in window pixels.
+const char* kFishIcon = "60 742";
+const char* kMouth = "270 646";
+}  // namespace
+
+TEST_F(BinaryTest, BuyAtThePriceThenFeedByDragging) {
+  write("in.txt", std::string("3 call GameController FeaturesController.ChangeRoom 2\n"
+                              "5 call GameController StoreController.Buy 4\n"
+                              "6 dump ") + path("bought.json") + "\n"
+                              "99 pointer " + kFishIcon + "\n100 down\n"
+                              "110 pointer 150 700\n120 pointer " + kMouth + "\n130 up\n"
+                              "131 dump " + path("fed.json") + "\n");
+  ASSERT_EQ(run("--frames 140 --pref money=30 --input " + path("in.txt") + " --audio-out " + path("a.wav")).code, 0);
+  const Json bought = json("bought.json");
+  EXPECT_EQ(bought["settings"]["money"], 0);
+  EXPECT_EQ(bought["settings"]["food4"], 1);
+  const Json fed = json("fed.json");
+  EXPECT_EQ(fed["settings"]["food4"], 0);
+  EXPECT_NEAR(fill(fed, "Food"), 4 * 0.12, 0.01);
+  EXPECT_EQ(fed["log"].back(), "4");
+  // The bite is heard from the frame of the release, in a quiet moment after the purchase.
+  const auto peaks = framePeaks(read(path("a.wav")));
+  ASSERT_GE(peaks.size(), 135u);
+  for (int f = 120; f < 129; ++f) EXPECT_LT(peaks[f], 50) << "frame " << f + 1;
+  EXPECT_GT(peaks[129], 2000) << "frame 130";
+}
+
+TEST_F(BinaryTest, DeadlyFliesThenARelaunchOpensTheDeadHouse) {
+  write("in.txt", std::string("3 call GameController FeaturesController.ChangeRoom 2\n"
+                              "5 call GameController StoreController.Buy 8\n"
+                              "9 pointer 480 620\n10 down\n20 pointer ") + kMouth + "\n30 up\n");
+  ASSERT_EQ(run("--frames 120 --pref money=60 --input " + path("in.txt") + " --dump " + path("a.json")).code, 0);
+  const Json a = json("a.json");
+  EXPECT_EQ(a["settings"]["currentmain"], 2);
+  EXPECT_EQ(a["settings"]["esqueleto"], 1);
+  EXPECT_EQ((*object(a, "Skeleton"))["active"], true);
+  ASSERT_EQ(run("--frames 5 --dump " + path("b.json")).code, 0);
+  const Json b = json("b.json");
+  EXPECT_EQ(b["scene"], "Main2");
+  EXPECT_EQ((*object(b, "Skeleton"))["active"], true);
+  EXPECT_EQ((*object(b, "Cat"))["active"], false);
+}
+
+TEST_F(BinaryTest, TheRevivalFoodBringsTheCatBackToTheLivingHouse) {
+  write("in.txt", std::string("3 call GameController FeaturesController.ChangeRoom 2\n"
+                              "9 pointer 480 498\n10 down\n20 pointer ") + kMouth + "\n30 up\n");
+  ASSERT_EQ(run("--frames 600 --pref firstTime=1 --pref currentmain=2 --pref esqueleto=1 --pref food7=1 --input " +
+                path("in.txt") + " --dump " + path("a.json")).code, 0);
+  const Json a = json("a.json");
+  EXPECT_EQ(a["scene"], "Main1");
+  EXPECT_EQ(a["settings"]["esqueleto"], 0);
+  EXPECT_EQ(a["settings"]["currentmain"], 1);
+  EXPECT_EQ(a["settings"]["food7"], 0);
+  EXPECT_EQ((*object(a, "Cat"))["active"], true);
+}
+
+TEST_F(BinaryTest, RunningWaterRefillsCleanliness) {
+  write("in.txt", "3 call GameController FeaturesController.ChangeRoom -2\n"
+                  "10 click BathroomUI/WaterOn\n"
+                  "11 dump " + path("a.json") + "\n71 dump " + path("b.json") + "\n");
+  ASSERT_EQ(run("--frames 72 --input " + path("in.txt")).code, 0);
+  const Json a = json("a.json"), b = json("b.json");
+  EXPECT_EQ(a["statics"]["FeaturesController.cleaning"], true);
+  EXPECT_EQ((*object(a, "Rooms/Bathroom/ShowerHead/Water"))["active"], true);
+  const double reducer = (*object(a, "GameController"))["components"]["FeaturesController"]["ReducerClean"].get<double>();
+  EXPECT_NEAR(fill(b, "Clean") - fill(a, "Clean"), 1.0 * (0.2 - reducer), 1e-3);
+}
