@@ -133,14 +133,14 @@ def scene(dead):
                           "CutWatterButton": "BathroomUI/WaterOff"})
         room = {"name": n, "active": i == TALK, "components": comps, "children": []}
         if n == "Bathroom":
-            room["children"].append({"name": "ShowerHead", "position": [3.3, 5.2, 0], "components": [
+            room["children"].append({"name": "ShowerHead", "position": [1.4, 5.2, 0], "components": [
                 sprite("shower_head.svg", [3.0, 3.75], 2),
                 {"type": "Shower", "On": False, "effect": "Rooms/Bathroom/ShowerHead/Spray", "aud": "Rooms/Bathroom/ShowerHead/Spray"},
                 {"type": "Animator", "controller": "shower.json"}],
                 "children": [
-                    {"name": "Water", "active": False, "position": [-1.2, -5.8, 0], "components": [
-                        sprite("water.svg", [3.0, 7.9], 9, [1, 1, 1, 0.85]), sound("water.wav", loop=True, awake=True, volume=0.7)]},
-                    {"name": "Spray", "position": [-1.2, -1.2, 0], "components": [
+                    {"name": "Water", "active": False, "position": [-1.4, -5.9, 0], "components": [
+                        sprite("water.svg", [5.2, 11.0], 9, [1, 1, 1, 0.8]), sound("water.wav", loop=True, awake=True, volume=0.7)]},
+                    {"name": "Spray", "position": [0, -1.2, 0], "components": [
                         particles("bubble.svg", emissionRate=30, startLifetime=1.2, startSpeed=0.4, startSize=0.35,
                                   gravity=[0, -9, 0], shapeRadius=0.6, playOnAwake=False, maxParticles=60, sortingOrder=9,
                                   startColor=[0.8, 0.9, 1, 0.9], endColor=[0.8, 0.9, 1, 0]),
@@ -276,7 +276,7 @@ def scene(dead):
     templates["Sock"] = {"name": "Sock", "components": [
         sprite("sock.svg", [1.2, 1.4], 13), {"type": "SphereCollider", "radius": 0.5, "isTrigger": True}, {"type": "Calcetin"},
         sound("squeak.wav", awake=True, volume=0.6)]}
-    templates["Bubble"] = {"name": "Bubble", "components": [sprite("bubble.svg", [0.8, 0.8], 9), sound("pop.wav", awake=True, volume=0.5)]}
+    templates["Bubble"] = {"name": "Bubble", "components": [sprite("bubble.svg", [1.3, 1.3], 9), sound("pop.wav", awake=True, volume=0.5)]}
     return {"templates": templates, "objects": objects}
 
 
