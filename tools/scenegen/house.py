@@ -34,8 +34,10 @@ def text(t, size, color=(0.22, 0.14, 0.1, 1), bold=True, align=1):
     return {"type": "Text", "text": t, "fontSize": size, "color": list(color), "bold": bold, "alignment": align}
 
 
-def button(calls):
-    return {"type": "Button", "onClick": calls}
+def button(calls, click=True):
+    # Every tap is heard.
+    tap = [call("Sounds/Click", "AudioSource.PlayOneShot")] if click else []
+    return {"type": "Button", "onClick": tap + calls}
 
 
 def call(target, c, arg=None):
@@ -187,13 +189,16 @@ def scene(dead):
             shapeRadius=3, playOnAwake=False, maxParticles=60, sortingOrder=12)]},
         {"name": "Revive", "active": False, "components": [particles(
             "sparkle.svg", emissionRate=40, startLifetime=1.5, startSpeed=2.5, startSize=0.5, shapeRadius=2.5,
-            gravity=[0, 2, 0], maxParticles=80, sortingOrder=12, startColor=[1, 0.95, 0.6, 1], endColor=[1, 0.8, 0.3, 0])]}]})
+            gravity=[0, 2, 0], maxParticles=80, sortingOrder=12, startColor=[1, 0.95, 0.6, 1], endColor=[1, 0.8, 0.3, 0]),
+            sound("revive.wav", awake=True)]}]})
     objects.append({"name": "Sounds", "children": [
         {"name": "Bite", "components": [sound("bite.wav")]},
         {"name": "Buy", "components": [sound("buy.wav")]},
         {"name": "Bones", "components": [sound("bones.wav")]},
         {"name": "Flies", "components": [sound("flies.wav", loop=True)]},
-        {"name": "Scream", "components": [sound("scream.wav")]}]})
+        {"name": "Scream", "components": [sound("scream.wav")]},
+        {"name": "Click", "components": [sound("click.wav", volume=0.6)]},
+        {"name": "Meow", "components": [sound("meow.wav")]}]})
     objects.append({"name": "Bubbles"})
     objects.append({"name": "Night", "active": False, "components": [sprite("dark_overlay.svg", [10.8, 19.2], 1)]})
     offered = [7] if dead else list(range(FOODS))
@@ -231,10 +236,20 @@ def scene(dead):
         if n == "Bedroom":
             for bname, icon, label, op, x in [("SleepButton", "button_sleep.svg", "Sleep", "sleep", -68),
                                               ("WakeButton", "button_wake.svg", "Wake up", "WakeUp", 68)]:
+                calls = [call("GameController", "FeaturesController." + op)]
+                if op == "WakeUp":
+                    calls.append(call("Sounds/Meow", "AudioSource.PlayOneShot"))
                 children.append({"name": bname, "position": [x, -72, 0], "components": [
-                    rt([0.5, 1], [0.5, 0.5], [104, 104]), img(icon), button([call("GameController", "FeaturesController." + op)])],
+                    rt([0.5, 1], [0.5, 0.5], [104, 104]), img(icon), button(calls)],
                     "children": [{"name": "Label", "position": [0, -66, 0], "components": [
                         rt([0.5, 0.5], [0.5, 0.5], [160, 30]), text(label, 18, (1, 1, 1, 1))]}]})
+        if n == "PlayRoom":
+            # Forgets every stored setting; what is on screen stays until it changes.
+            children.append({"name": "StartOver", "position": [0, -60, 0], "components": [
+                rt([0.5, 1], [0.5, 0.5], [150, 40]), img("panel.svg", [1, 1, 1, 0.8]),
+                button([call("GameController", "StoreController.ClearCache")])],
+                "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [150, 36]),
+                                                              text("Start over", 17, (1, 0.95, 0.9, 1))]}]})
         if n == "Bathroom":
             children.append({"name": "TakeSock", "position": [-120, -72, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [100, 100]), img("button_take_sock.svg"),
