@@ -22,6 +22,7 @@ void AudioSource::describe(Describe<AudioSource>& d) {
       .field("loop", &AudioSource::loop)
       .field("playOnAwake", &AudioSource::playOnAwake)
       .field("mute", &AudioSource::mute)
+      .field("outputAudioMixerGroup", &AudioSource::outputAudioMixerGroup)
       .state("isPlaying", [](const AudioSource& s) { return s.isPlaying(); })
       .op("Play", &AudioSource::Play)
       .op("Stop", &AudioSource::Stop)

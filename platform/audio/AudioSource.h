@@ -23,6 +23,7 @@ class AudioSource : public Component {
   bool loop = false;
   bool playOnAwake = true;  // plays whenever the source is enabled
   bool mute = false;
+  std::string outputAudioMixerGroup;  // a group of the game's mixer; empty: straight out
 
   static void describe(Describe<AudioSource>& d);
   void validate(const ReadContext& ctx) const override;

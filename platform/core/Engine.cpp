@@ -671,6 +671,7 @@ void Engine::frame(float realDt) {
 
   for (const auto& e : pendingInput_) input_.apply(e);
   pendingInput_.clear();
+  for (auto& s : earlySystems) s();
 
   runStarts();
   if (onFrameStart) onFrameStart();

@@ -109,6 +109,7 @@ class Engine {
   /// Hooks into the frame, in the order they run: after starts (scripted calls), presses (UI,
   /// pressed colliders), after each fixed step (physics), after late updates, drawing, and the
   /// very end (dumps).
+  std::vector<std::function<void()>> earlySystems;  // after input, before starts (microphone)
   std::function<void()> onFrameStart;
   std::vector<std::function<void()>> pressSystems;
   std::vector<std::function<void()>> fixedSystems;
