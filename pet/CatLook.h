@@ -1,4 +1,5 @@
-// How the cat looks from moment to moment: awake or asleep, grubby when dirty, breathing.
+// How the cat looks from moment to moment: awake or asleep, grubby when dirty. (Its body's
+// animator owns the scale and rotation.)
 #pragma once
 
 #include "pet/FeaturesController.h"
@@ -14,7 +15,6 @@ class CatLook : public eng::Component {
   eng::Weak<eng::SpriteRenderer> dirt;   // drawn over the body, stronger as the cat gets dirtier
   eng::Weak<eng::GameObject> night;      // the room darkens while the cat sleeps
   eng::Weak<FeaturesController> features;
-  float breathe = 0.015f;                // relative swell of the body
 
   static void describe(eng::Describe<CatLook>& d) {
     d.field("body", &CatLook::body)
@@ -22,15 +22,10 @@ class CatLook : public eng::Component {
         .field("sleepingSprite", &CatLook::sleepingSprite)
         .field("dirt", &CatLook::dirt)
         .field("night", &CatLook::night)
-        .field("features", &CatLook::features)
-        .field("breathe", &CatLook::breathe);
+        .field("features", &CatLook::features);
   }
 
-  void Start() override;
   void Update() override;
-
- private:
-  eng::Vec3 baseScale_{1, 1, 1};
 };
 
 }  // namespace pet

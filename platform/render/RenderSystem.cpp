@@ -10,6 +10,7 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/ScreenFade.h"
 #include "platform/core/SceneLink.h"
+#include "platform/core/StartEvent.h"
 #include "platform/physics3d/Physics3D.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Ui.h"
@@ -29,6 +30,7 @@ void registerEngineComponents() {
   r.add<Button>("Button");
   r.add<PointerEvents>("PointerEvents");
   r.add<SceneLink>("SceneLink");
+  r.add<StartEvent>("StartEvent");
   r.add<ScreenFade>("ScreenFade");
   registerPhysics3DComponents();
   r.add<Animator>("Animator");
