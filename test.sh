@@ -7,7 +7,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 source scripts/deps.sh
 
 # shellcheck disable=SC2086
-ensure_packages $BUILD_PACKAGES $TEST_PACKAGES
+ensure_packages $BUILD_PACKAGES $TEST_PACKAGES $E2E_PACKAGES
 
 preset="${MIMICAT_PRESET:-ci}"
 cmake --preset "$preset"

@@ -25,7 +25,7 @@ const char* usageText() {
   return "usage: mimicat [--scene NAME] [--headless] [--frames N] [--dt SECONDS] [--seed N]\n"
          "               [--data-dir DIR] [--pref KEY=VALUE]... [--input FILE]\n"
          "               [--screenshot FILE.png] [--dump FILE.json] [--size WxH]\n"
-         "               [--audio-out FILE.wav] [--real-audio]\n";
+         "               [--audio-out FILE.wav] [--real-audio] [--mic FILE.wav]\n";
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -79,6 +79,9 @@ Options parseOptions(const std::vector<std::string>& args) {
       if (o.audioOut.empty()) throw UsageError("--audio-out needs a file");
     } else if (a == "--real-audio") {
       o.realAudio = true;
+    } else if (a == "--mic") {
+      o.mic = value();
+      if (o.mic.empty()) throw UsageError("--mic needs a WAV file");
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else {
@@ -88,6 +91,8 @@ Options parseOptions(const std::vector<std::string>& args) {
   // Only the loopback renderer hands its sound back to the game; a sound card keeps it.
   if (!o.help && !o.audioOut.empty() && (!o.headless || o.realAudio))
     throw UsageError("--audio-out needs --headless and cannot go with --real-audio");
+  // A window always hears the real microphone.
+  if (!o.help && !o.mic.empty() && !o.headless) throw UsageError("--mic needs --headless");
   return o;
 }
 

@@ -27,6 +27,7 @@ struct Options {
   std::string screenshot, dump, input;
   std::string audioOut;    // a WAV of everything the headless run rendered
   bool realAudio = false;  // headless, but on the sound card instead of the loopback renderer
+  std::string mic;         // a WAV the headless run's microphone hears
   bool help = false;
 };
 

@@ -10,6 +10,9 @@
 #include "app/Cli.h"
 #include "pet/PetComponents.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/Microphone.h"
+#include "platform/audio/OpenALMicrophone.h"
+#include "platform/audio/WavMicrophone.h"
 #include "platform/audio/WavWriter.h"
 #include "platform/core/Dump.h"
 #include "platform/core/Engine.h"
@@ -61,8 +64,9 @@ struct ScriptError : std::runtime_error {
 
 class Game {
  public:
-  Game(app::Options opts, std::vector<app::ScriptEvent> script, std::string scriptName)
-      : opts_(std::move(opts)), scriptName_(std::move(scriptName)) {
+  Game(app::Options opts, std::vector<app::ScriptEvent> script, std::string scriptName,
+       std::unique_ptr<eng::MicrophoneBackend> mic)
+      : opts_(std::move(opts)), scriptName_(std::move(scriptName)), mic_(std::move(mic)) {
     for (auto& e : script) byFrame_[e.frame].push_back(std::move(e));
   }
 
@@ -108,6 +112,15 @@ class Game {
     // machine and needs no sound card.
     audio_ = headless && !opts_.realAudio ? eng::AudioDevice::openLoopback() : eng::AudioDevice::openDefault();
     if (!opts_.audioOut.empty()) audioOut_ = std::make_unique<eng::WavWriter>(audio_->rate(), 2);
+    // A headless run hears its --mic file, or nothing; a window, or real audio, the real one.
+    if (!mic_ && (!headless || opts_.realAudio)) mic_ = std::make_unique<eng::OpenALMicrophone>();
+    eng::Microphone::setBackend(std::move(mic_));
+    // The capture device closes with the run, whichever way it ends.
+    struct MicOff {
+      ~MicOff() { eng::Microphone::setBackend(nullptr); }
+    } micOff;
+    // Real time advances by the frame time in headless runs too, so the file keeps pace.
+    engine.earlySystems.push_back([&engine] { eng::Microphone::pump(engine.clock().unscaledDeltaTime); });
     engine.setScreenSize({static_cast<float>(opts_.width), static_cast<float>(opts_.height)});
     engine.seed(opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}())));
     engine.pressSystems.push_back([&engine] { eng::ui::handlePresses(engine); });
@@ -336,6 +349,7 @@ class Game {
 
   app::Options opts_;
   std::string scriptName_;
+  std::unique_ptr<eng::MicrophoneBackend> mic_;
   std::map<long, std::vector<app::ScriptEvent>> byFrame_;
   std::map<long, std::vector<eng::InputEvent>> releases_;
   eng::Engine* engine_ = nullptr;
@@ -355,6 +369,7 @@ class Game {
 int main(int argc, char** argv) {
   app::Options opts;
   std::vector<app::ScriptEvent> script;
+  std::unique_ptr<eng::MicrophoneBackend> mic;
   try {
     opts = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (opts.help) {
@@ -366,6 +381,11 @@ int main(int argc, char** argv) {
       if (!readFile(opts.input, text)) throw app::UsageError("cannot read input file '" + opts.input + "'");
       script = app::parseScript(text, opts.input);
     }
+    if (!opts.mic.empty()) {
+      std::string why;
+      mic = eng::WavMicrophone::open(opts.mic, why);
+      if (!mic) throw app::UsageError("--mic: " + why);
+    }
   } catch (const app::UsageError& e) {
     std::fprintf(stderr, "mimicat: usage error: %s\n%s", e.what(), app::usageText());
     return 2;
@@ -374,6 +394,6 @@ int main(int argc, char** argv) {
   eng::registerEngineComponents();
   pet::registerPetComponents();
   const std::string scriptName = opts.input;
-  Game game(std::move(opts), std::move(script), scriptName);
+  Game game(std::move(opts), std::move(script), scriptName, std::move(mic));
   return game.run();
 }

@@ -22,11 +22,20 @@ TEST_PACKAGES="
   libgmock-dev
   libbenchmark-dev
 "
+# The end-to-end sound test runs a private sound server with a pipe as its microphone.
+E2E_PACKAGES="
+  pulseaudio
+  pulseaudio-utils
+  sox
+  espeak-ng
+"
 # Squeeze the lists to single spaces so they read well in messages.
 # shellcheck disable=SC2086,SC2116
 BUILD_PACKAGES="$(echo $BUILD_PACKAGES)"
 # shellcheck disable=SC2086,SC2116
 TEST_PACKAGES="$(echo $TEST_PACKAGES)"
+# shellcheck disable=SC2086,SC2116
+E2E_PACKAGES="$(echo $E2E_PACKAGES)"
 
 # Set once `apt-get update` has run in this shell, so it runs at most once.
 _MIMICAT_APT_UPDATED=0

@@ -2,14 +2,18 @@
 // and the buffers made from clips.
 #include "platform/audio/AudioDevice.h"
 
+#define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -20,6 +24,8 @@ namespace {
 constexpr int kMinRate = 8000;
 constexpr int kMaxRate = 192000;
 constexpr float kMinPitch = 0.001f;
+// Effect sends asked for per source: enough for the longest chain the mixer asset uses.
+constexpr int kWantedSends = 4;
 
 std::uint64_t g_nextSerial = 1;
 AudioDevice* g_live = nullptr;  // a plain pointer, so it outlives every static that uses it
@@ -47,6 +53,16 @@ struct AudioDevice::Impl {
     float pitch = 1;
     double position = 0;
     double since = 0;
+    float gain = 1;         // as asked, before the group's volume
+    float groupVolume = 1;  // the mixer group's, parents included
+    int sendsUsed = 0;
+    bool filtered = false;  // the direct path goes through a group's dry filter
+  };
+  /// A mixer group made on this device: one effect slot per effect of its chain, and the
+  /// filter that turns its unaffected sound down.
+  struct Route {
+    std::vector<ALuint> slots;
+    ALuint filter = 0;
   };
 
   ALCdevice* device = nullptr;
@@ -60,6 +76,11 @@ struct AudioDevice::Impl {
   std::vector<float> scratch;
   std::vector<Voice> voices;  // voice id = index + 1
   bool outOfVoicesLogged = false;
+  bool efx = false;
+  int sends = 0;
+  std::map<std::string, Route> routes;  // by group name, for the mixer `routesMixer`
+  std::uint64_t routesMixer = 0;
+  std::vector<ALuint> effects, slots, filters;  // everything the routes made, to delete at close
 
   void bind() const {
     if (context && alcGetCurrentContext() != context) alcMakeContextCurrent(context);
@@ -145,6 +166,91 @@ struct AudioDevice::Impl {
     alDistanceModel(AL_NONE);
     floatBuffers = alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE;
     directChannels = alIsExtensionPresent("AL_SOFT_direct_channels") == AL_TRUE;
+    efx = alcIsExtensionPresent(device, "ALC_EXT_EFX") == ALC_TRUE;
+    ALCint n = 0;
+    if (efx) alcGetIntegerv(device, ALC_MAX_AUXILIARY_SENDS, 1, &n);
+    sends = std::max(0, static_cast<int>(n));
+  }
+  void dropRoutes() {
+    bind();
+    for (Voice& v : voices)
+      if (v.used) clearSends(v);
+    if (!slots.empty()) alDeleteAuxiliaryEffectSlots(static_cast<ALsizei>(slots.size()), slots.data());
+    if (!effects.empty()) alDeleteEffects(static_cast<ALsizei>(effects.size()), effects.data());
+    if (!filters.empty()) alDeleteFilters(static_cast<ALsizei>(filters.size()), filters.data());
+    slots.clear();
+    effects.clear();
+    filters.clear();
+    routes.clear();
+  }
+  void clearSends(Voice& v) {
+    for (int i = 0; i < v.sendsUsed; ++i) alSource3i(v.source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, i, AL_FILTER_NULL);
+    v.sendsUsed = 0;
+    if (v.filtered) alSourcei(v.source, AL_DIRECT_FILTER, AL_FILTER_NULL);
+    v.filtered = false;
+  }
+  /// One effect slot holding `e`; 0 when the device cannot make it.
+  ALuint makeSlot(const MixerEffect& e, const std::string& group) {
+    alGetError();
+    ALuint effect = 0, slot = 0;
+    alGenEffects(1, &effect);
+    if (alGetError() != AL_NO_ERROR) return 0;
+    effects.push_back(effect);
+    alEffecti(effect, AL_EFFECT_TYPE, e.typeId);
+    if (alGetError() != AL_NO_ERROR) {
+      log().error("Audio mixer: group '" + group + "': the device has no '" + e.type + "' effect; it is left out");
+      return 0;
+    }
+    for (const MixerEffect::Param& p : e.params) {
+      if (p.integer)
+        alEffecti(effect, p.id, static_cast<ALint>(p.value));
+      else
+        alEffectf(effect, p.id, p.value);
+    }
+    if (alGetError() != AL_NO_ERROR)
+      log().error("Audio mixer: group '" + group + "': the device refused a parameter of '" + e.type + "'");
+    alGenAuxiliaryEffectSlots(1, &slot);
+    if (alGetError() != AL_NO_ERROR) {
+      log().error("Audio mixer: group '" + group + "': the device has no more effect slots");
+      return 0;
+    }
+    slots.push_back(slot);
+    alAuxiliaryEffectSloti(slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(effect));
+    alAuxiliaryEffectSlotf(slot, AL_EFFECTSLOT_GAIN, e.level);
+    return slot;
+  }
+  /// The group's slots and filter on this device, made the first time a voice is sent there.
+  const Route& route(const AudioMixer& mixer, const std::string& name) {
+    if (routesMixer != mixer.serial()) {
+      dropRoutes();
+      routesMixer = mixer.serial();
+    }
+    if (auto it = routes.find(name); it != routes.end()) return it->second;
+    Route r;
+    bind();
+    const auto chain = mixer.chain(name);
+    // This OpenAL has no slot-to-slot targets, so a chain is sent in parallel: one send per effect.
+    if (static_cast<int>(chain.size()) > sends)
+      log().error("Audio mixer: group '" + name + "' has " + std::to_string(chain.size()) +
+                  " effects and the device sends to " + std::to_string(sends) + "; the rest are left out");
+    for (const MixerEffect* e : chain) {
+      if (static_cast<int>(r.slots.size()) >= sends) break;
+      if (ALuint slot = makeSlot(*e, name)) r.slots.push_back(slot);
+    }
+    const MixerGroup* g = mixer.group(name);
+    if (g && g->dry < 1 && !r.slots.empty()) {
+      alGetError();
+      alGenFilters(1, &r.filter);
+      if (alGetError() == AL_NO_ERROR) {
+        filters.push_back(r.filter);
+        alFilteri(r.filter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+        alFilterf(r.filter, AL_LOWPASS_GAIN, g->dry);
+        alFilterf(r.filter, AL_LOWPASS_GAINHF, 1.f);
+      } else {
+        r.filter = 0;
+      }
+    }
+    return routes.emplace(name, std::move(r)).first->second;
   }
 };
 
@@ -169,6 +275,7 @@ AudioDevice::~AudioDevice() {
         alDeleteSources(1, &v.source);
       }
     m.voices.clear();  // clips that go now find this device gone and leave their buffers to us
+    m.dropRoutes();
     m.buffers.insert(m.buffers.end(), m.retired.begin(), m.retired.end());
     if (!m.buffers.empty()) alDeleteBuffers(static_cast<ALsizei>(m.buffers.size()), m.buffers.data());
     alcMakeContextCurrent(nullptr);
@@ -189,7 +296,8 @@ std::unique_ptr<AudioDevice> AudioDevice::openNull() {
 std::unique_ptr<AudioDevice> AudioDevice::openDefault() {
   ALCdevice* d = alcOpenDevice(nullptr);
   if (!d) return silent("cannot open the default playback device");
-  ALCcontext* c = alcCreateContext(d, nullptr);
+  const ALCint attrs[] = {ALC_MAX_AUXILIARY_SENDS, kWantedSends, 0};
+  ALCcontext* c = alcCreateContext(d, attrs);
   if (!c) {
     alcCloseDevice(d);
     return silent("cannot start the default playback device");
@@ -226,7 +334,9 @@ std::unique_ptr<AudioDevice> AudioDevice::openLoopback(int rate) {
                                ALC_FORMAT_CHANNELS_SOFT,
                                ALC_STEREO_SOFT,
                                ALC_FORMAT_TYPE_SOFT,
-                               useFloat ? ALC_FLOAT_SOFT : ALC_SHORT_SOFT};
+                               useFloat ? ALC_FLOAT_SOFT : ALC_SHORT_SOFT,
+                               ALC_MAX_AUXILIARY_SENDS,
+                               kWantedSends};
   if (alcIsExtensionPresent(d, "ALC_SOFT_HRTF") == ALC_TRUE) {
     // Head-related filtering would colour the mix and differ between machines.
     attrs.push_back(ALC_HRTF_SOFT);
@@ -347,7 +457,8 @@ void AudioDevice::play(int id, const std::shared_ptr<AudioClip>& clip, float gai
   const ALuint b = v->started ? m.bufferFor(*clip, serial_) : 0;
   alSourcei(v->source, AL_BUFFER, static_cast<ALint>(b));
   v->buffer = b;
-  alSourcef(v->source, AL_GAIN, clampGain(gain));
+  v->gain = clampGain(gain);
+  alSourcef(v->source, AL_GAIN, v->gain * v->groupVolume);
   alSourcef(v->source, AL_PITCH, v->pitch);
   alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   if (b) alSourcePlay(v->source);
@@ -385,10 +496,47 @@ void AudioDevice::resume(int id) {
 
 void AudioDevice::setGain(int id, float gain) {
   Impl::Voice* v = impl_->voice(id);
-  if (!v || !impl_->context) return;
+  if (!v) return;
+  v->gain = clampGain(gain);
+  if (!impl_->context) return;
   impl_->bind();
-  alSourcef(v->source, AL_GAIN, clampGain(gain));
+  alSourcef(v->source, AL_GAIN, v->gain * v->groupVolume);
 }
+
+bool AudioDevice::setGroup(int id, const std::string& group, bool bypassEffects) {
+  Impl& m = *impl_;
+  Impl::Voice* v = m.voice(id);
+  if (!v) return true;
+  const std::shared_ptr<const AudioMixer> mixer = group.empty() ? nullptr : AudioMixer::active();
+  const bool known = !mixer || mixer->group(group);
+  v->groupVolume = known && mixer ? mixer->volume(group) : 1.f;
+  if (!m.context) return known;
+  m.bind();
+  alSourcef(v->source, AL_GAIN, v->gain * v->groupVolume);
+  m.clearSends(*v);
+  if (!mixer || !known || bypassEffects || !m.efx) return known;
+  const Impl::Route& r = m.route(*mixer, group);
+  for (std::size_t i = 0; i < r.slots.size(); ++i)
+    alSource3i(v->source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(r.slots[i]), static_cast<ALint>(i),
+               AL_FILTER_NULL);
+  v->sendsUsed = static_cast<int>(r.slots.size());
+  if (r.filter) {
+    alSourcei(v->source, AL_DIRECT_FILTER, static_cast<ALint>(r.filter));
+    v->filtered = true;
+  }
+  return true;
+}
+
+void AudioDevice::setPan(int id, float pan) {
+  Impl::Voice* v = impl_->voice(id);
+  if (!v || !impl_->context) return;
+  const float p = std::isfinite(pan) ? std::clamp(pan, -1.f, 1.f) : 0.f;
+  impl_->bind();
+  // On the unit circle in front of the listener, so the level stays the same across the pan.
+  alSource3f(v->source, AL_POSITION, p, 0, -std::sqrt(1 - p * p));
+}
+
+int AudioDevice::maxSends() const { return impl_->efx ? impl_->sends : 0; }
 
 void AudioDevice::setPitch(int id, float pitch) {
   Impl::Voice* v = impl_->voice(id);

@@ -63,6 +63,13 @@ class AudioDevice {
   void setGain(int voice, float gain);
   void setPitch(int voice, float pitch);
   void setLoop(int voice, bool loop);
+  /// Sends `voice` through the active mixer's group `group` (empty: straight out), skipping the
+  /// group's effects when `bypassEffects`; false, and straight out, when there is no such group.
+  bool setGroup(int voice, const std::string& group, bool bypassEffects = false);
+  /// Places `voice` from -1 (left) through 0 (centre) to 1 (right).
+  void setPan(int voice, float pan);
+  /// Effect sends each voice has (0 on the silent device or without the effect extension).
+  int maxSends() const;
   /// Whether the voice is sounding (not paused, stopped or finished).
   bool isPlaying(int voice) const;
   bool isPaused(int voice) const;

@@ -6,6 +6,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/core/Log.h"
 
 namespace eng {
 
@@ -23,6 +24,12 @@ void AudioSource::describe(Describe<AudioSource>& d) {
       .field("playOnAwake", &AudioSource::playOnAwake)
       .field("mute", &AudioSource::mute)
       .field("outputAudioMixerGroup", &AudioSource::outputAudioMixerGroup)
+      .field("spatialBlend", &AudioSource::spatialBlend)
+      .field("priority", &AudioSource::priority)
+      .field("stereoPan", &AudioSource::stereoPan)
+      .field("bypassEffects", &AudioSource::bypassEffects)
+      .field("bypassListenerEffects", &AudioSource::bypassListenerEffects)
+      .field("bypassReverbZones", &AudioSource::bypassReverbZones)
       .state("isPlaying", [](const AudioSource& s) { return s.isPlaying(); })
       .op("Play", &AudioSource::Play)
       .op("Stop", &AudioSource::Stop)
@@ -34,6 +41,11 @@ void AudioSource::describe(Describe<AudioSource>& d) {
 void AudioSource::validate(const ReadContext& ctx) const {
   if (!(volume >= 0 && volume <= 1)) ctx.fail("'volume' must be from 0 to 1, got " + std::to_string(volume));
   if (!(pitch > 0)) ctx.fail("'pitch' must be above 0, got " + std::to_string(pitch));
+  if (!(spatialBlend >= 0 && spatialBlend <= 1))
+    ctx.fail("'spatialBlend' must be from 0 to 1, got " + std::to_string(spatialBlend));
+  if (priority < 0 || priority > 256) ctx.fail("'priority' must be from 0 to 256, got " + std::to_string(priority));
+  if (!(stereoPan >= -1 && stereoPan <= 1))
+    ctx.fail("'stereoPan' must be from -1 to 1, got " + std::to_string(stereoPan));
 }
 
 void AudioSource::OnEnable() {
@@ -84,6 +96,22 @@ void AudioSource::apply() {
     if (voice_) d->setLoop(voice_, loop);
     appliedLoop_ = loop;
   }
+  if (stereoPan != appliedPan_) {
+    if (voice_) d->setPan(voice_, stereoPan);
+    for (const Shot& s : shots_) d->setPan(s.voice, stereoPan);
+    appliedPan_ = stereoPan;
+  }
+}
+
+void AudioSource::route(AudioDevice& d, int voice) {
+  if (!d.setGroup(voice, outputAudioMixerGroup, bypassEffects) && groupLogged_ != outputAudioMixerGroup) {
+    log().error("Audio: '" + pathOf(&gameObject()) + "' plays to mixer group '" + outputAudioMixerGroup +
+                "', which the mixer does not have; it plays straight out");
+    groupLogged_ = outputAudioMixerGroup;
+  }
+  // A centred voice stays where every voice starts, so sound without a pan is as it always was.
+  if (stereoPan != 0 || appliedPan_ != 0) d.setPan(voice, stereoPan);
+  appliedPan_ = stereoPan;
 }
 
 std::shared_ptr<AudioClip> AudioSource::audioClip() {
@@ -116,6 +144,7 @@ void AudioSource::Play() {
   appliedGain_ = gain();
   appliedPitch_ = pitch;
   appliedLoop_ = loop;
+  route(d, voice_);
   d.play(voice_, c, appliedGain_, pitch, loop);
 }
 
@@ -142,6 +171,7 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeS
   shots_.push_back(shot);  // oldest first
   appliedGain_ = gain();
   appliedPitch_ = pitch;
+  route(d, shot.voice);
   d.play(shot.voice, c, appliedGain_ * scale, pitch, false);
 }
 

@@ -23,7 +23,13 @@ class AudioSource : public Component {
   bool loop = false;
   bool playOnAwake = true;  // plays whenever the source is enabled
   bool mute = false;
-  std::string outputAudioMixerGroup;  // a group of the game's mixer; empty: straight out
+  std::string outputAudioMixerGroup;  // a group of the game's mixer, applied at play; empty: straight out
+  float spatialBlend = 0;             // 0 (2D) .. 1 (3D); kept, a 2D game places nothing in space
+  int priority = 128;                 // 0 (most important) .. 256; kept for voice players
+  float stereoPan = 0;                // -1 (left) .. 1 (right)
+  bool bypassEffects = false;         // plays around its group's effects
+  bool bypassListenerEffects = false;  // kept: the listener has no effects
+  bool bypassReverbZones = false;      // kept: the game has no reverb zones
 
   static void describe(Describe<AudioSource>& d);
   void validate(const ReadContext& ctx) const override;
@@ -68,8 +74,12 @@ class AudioSource : public Component {
   int voice_ = 0;
   std::vector<Shot> shots_;
   std::uint64_t serial_ = 0;  // the device the voices belong to
-  float appliedGain_ = -1, appliedPitch_ = -1;
+  /// Sends a voice to the source's mixer group with its pan, as it starts.
+  void route(AudioDevice& d, int voice);
+
+  float appliedGain_ = -1, appliedPitch_ = -1, appliedPan_ = 0;
   bool appliedLoop_ = false;
+  std::string groupLogged_;  // the unknown group already reported
 };
 
 }  // namespace eng

@@ -66,7 +66,11 @@ bool Microphone::IsRecording(const std::string& device) {
 
 void Microphone::pump(double frameSeconds) {
   Capture& c = capture();
-  if (!c.recording || !c.clip || c.clip->destroyed()) return;
+  if (c.backend && (!c.recording || !c.clip || c.clip->destroyed())) {
+    c.backend->idle(frameSeconds);
+    return;
+  }
+  if (!c.recording || !c.clip) return;
   c.scratch.clear();
   c.backend->read(c.scratch, frameSeconds);
   // A starved device delivers nothing, and the ring stays as it is.

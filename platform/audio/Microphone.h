@@ -21,6 +21,8 @@ class MicrophoneBackend {
   virtual void end() = 0;
   /// Appends the samples that arrived since the last call (mono, -1..1) to `out`.
   virtual void read(std::vector<float>& out, double frameSeconds) = 0;
+  /// A frame passed with nobody recording; a file source moves on, as the world's sound does.
+  virtual void idle(double frameSeconds) { (void)frameSeconds; }
 };
 
 /// Unity-style static capture API over the current backend.

@@ -147,6 +147,16 @@ TEST_F(BinaryTest, WithoutASoundCardTheGamePlaysOnSilently) {
   EXPECT_EQ(d["frame"], 5);
 }
 
+TEST_F(BinaryTest, AnUnusableMicFileIsAUsageError) {
+  std::ofstream(path("bad.wav"), std::ios::binary) << "RIFF";
+  for (const std::string& file : {path("bad.wav"), path("missing.wav")}) {
+    const RunResult r = run("--frames 1 --mic " + file + " --dump " + path("d.json"));
+    EXPECT_EQ(r.code, 2) << file;
+    EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("d.json")));
+  }
+}
+
 TEST_F(BinaryTest, PrefsAreStoredBeforeTheSceneAndKept) {
   ASSERT_EQ(run("--frames 1 --pref money=42 --pref food3=2 --dump " + path("a.json")).code, 0);
   EXPECT_EQ(json("a.json")["settings"]["money"], 42);

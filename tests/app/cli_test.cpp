@@ -9,7 +9,7 @@ TEST(Cli, ParsesEveryFlag) {
   const Options o = parseOptions({"--scene", "Main2", "--headless", "--frames", "12", "--dt", "0.02", "--seed", "7",
                                   "--data-dir", "/tmp/x", "--pref", "money=30", "--pref", "food3=-1", "--size",
                                   "270x480", "--screenshot", "s.png", "--dump", "d.json", "--input", "i.txt",
-                                  "--audio-out", "a.wav"});
+                                  "--audio-out", "a.wav", "--mic", "m.wav"});
   EXPECT_EQ(o.scene, "Main2");
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(*o.frames, 12);
@@ -20,6 +20,7 @@ TEST(Cli, ParsesEveryFlag) {
   EXPECT_EQ(o.height, 480);
   EXPECT_EQ(o.dump, "d.json");
   EXPECT_EQ(o.audioOut, "a.wav");
+  EXPECT_EQ(o.mic, "m.wav");
   EXPECT_FALSE(o.realAudio);
   EXPECT_TRUE(parseOptions({"--headless", "--real-audio"}).realAudio);
 }
@@ -30,6 +31,7 @@ TEST(Cli, RejectsBadFlagsNamingThem) {
       {{"--dt", "0"}, "--dt"},         {{"--size", "12"}, "--size"},       {{"--pref", "money"}, "--pref"},
       {{"--pref", "money=1e3"}, "money"}, {{"--scene", "../etc"}, "scene"}, {{"--pref", "m=99999999999"}, "m"},
       {{"--audio-out", "a.wav"}, "--audio-out"}, {{"--headless", "--real-audio", "--audio-out", "a.wav"}, "--audio-out"},
+      {{"--mic", "m.wav"}, "--mic"},   {{"--headless", "--mic"}, "--mic"},
   };
   for (const auto& [args, name] : cases) {
     try {

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# End to end through a real sound server: a private PulseAudio daemon with a pipe for a
+# microphone and a null sink for a speaker. A 1 kHz tone fed into the pipe must reach the game's
+# capture ring, and a tone the game plays must be recorded from the sink's monitor.
+# Usage: pulse_capture.sh PATH/TO/mimicat_mic_probe
+set -euo pipefail
+
+probe="$1"
+fail() {
+  echo "pulse_capture: FAILED: $*" >&2
+  exit 1
+}
+
+for tool in pulseaudio pactl parec; do
+  command -v "$tool" >/dev/null ||
+    fail "'$tool' is missing; test.sh installs it (E2E_PACKAGES in scripts/deps.sh)"
+done
+
+dir="$(mktemp -d /tmp/mimicat-pulse.XXXXXX)"
+pulse_pid=""
+parec_pid=""
+cleanup() {
+  # Stopped by the ids started here, nothing else.
+  [ -n "$parec_pid" ] && kill "$parec_pid" 2>/dev/null && wait "$parec_pid" 2>/dev/null
+  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null && wait "$pulse_pid" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+# A daemon of our own, away from any user's session: root needs --system=false and a home and
+# runtime folder it may write.
+export HOME="$dir" PULSE_RUNTIME_PATH="$dir/runtime" XDG_RUNTIME_DIR="$dir/xdg" PULSE_STATE_PATH="$dir/state"
+mkdir -p "$PULSE_RUNTIME_PATH" "$XDG_RUNTIME_DIR" "$PULSE_STATE_PATH"
+chmod 700 "$PULSE_RUNTIME_PATH" "$XDG_RUNTIME_DIR"
+# The pipe source makes its FIFO itself.
+pulseaudio --system=false --daemonize=no --exit-idle-time=-1 -n --log-target=stderr \
+  --load="module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
+  --load="module-null-sink sink_name=out" \
+  --load="module-pipe-source source_name=mic file=$dir/mic.fifo format=s16le rate=44100 channels=1" \
+  >"$dir/pulse.log" 2>&1 &
+pulse_pid=$!
+export PULSE_SERVER="unix:$dir/native"
+
+for _ in $(seq 100); do
+  pactl info >/dev/null 2>&1 && break
+  kill -0 "$pulse_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if ! pactl info >/dev/null 2>&1; then
+  cat "$dir/pulse.log" >&2
+  fail "pulseaudio did not start"
+fi
+pactl list short sources | grep -q "^[0-9]*[[:space:]]mic[[:space:]]" || {
+  cat "$dir/pulse.log" >&2
+  fail "pulseaudio has no 'mic' source"
+}
+pactl set-default-source mic
+pactl set-default-sink out
+
+export ALSOFT_DRIVERS=pulse
+"$probe" capture "$dir/mic.fifo" || fail "the tone fed to the microphone did not reach the capture ring"
+
+parec -d out.monitor --format=s16le --rate=44100 --channels=1 --raw >"$dir/rec.raw" &
+parec_pid=$!
+sleep 0.5
+"$probe" play 2 || fail "the game could not play on the sound server"
+sleep 0.5
+kill "$parec_pid"
+wait "$parec_pid" 2>/dev/null || true
+parec_pid=""
+"$probe" analyse "$dir/rec.raw" 440 || fail "the played tone was not recorded from the sink"
+echo "pulse_capture: passed"

@@ -1,0 +1,161 @@
+// The microphone's capture ring, fed by a script and by a WAV file frame by frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/audio/Microphone.h"
+#include "platform/audio/OpenALMicrophone.h"
+#include "platform/audio/WavMicrophone.h"
+#include "platform/audio/WavWriter.h"
+#include "platform/core/Log.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kDt = 1.0 / 60.0;
+
+class MicTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log().clear();
+    dir = fs::temp_directory_path() /
+          ("mimicat-mic-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+           std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    Microphone::setBackend(nullptr);
+    fs::remove_all(dir);
+  }
+
+  /// A WAV of `seconds` of a counting ramp (sample i holds i / 32768), so a test can tell which
+  /// samples arrived; stereo files carry it on the left and its negative on the right plus 2i.
+  fs::path rampWav(int rate, int channels, int frames) const {
+    WavWriter w(rate, channels);
+    std::vector<std::int16_t> s;
+    for (int i = 0; i < frames; ++i) {
+      s.push_back(static_cast<std::int16_t>(i));
+      if (channels == 2) s.push_back(static_cast<std::int16_t>(i + 2 * i));
+    }
+    w.append(s);
+    const fs::path p = dir / "ramp.wav";
+    std::string error;
+    EXPECT_TRUE(w.write(p.string(), error)) << error;
+    return p;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(MicTest, ScriptedRingAdvancesWrapsAndHoldsWhenStarved) {
+  auto owned = std::make_unique<ScriptedMicrophone>();
+  ScriptedMicrophone* mic = owned.get();
+  Microphone::setBackend(std::move(owned));
+  const std::string name = Microphone::devices().at(0);
+  auto clip = Microphone::Start(name, true, 1, 1000);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(mic->frequency, 1000);
+  EXPECT_EQ(clip->samples(), 1000);
+
+  mic->pending.assign(600, 0.25f);
+  Microphone::pump(kDt);
+  EXPECT_EQ(Microphone::GetPosition(name), 600);
+  // A starved frame: nothing arrives, the ring and its position stay.
+  Microphone::pump(kDt);
+  EXPECT_EQ(Microphone::GetPosition(name), 600);
+  // Past the end the writing goes on from the start.
+  mic->pending.assign(500, 0.5f);
+  Microphone::pump(kDt);
+  EXPECT_EQ(Microphone::GetPosition(name), 100);
+  std::vector<float> got(1000);
+  clip->GetData(got.data(), 1000, 0);
+  EXPECT_FLOAT_EQ(got[99], 0.5f);
+  EXPECT_FLOAT_EQ(got[100], 0.25f);
+  EXPECT_FLOAT_EQ(got[999], 0.5f);
+
+  Microphone::End(name);
+  EXPECT_FALSE(Microphone::IsRecording(name));
+  EXPECT_FALSE(mic->started);
+  mic->pending.assign(10, 1.f);
+  Microphone::pump(kDt);
+  EXPECT_EQ(Microphone::GetPosition(name), 0);
+}
+
+TEST_F(MicTest, WavArrivesFrameByFrameThenSilence) {
+  // 0.5 s at 8 kHz heard at 16 kHz: each frame brings 1/60 of 16000 samples, the fraction carried.
+  std::string why;
+  auto wav = WavMicrophone::open(rampWav(8000, 1, 4000), why);
+  ASSERT_NE(wav, nullptr) << why;
+  Microphone::setBackend(std::move(wav));
+  ASSERT_EQ(Microphone::devices(), std::vector<std::string>{"WAV: ramp.wav"});
+  auto clip = Microphone::Start("WAV: ramp.wav", true, 2, 16000);
+  ASSERT_NE(clip, nullptr);
+  long expected = 0;
+  for (int f = 1; f <= 45; ++f) {
+    Microphone::pump(kDt);
+    expected = std::lround(f * 16000.0 / 60.0) % 32000;
+    ASSERT_EQ(Microphone::GetPosition("WAV: ramp.wav"), expected) << f;
+  }
+  std::vector<float> got(32000);
+  clip->GetData(got.data(), 32000, 0);
+  // Linear resampling to twice the rate puts halfway values between the file's samples.
+  EXPECT_NEAR(got[2000] * 32768, 1000, 1e-3);
+  EXPECT_NEAR(got[2001] * 32768, 1000.5, 1e-3);
+  // After the file's 8000 resampled samples, silence.
+  EXPECT_NEAR(got[7999] * 32768, 3999, 1e-3);
+  EXPECT_EQ(got[8000], 0.f);
+  EXPECT_EQ(got[11999], 0.f);
+}
+
+TEST_F(MicTest, WavIsMixedToMonoAndRunsOnWhileNobodyRecords) {
+  std::string why;
+  auto wav = WavMicrophone::open(rampWav(1000, 2, 1000), why);
+  ASSERT_NE(wav, nullptr) << why;
+  Microphone::setBackend(std::move(wav));
+  const std::string name = "WAV: ramp.wav";
+  // Half a second passes before anyone records; recording then hears the file from there.
+  for (int f = 0; f < 30; ++f) Microphone::pump(kDt);
+  auto clip = Microphone::Start(name, true, 1, 1000);
+  Microphone::pump(kDt);
+  std::vector<float> got(1000);
+  clip->GetData(got.data(), 1000, 0);
+  EXPECT_NEAR(got[0] * 32768, (500 + 1500) / 2.0, 1e-3);  // the mean of left and right
+  EXPECT_EQ(Microphone::GetPosition(name), 17);
+  // A tenth of a second unheard, then the file goes on from where the room would be.
+  Microphone::End(name);
+  for (int f = 0; f < 6; ++f) Microphone::pump(kDt);
+  clip = Microphone::Start(name, true, 1, 1000);
+  EXPECT_EQ(Microphone::GetPosition(name), 0);
+  Microphone::pump(kDt);
+  clip->GetData(got.data(), 1000, 0);
+  EXPECT_NEAR(got[0] * 32768, 2 * (517 + 100), 2);
+}
+
+TEST_F(MicTest, UnusableWavIsRefusedWithTheReason) {
+  std::ofstream(dir / "bad.wav", std::ios::binary) << "RIFF....WAVEjunk";
+  std::string why;
+  EXPECT_EQ(WavMicrophone::open(dir / "bad.wav", why), nullptr);
+  EXPECT_NE(why.find("bad.wav"), std::string::npos) << why;
+  why.clear();
+  EXPECT_EQ(WavMicrophone::open(dir / "missing.wav", why), nullptr);
+  EXPECT_NE(why.find("missing.wav"), std::string::npos) << why;
+}
+
+TEST_F(MicTest, OpenALDeviceThatWillNotOpenFailsWithOneLine) {
+  Microphone::setBackend(std::make_unique<OpenALMicrophone>());
+  MicrophoneBackend* mic = Microphone::backend();
+  EXPECT_FALSE(mic->begin("no such capture device", 44100));
+  EXPECT_FALSE(mic->begin("no such capture device", 44100));
+  EXPECT_EQ(log().lines().size(), 1u);
+  std::vector<float> out;
+  mic->read(out, kDt);
+  EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
