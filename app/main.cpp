@@ -10,6 +10,7 @@
 #include "app/Cli.h"
 #include "pet/PetComponents.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/Microphone.h"
 #include "platform/audio/WavWriter.h"
 #include "platform/core/Dump.h"
 #include "platform/core/Engine.h"
@@ -19,6 +20,7 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/storage/Settings.h"
 #include "platform/ui/Ui.h"
+#include "voice/VoiceComponents.h"
 
 #ifndef MIMICAT_ASSET_DIR
 #define MIMICAT_ASSET_DIR "assets"
@@ -110,6 +112,8 @@ class Game {
     if (!opts_.audioOut.empty()) audioOut_ = std::make_unique<eng::WavWriter>(audio_->rate(), 2);
     engine.setScreenSize({static_cast<float>(opts_.width), static_cast<float>(opts_.height)});
     engine.seed(opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}())));
+    // The microphone's samples of the frame reach its ring before any component looks at it.
+    engine.earlySystems.push_back([&engine] { eng::Microphone::pump(engine.clock().unscaledDeltaTime); });
     engine.pressSystems.push_back([&engine] { eng::ui::handlePresses(engine); });
     engine.pressSystems.push_back([&engine] { eng::handlePresses3D(engine); });
     engine.fixedSystems.push_back([&engine] { eng::stepTriggers3D(engine); });
@@ -373,6 +377,7 @@ int main(int argc, char** argv) {
   eng::log().setEcho(!opts.headless);
   eng::registerEngineComponents();
   pet::registerPetComponents();
+  voice::registerVoiceComponents();
   const std::string scriptName = opts.input;
   Game game(std::move(opts), std::move(script), scriptName);
   return game.run();
