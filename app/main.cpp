@@ -22,6 +22,7 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/storage/Settings.h"
 #include "platform/ui/Ui.h"
+#include "voice/VoiceComponents.h"
 
 #ifndef MIMICAT_ASSET_DIR
 #define MIMICAT_ASSET_DIR "assets"
@@ -393,6 +394,7 @@ int main(int argc, char** argv) {
   eng::log().setEcho(!opts.headless);
   eng::registerEngineComponents();
   pet::registerPetComponents();
+  voice::registerVoiceComponents();
   const std::string scriptName = opts.input;
   Game game(std::move(opts), std::move(script), scriptName, std::move(mic));
   return game.run();

@@ -1,0 +1,134 @@
+// The repeater's wake-up, frame and teardown, and its relays.
+#include "voice/AdvancedSpeechRepeater.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+
+namespace Brackwell::Plugins::SpeechRepeater {
+
+AdvancedSpeechRepeater* AdvancedSpeechRepeater::_Instance = nullptr;
+
+void AdvancedSpeechRepeater::describe(eng::Describe<AdvancedSpeechRepeater>& d) {
+  d.field("isDontDestroyOnLoad", &AdvancedSpeechRepeater::isDontDestroyOnLoad)
+      .field("config", &AdvancedSpeechRepeater::config)
+      .field("audioConfig", &AdvancedSpeechRepeater::audioConfig)
+      .field("OnStartRecord", &AdvancedSpeechRepeater::OnStartRecord)
+      .field("OnEndRecord", &AdvancedSpeechRepeater::OnEndRecord)
+      .field("OnStartTalking", &AdvancedSpeechRepeater::OnStartTalking)
+      .field("OnEndTalking", &AdvancedSpeechRepeater::OnEndTalking)
+      .op("StartListening", &AdvancedSpeechRepeater::StartListening)
+      .op("StopListening", &AdvancedSpeechRepeater::StopListening);
+  using R = AdvancedSpeechRepeater;
+  d.state("active", [](const R& r) { return _Instance == &r; })
+      .state("isListening", [](const R& r) { return r.listener_ && r.listener_->IsListening(); })
+      .state("isTalking", [](const R& r) { return r.listener_ && r.listener_->isTalking(); })
+      .state("isPlayingAudio", [](const R& r) { return r.listener_ && r.listener_->isPlayingAudio(); })
+      .state("delayTimer", [](const R& r) { return r.listener_ ? r.listener_->delayTimer() : 0.f; })
+      .state("recordingLength",
+             [](const R& r) { return eng::Json(r.listener_ ? r.listener_->recordingLength() : std::size_t{0}); })
+      .state("IsCanWork", [](const R& r) { return r.listener_ && r.listener_->IsCanWork(); })
+      .state("voiceType", [](const R& r) { return std::string(toString(r.audioConfig.currentAudioMixerOutputType)); });
+}
+
+AdvancedSpeechRepeater* AdvancedSpeechRepeater::Instance() {
+  if (_Instance) return _Instance;
+  eng::Engine& e = eng::engine();
+  const eng::TemplateRef t = e.LoadTemplate(kTemplate);
+  if (!t) {
+    eng::log().error(std::string("AdvancedSpeechRepeater: no template '") + kTemplate + "' among the resources");
+    return nullptr;
+  }
+  eng::GameObject* o = e.Instantiate(t, eng::Vec3(0, 0, 0));
+  if (!o) return nullptr;  // Instantiate has said why
+  auto* r = o->GetComponent<AdvancedSpeechRepeater>();
+  if (!r) {
+    eng::log().error(std::string("AdvancedSpeechRepeater: template '") + kTemplate + "' holds no AdvancedSpeechRepeater");
+    e.Destroy(o);
+    return nullptr;
+  }
+  _Instance = r;
+  o->name = kSingletonName;
+  return _Instance;
+}
+
+void AdvancedSpeechRepeater::Awake() {
+  if (_Instance && _Instance != this) {
+    eng::engine().Destroy(&gameObject());
+    return;
+  }
+  if (isDontDestroyOnLoad) eng::engine().DontDestroyOnLoad(&gameObject());
+  _Instance = this;
+
+  using Core::ServiceLocator;
+  try {
+    ServiceLocator::Register<IVoiceDetectionManager>(std::make_unique<VoiceDetectionManager>(config));
+    listener_ = &ServiceLocator::Register<IMediaManager>(std::make_unique<MediaManager>());
+    ServiceLocator::InitServices();
+    _mediaManager = &ServiceLocator::Get<IMediaManager>();
+  } catch (const std::runtime_error& err) {
+    // Only a registry left over from a repeater that never went away can refuse: this one then
+    // stays without services, silent, rather than taking the game down.
+    eng::log().error("AdvancedSpeechRepeater '" + gameObject().name + "': " + err.what());
+    listener_ = nullptr;
+    _mediaManager = nullptr;
+    return;
+  }
+  subscribeRelays();
+}
+
+void AdvancedSpeechRepeater::subscribeRelays() {
+  IMediaManager& m = *_mediaManager;
+  relayStarted_ = m.StartedListeningEvent().Subscribe([this] { StartedListeningEvent.Raise(); });
+  relayFinished_ = m.FinishedListeningEvent().Subscribe([this](const ClipPtr& clip) {
+    FinishedListeningEvent.Raise(clip);
+    OnEndRecord.Invoke();
+  });
+  relayFailed_ = m.ListeningFailedEvent().Subscribe([this] { ListeningFailedEvent.Raise(); });
+  relayBegin_ = m.BeginTalkigEvent().Subscribe([this] {
+    BeginTalkigEvent.Raise();
+    OnStartRecord.Invoke();
+  });
+  relayEnd_ = m.EndTalkigEvent().Subscribe([this](const ClipPtr& clip) {
+    EndTalkigEvent.Raise(clip);
+    OnEndRecord.Invoke();
+    OnStartTalking.Invoke();
+  });
+  relayEndPlaying_ = m.EndAudioPlayingEvent().Subscribe([this] {
+    EndAudioPlayingEvent.Raise();
+    OnEndTalking.Invoke();
+  });
+}
+
+void AdvancedSpeechRepeater::unsubscribeRelays() {
+  if (!_mediaManager) return;
+  IMediaManager& m = *_mediaManager;
+  m.StartedListeningEvent().Unsubscribe(relayStarted_);
+  m.FinishedListeningEvent().Unsubscribe(relayFinished_);
+  m.ListeningFailedEvent().Unsubscribe(relayFailed_);
+  m.BeginTalkigEvent().Unsubscribe(relayBegin_);
+  m.EndTalkigEvent().Unsubscribe(relayEnd_);
+  m.EndAudioPlayingEvent().Unsubscribe(relayEndPlaying_);
+}
+
+void AdvancedSpeechRepeater::Update() {
+  if (_Instance == this) Core::ServiceLocator::Instance().Update();
+}
+
+void AdvancedSpeechRepeater::OnDestroy() {
+  if (_Instance != this) return;
+  unsubscribeRelays();
+  _mediaManager = nullptr;
+  listener_ = nullptr;
+  _Instance = nullptr;
+  Core::ServiceLocator::Instance().Dispose();
+}
+
+void AdvancedSpeechRepeater::StartListening() {
+  if (_mediaManager) _mediaManager->StartListening();
+}
+
+void AdvancedSpeechRepeater::StopListening() {
+  if (_mediaManager) _mediaManager->StopListening();
+}
+
+}  // namespace Brackwell::Plugins::SpeechRepeater

@@ -1,0 +1,176 @@
+// The listener's states: stopped, listening, recording, playing back, and the wait after it.
+#include "voice/MediaManager.h"
+
+#include <algorithm>
+
+#include "pet/FeaturesController.h"
+#include "platform/audio/Microphone.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "voice/AdvancedSpeechRepeater.h"
+#include "voice/AudioClip2ByteConverter.h"
+
+namespace Brackwell::Plugins::SpeechRepeater {
+
+void MediaManager::Init() {
+  _speechRepeater = AdvancedSpeechRepeater::Instance();
+  _voiceDetectionManager = &Core::ServiceLocator::Get<IVoiceDetectionManager>();
+  _soundContainer = std::make_unique<SoundContainer>();
+  if (_speechRepeater) _soundContainer->Init(_speechRepeater->audioConfig, &_speechRepeater->gameObject());
+  CheckMicrophones();
+}
+
+void MediaManager::CheckMicrophones() {
+  const auto names = eng::Microphone::devices();
+  if (!names.empty()) {
+    _microphoneDevice = names.front();
+    IsCanWork_ = true;
+  } else {
+    eng::log().info("Microphone devices not found!");
+    IsCanWork_ = false;
+  }
+}
+
+void MediaManager::StartListening() {
+  if (IsListening_ || !IsCanWork_ || !_speechRepeater) return;
+  _currentRecordingVoice = {};
+  if (_microphoneWorkingAudioClip) _microphoneWorkingAudioClip->Destroy();
+  _microphoneWorkingAudioClip = nullptr;
+  ClearCache();
+  const Config& config = _speechRepeater->config;
+  _microphoneWorkingAudioClip = eng::Microphone::Start(_microphoneDevice, true, 1, config.sampleRate);
+  if (!_microphoneWorkingAudioClip) {
+    // The device went away or refused the rate: stay stopped, and say so to those who listen.
+    eng::log().error("MediaManager: microphone '" + _microphoneDevice + "' would not start at " +
+                     std::to_string(config.sampleRate) + " Hz");
+    listeningFailed_.Raise();
+    return;
+  }
+  const auto values = static_cast<std::size_t>(_microphoneWorkingAudioClip->samples()) *
+                      static_cast<std::size_t>(_microphoneWorkingAudioClip->channels());
+  _currentAudioSamples.assign(values, 0.f);
+  currentAudioBytes_.assign(2 * values, 0);
+  IsListening_ = true;
+  startedListening_.Raise();
+}
+
+void MediaManager::StopListening() {
+  if (!IsListening_ || !IsCanWork_) return;
+  IsListening_ = false;
+  eng::Microphone::End(_microphoneDevice);
+  _currentAudioSamples = {};
+  currentAudioBytes_ = {};
+  _currentRecordingVoice = {};
+  finishedListening_.Raise(_latestVoiceAudioClip);
+}
+
+void MediaManager::ClearCache() {
+  if (!_latestVoiceAudioClip) return;
+  _latestVoiceAudioClip->Destroy();
+  _latestVoiceAudioClip = nullptr;
+}
+
+void MediaManager::Dispose() {
+  if (_microphoneWorkingAudioClip) _microphoneWorkingAudioClip->Destroy();
+  // A capture left running would keep the device open for nobody.
+  if (IsListening_) eng::Microphone::End(_microphoneDevice);
+}
+
+std::size_t MediaManager::recordingCap() const {
+  const int channels = _microphoneWorkingAudioClip ? _microphoneWorkingAudioClip->channels() : 1;
+  return static_cast<std::size_t>(kMaxRecordingSeconds) * static_cast<std::size_t>(_speechRepeater->config.sampleRate) *
+         static_cast<std::size_t>(channels);
+}
+
+void MediaManager::Update() {
+  if (pet::FeaturesController::sleeping || !pet::FeaturesController::readytohear) return;
+  if (_soundContainer) {
+    _soundContainer->Update();
+    if (_soundContainer->IsPlaying()) return;
+  }
+  if (!IsListening_ || !_speechRepeater) return;
+  const Config& config = _speechRepeater->config;
+  if (_isPlayingAudio) {
+    _delayTimer += eng::deltaTime();
+    endAudioPlaying_.Raise();
+    if (_delayTimer >= config.delayBeforeStartListening) {
+      _isPlayingAudio = false;
+      _delayTimer = 0;
+    }
+  }
+  if (_isPlayingAudio) {
+    _previousSamplePosition = eng::Microphone::GetPosition(_microphoneDevice);
+    return;
+  }
+  _currentSamplePosition = eng::Microphone::GetPosition(_microphoneDevice);
+
+  const int count = static_cast<int>(_currentAudioSamples.size());
+  if (!_microphoneWorkingAudioClip || _microphoneWorkingAudioClip->destroyed() ||
+      !_microphoneWorkingAudioClip->GetData(_currentAudioSamples.data(), count, 0))
+    return;  // the ring is gone (GetData has said why); nothing to judge this frame
+  AudioClip2ByteConverter::FloatToByte(_currentAudioSamples, currentAudioBytes_);
+  const bool voice = _voiceDetectionManager && _voiceDetectionManager->CheckVoice(currentAudioBytes_);
+
+  if (voice && !_isTalking) {
+    _isTalking = true;
+    // The ring holds exactly sampleRate frames, so this is always 0: the recording starts with
+    // what the ring holds up to the write position, not a full second back across its end.
+    _previousSamplePosition = std::clamp(_currentSamplePosition - config.sampleRate, 0, std::max(0, _currentSamplePosition));
+    AddVoiceSamples();
+    beginTalkig_.Raise();
+  } else if (voice && _isTalking) {
+    AddVoiceSamples();
+  } else if (!voice && _isTalking) {
+    endUtterance();
+  }
+  // The cap: an utterance as long as kMaxRecordingSeconds ends here, as a quiet ring would end it.
+  if (_isTalking && _currentRecordingVoice.size() >= recordingCap()) endUtterance();
+  _previousSamplePosition = _currentSamplePosition;
+}
+
+void MediaManager::endUtterance() {
+  _isTalking = false;
+  ClearCache();
+  _latestVoiceAudioClip = MakeAudioClipFromSamples(_currentRecordingVoice);
+  endTalkig_.Raise(_latestVoiceAudioClip);
+  _currentRecordingVoice.clear();
+  if (_soundContainer) _soundContainer->ConnectAudioClip(_latestVoiceAudioClip);
+  _isPlayingAudio = true;
+}
+
+void MediaManager::appendRange(int from, int to) {
+  // Positions are frame indices used directly on the copy (exact for the engine's mono ring);
+  // they are kept inside it so a stray position can never read past its end.
+  const int size = static_cast<int>(_currentAudioSamples.size());
+  from = std::clamp(from, 0, size);
+  to = std::clamp(to, 0, size);
+  if (to <= from) return;
+  const std::size_t room = recordingCap() - std::min(recordingCap(), _currentRecordingVoice.size());
+  const auto n = std::min(room, static_cast<std::size_t>(to - from));
+  _currentRecordingVoice.insert(_currentRecordingVoice.end(), _currentAudioSamples.begin() + from,
+                                _currentAudioSamples.begin() + from + static_cast<std::ptrdiff_t>(n));
+}
+
+void MediaManager::AddVoiceSamples() {
+  if (_previousSamplePosition > _currentSamplePosition) {
+    appendRange(_previousSamplePosition, static_cast<int>(_currentAudioSamples.size()));
+    _previousSamplePosition = 0;
+  }
+  appendRange(_previousSamplePosition, _currentSamplePosition);
+  _previousSamplePosition = _currentSamplePosition;
+}
+
+ClipPtr MediaManager::MakeAudioClipFromSamples(const std::vector<float>& values) const {
+  if (values.empty()) return nullptr;
+  const int channels = _microphoneWorkingAudioClip ? std::max(1, _microphoneWorkingAudioClip->channels()) : 1;
+  // Whole frames only: with a multi-channel ring a clip of "one frame per value" would be
+  // longer than the values written into it.
+  const int frames = static_cast<int>(values.size() / static_cast<std::size_t>(channels));
+  if (frames == 0) return nullptr;
+  auto clip = eng::AudioClip::Create("RecordedVoice", frames, channels, _speechRepeater->config.sampleRate);
+  if (!clip) return nullptr;
+  clip->SetData(values.data(), frames * channels, 0);
+  return clip;
+}
+
+}  // namespace Brackwell::Plugins::SpeechRepeater
