@@ -17,7 +17,8 @@ void AdvancedSpeechRepeater::describe(eng::Describe<AdvancedSpeechRepeater>& d) 
       .field("OnStartTalking", &AdvancedSpeechRepeater::OnStartTalking)
       .field("OnEndTalking", &AdvancedSpeechRepeater::OnEndTalking)
       .op("StartListening", &AdvancedSpeechRepeater::StartListening)
-      .op("StopListening", &AdvancedSpeechRepeater::StopListening);
+      .op("StopListening", &AdvancedSpeechRepeater::StopListening)
+      .op("SetVoiceType", &AdvancedSpeechRepeater::SetVoiceType);
   using R = AdvancedSpeechRepeater;
   d.state("active", [](const R& r) { return _Instance == &r; })
       .state("isListening", [](const R& r) { return r.listener_ && r.listener_->IsListening(); })
@@ -129,6 +130,19 @@ void AdvancedSpeechRepeater::StartListening() {
 
 void AdvancedSpeechRepeater::StopListening() {
   if (_mediaManager) _mediaManager->StopListening();
+}
+
+}  // namespace Brackwell::Plugins::SpeechRepeater
+
+namespace Brackwell::Plugins::SpeechRepeater {
+
+void AdvancedSpeechRepeater::SetVoiceType(int type) {
+  if (type < static_cast<int>(Enumerators::AudioMixerOutputType::DEFAULT) ||
+      type > static_cast<int>(Enumerators::AudioMixerOutputType::TEENAGER)) {
+    eng::log().error("SetVoiceType: no voice type " + std::to_string(type));
+    return;
+  }
+  audioConfig.currentAudioMixerOutputType = static_cast<Enumerators::AudioMixerOutputType>(type);
 }
 
 }  // namespace Brackwell::Plugins::SpeechRepeater

@@ -50,6 +50,8 @@ class AdvancedSpeechRepeater : public eng::Component {
   void StartListening();
   /// Stops listening (the listener's StopListening).
   void StopListening();
+  /// Chooses the voice of the next utterance (0 DEFAULT, 1 ROBOT, 2 TEENAGER); others are refused.
+  void SetVoiceType(int type);
 
   /// The listener, null on a duplicate repeater.
   MediaManager* mediaManager() const { return listener_; }

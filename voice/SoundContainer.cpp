@@ -57,12 +57,15 @@ void SoundContainer::ApplyEffects() {
       eng::log().error(std::string("SoundContainer: audioConfig.outputs has no entry for voice type ") +
                        toString(c.currentAudioMixerOutputType) + "; playing without a mixer group");
   }
-  // The engine's source takes volume, pitch, mute and the play-on-start flag; spatial blend,
-  // priority, stereo pan and the three bypass switches stay on the record, as the engine's
-  // sources are non-spatial and have no per-source effect chain to bypass.
   s.volume = c.volume;
+  s.spatialBlend = c.spatialBlend;
+  s.priority = c.priority;
   s.pitch = c.pitch;
+  s.stereoPan = c.stereoPan;
   s.mute = c.mute;
+  s.bypassEffects = c.bypassEffects;
+  s.bypassListenerEffects = c.bypassListenerEffects;
+  s.bypassReverbZones = c.bypassReverbZones;
   s.playOnAwake = c.playOnAwake;
 }
 

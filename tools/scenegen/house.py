@@ -226,6 +226,22 @@ def scene(dead):
     else:
         game.append({"type": "ShowIfStored", "key": "tumba", "target": "Tomb"})
     objects.append({"name": "GameController", "components": game})
+    if not dead:
+        # The cat's ears and its own voice. Listening starts by itself; the gate of the talking
+        # room decides when it hears.
+        objects.append({"name": "SpeechRepeater", "components": [
+            {"type": "AdvancedSpeechRepeater", "isDontDestroyOnLoad": False,
+             "config": {"sampleRate": 44100, "voiceDetectionThreshold": 0.20000000298023224,
+                        "useVolumeMultiplier": False, "audioVolumeMultiplier": 1.0, "delayBeforeStartListening": 1.0},
+             "audioConfig": {"volume": 1.0, "pitch": 1.6, "currentAudioMixerOutputType": 0,
+                             "outputs": [{"audioMixerOutputType": 0, "mixer": "DEFAULT"},
+                                         {"audioMixerOutputType": 1, "mixer": "ROBOT"},
+                                         {"audioMixerOutputType": 2, "mixer": "TEENAGER"}]},
+             "OnStartRecord": [call("Cat", "ChangeAnimation.ChangeAnim", 4)],
+             "OnEndRecord": [call("Cat", "ChangeAnimation.ChangeAnim", 1)],
+             "OnStartTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 2)],
+             "OnEndTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 0)]},
+            {"type": "StartEvent", "onStart": [call("SpeechRepeater", "AdvancedSpeechRepeater.StartListening")]}]})
     objects.append({"name": "SceneExit", "components": [{"type": "SceneLink", "scene": "Main1",
                                                          "onLeave": [call("GameController", "FeaturesController.saveValues")]}]})
     for i, (n, _, title) in enumerate(ROOMS):
@@ -243,6 +259,23 @@ def scene(dead):
                     rt([0.5, 1], [0.5, 0.5], [104, 104]), img(icon), button(calls)],
                     "children": [{"name": "Label", "position": [0, -66, 0], "components": [
                         rt([0.5, 0.5], [0.5, 0.5], [160, 30]), text(label, 18, (1, 1, 1, 1))]}]})
+        if n == "TalkRoom" and not dead:
+            children.append({"name": "MicOn", "position": [0, -72, 0], "components": [
+                rt([0.5, 1], [0.5, 0.5], [96, 96]), img("button_mic_on.svg"), button([
+                    call("SpeechRepeater", "AdvancedSpeechRepeater.StopListening"),
+                    call("TalkRoomUI/MicOff", "GameObject.SetActive", True),
+                    call("TalkRoomUI/MicOn", "GameObject.SetActive", False)])]})
+            children.append({"name": "MicOff", "active": False, "position": [0, -72, 0], "components": [
+                rt([0.5, 1], [0.5, 0.5], [96, 96]), img("button_mic_off.svg"), button([
+                    call("SpeechRepeater", "AdvancedSpeechRepeater.StartListening"),
+                    call("TalkRoomUI/MicOn", "GameObject.SetActive", True),
+                    call("TalkRoomUI/MicOff", "GameObject.SetActive", False)])]})
+            for k, (vname, label) in enumerate([("VoiceCat", "Cat"), ("VoiceRobot", "Robot"), ("VoiceTeen", "Teen")]):
+                children.append({"name": vname, "position": [-8, 214 + k * 48, 0], "components": [
+                    rt([1, 0], [1, 0], [100, 40]), img("price_tag.svg"),
+                    button([call("SpeechRepeater", "AdvancedSpeechRepeater.SetVoiceType", k)])],
+                    "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [96, 34]),
+                                                                  text(label, 17, (1, 1, 1, 1))]}]})
         if n == "PlayRoom":
             # Forgets every stored setting; what is on screen stays until it changes.
             children.append({"name": "StartOver", "position": [0, -60, 0], "components": [
