@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderSystem.h"
+#include "voice/VoiceComponents.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ constexpr float kDt = 1.f / 60.f;
 std::unique_ptr<eng::Engine> makeEngine(const char* scene) {
   eng::registerEngineComponents();
   pet::registerPetComponents();
+  voice::registerVoiceComponents();
   auto e = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);
   if (std::string(scene) == "empty")
     e->loadSceneFromText("Empty", R"({"objects": [{"name": "Main Camera", "tag": "MainCamera",

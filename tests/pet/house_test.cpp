@@ -7,6 +7,7 @@
 #include "platform/core/SceneLink.h"
 #include "platform/core/Log.h"
 #include "platform/render/RenderSystem.h"
+#include "voice/VoiceComponents.h"
 
 using namespace eng;
 using pet::FeaturesController;
@@ -20,6 +21,7 @@ class HouseTest : public ::testing::Test {
   void SetUp() override {
     registerEngineComponents();
     pet::registerPetComponents();
+    voice::registerVoiceComponents();
     // The flags are process-wide; each test starts as a fresh launch would.
     FeaturesController::sleeping = FeaturesController::isplaying = FeaturesController::cleaning = false;
     FeaturesController::readytohear = false;

@@ -12,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/physics3d/Physics3D.h"
 #include "platform/render/RenderSystem.h"
+#include "voice/VoiceComponents.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/storage/Settings.h"
 
@@ -29,6 +30,7 @@ class StoreTest : public ::testing::Test {
   void SetUp() override {
     registerEngineComponents();
     pet::registerPetComponents();
+    voice::registerVoiceComponents();
     FeaturesController::sleeping = FeaturesController::isplaying = FeaturesController::cleaning = false;
     FeaturesController::sleepValue = FeaturesController::foodValue = FeaturesController::cleanValue = 0;
     pet::Calcetin::inarea = false;
