@@ -154,7 +154,16 @@ class Game {
   void runHeadless() {
     const float dt = static_cast<float>(opts_.dt ? *opts_.dt : 1.0 / 60.0);
     const long frames = opts_.frames ? *opts_.frames : 600;
-    for (long f = 1; f <= frames; ++f) step(f, dt);
+    // On real devices the sound runs in real time, so the frames must keep its pace.
+    using clock = std::chrono::steady_clock;
+    auto next = clock::now();
+    for (long f = 1; f <= frames; ++f) {
+      step(f, dt);
+      if (opts_.realAudio) {
+        next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(dt));
+        std::this_thread::sleep_until(next);
+      }
+    }
   }
 
   void runWindow() {

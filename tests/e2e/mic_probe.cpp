@@ -16,6 +16,7 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/Microphone.h"
 #include "platform/audio/OpenALMicrophone.h"
+#include "tests/e2e/Signal.h"
 
 namespace {
 
@@ -67,6 +68,56 @@ void feed(const std::string& fifo, double seconds, const std::atomic<bool>& stop
     next += std::chrono::milliseconds(10);
     std::this_thread::sleep_until(next);
   }
+}
+
+std::vector<float> readRaw(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> x;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto v = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                             static_cast<unsigned char>(bytes[i + 1]) << 8);
+    x.push_back(float(v) / 32768.f);
+  }
+  return x;
+}
+
+/// Writes a raw 16-bit mono file into the pipe at real-time pace.
+int feedFile(const std::string& fifo, const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream out(fifo, std::ios::binary);
+  const std::size_t chunk = kRate / 100 * 2;
+  auto next = Clock::now();
+  for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+    out.write(bytes.data() + at, static_cast<std::streamsize>(std::min(chunk, bytes.size() - at)));
+    out.flush();
+    next += std::chrono::milliseconds(10);
+    std::this_thread::sleep_until(next);
+  }
+  return out ? 0 : 1;
+}
+
+/// Checks that `recording` holds a repeat of the speech in `said`, `pitch` times higher and
+/// shorter by the same factor.
+int voice(const std::string& said, const std::string& recording, double pitch) {
+  const std::vector<float> in = readRaw(said), out = readRaw(recording);
+  const auto [ia, ib] = e2e::loudSpan(in, 0.05f);
+  const auto [oa, ob] = e2e::loudSpan(out, 0.05f);
+  if (oa >= ob) {
+    std::fprintf(stderr, "voice: nothing was played back (%zu samples recorded)\n", out.size());
+    return 1;
+  }
+  const double inLen = double(ib - ia) / kRate, outLen = double(ob - oa) / kRate;
+  const double f0In = e2e::medianF0(in, ia, ib, kRate), f0Out = e2e::medianF0(out, oa, ob, kRate);
+  std::printf("voice: said %.2f s at %.0f Hz, repeated %.2f s at %.0f Hz\n", inLen, f0In, outLen, f0Out);
+  bool ok = std::abs(outLen - inLen / pitch) <= 0.3 * inLen / pitch;
+  if (!ok) std::fprintf(stderr, "voice: the repeat lasts %.2f s, expected about %.2f s\n", outLen, inLen / pitch);
+  if (f0In <= 0 || std::abs(f0Out / f0In - pitch) > 0.15 * pitch) {
+    std::fprintf(stderr, "voice: pitch ratio %.2f, expected about %.2f\n", f0In > 0 ? f0Out / f0In : 0.0, pitch);
+    ok = false;
+  }
+  return ok ? 0 : 1;
 }
 
 int capture(const std::string& fifo) {
@@ -163,7 +214,10 @@ int main(int argc, char** argv) {
   if (a.size() == 2 && a[0] == "capture") return capture(a[1]);
   if (a.size() == 2 && a[0] == "play") return play(std::stod(a[1]));
   if (a.size() == 3 && a[0] == "analyse") return analyse(a[1], std::stod(a[2]));
+  if (a.size() == 3 && a[0] == "feed") return feedFile(a[1], a[2]);
+  if (a.size() == 4 && a[0] == "voice") return voice(a[1], a[2], std::stod(a[3]));
   std::fprintf(stderr,
-               "usage: mimicat_mic_probe capture FIFO | play SECONDS | analyse FILE.raw HZ\n");
+               "usage: mimicat_mic_probe capture FIFO | play SECONDS | analyse FILE.raw HZ |\n"
+               "       feed FIFO FILE.raw | voice SAID.raw RECORDED.raw PITCH\n");
   return 2;
 }

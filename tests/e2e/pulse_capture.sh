@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # End to end through a real sound server: a private PulseAudio daemon with a pipe for a
 # microphone and a null sink for a speaker. A 1 kHz tone fed into the pipe must reach the game's
-# capture ring, and a tone the game plays must be recorded from the sink's monitor.
-# Usage: pulse_capture.sh PATH/TO/mimicat_mic_probe
+# capture ring, a tone the game plays must be recorded from the sink's monitor, and spoken words
+# fed to the running game must come back from the sink as the cat's repeat.
+# Usage: pulse_capture.sh PATH/TO/mimicat_mic_probe PATH/TO/mimicat
 set -euo pipefail
 
 probe="$1"
+game="$2"
 fail() {
   echo "pulse_capture: FAILED: $*" >&2
   exit 1
 }
 
-for tool in pulseaudio pactl parec; do
+for tool in pulseaudio pactl parec espeak-ng sox; do
   command -v "$tool" >/dev/null ||
     fail "'$tool' is missing; test.sh installs it (E2E_PACKAGES in scripts/deps.sh)"
 done
@@ -69,4 +71,21 @@ kill "$parec_pid"
 wait "$parec_pid" 2>/dev/null || true
 parec_pid=""
 "$probe" analyse "$dir/rec.raw" 440 || fail "the played tone was not recorded from the sink"
+
+# The whole road through the game: words spoken now, fed to the microphone at real-time pace
+# after the talking room is ready, and the cat's repeat recorded from the speaker.
+espeak-ng -w "$dir/said.wav" "hello little kitty, what a lovely day"
+sox "$dir/said.wav" -r 44100 -c 1 -b 16 -e signed-integer -t raw "$dir/said.raw" pad 1.5 3
+parec -d out.monitor --format=s16le --rate=44100 --channels=1 --raw >"$dir/repeat.raw" &
+parec_pid=$!
+"$game" --headless --real-audio --frames 600 --data-dir "$dir/data" --dump "$dir/voice.json" \
+  2>"$dir/game.log" &
+game_pid=$!
+sleep 0.5
+"$probe" feed "$dir/mic.fifo" "$dir/said.raw" || fail "could not feed the microphone"
+wait "$game_pid" || { cat "$dir/game.log" >&2; fail "the game failed"; }
+kill "$parec_pid"
+wait "$parec_pid" 2>/dev/null || true
+parec_pid=""
+"$probe" voice "$dir/said.raw" "$dir/repeat.raw" 1.6 || fail "the cat did not repeat the words"
 echo "pulse_capture: passed"
