@@ -28,11 +28,35 @@ std::vector<std::uint8_t> AudioClip2ByteConverter::FloatToByte(std::span<const f
   return out;
 }
 
+namespace {
+// The hot loop, built twice where the compiler can: wider vectors on processors that have them.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+std::uint32_t convertWords(const float* in, std::size_t n, std::uint8_t* o);
+}  // namespace
+
 void AudioClip2ByteConverter::FloatToByte(std::span<const float> samples, std::vector<std::uint8_t>& out) {
   const std::size_t n = samples.size();
   out.resize(2 * n);
   const float* in = samples.data();
   std::uint8_t* o = out.data();
+  const std::uint32_t large = convertWords(in, n, o);
+  if (large == 0) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float p = in[i] * 32767.0f;
+    if (std::fabs(p) < 2147483648.0f) continue;
+    const std::uint16_t v = wrapLarge(p);
+    o[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
+    o[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+}
+
+namespace {
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+std::uint32_t convertWords(const float* in, std::size_t n, std::uint8_t* o) {
   std::uint32_t large = 0;
   // Branch-free so it vectorises: a product outside the int range converts as 0 here and is
   // redone below (rare: only values beyond ±65537 get there).
@@ -60,14 +84,8 @@ void AudioClip2ByteConverter::FloatToByte(std::span<const float> samples, std::v
       o[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
     }
   }
-  if (large == 0) return;
-  for (std::size_t i = 0; i < n; ++i) {
-    const float p = in[i] * 32767.0f;
-    if (std::fabs(p) < 2147483648.0f) continue;
-    const std::uint16_t v = wrapLarge(p);
-    o[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
-    o[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
-  }
+  return large;
 }
+}  // namespace
 
 }  // namespace Brackwell::Plugins::SpeechRepeater
