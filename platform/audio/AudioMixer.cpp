@@ -20,23 +20,23 @@ namespace eng {
 
 namespace {
 
-struct ParamSpec {
+struct ParamRange {
   const char* name;
   int id;
   bool integer;
   float min, max;
 };
 
-struct EffectSpec {
+struct EffectKind {
   const char* name;
   int id;
-  std::vector<ParamSpec> params;
+  std::vector<ParamRange> params;
 };
 
 // The effects of the device's effect extension, named as the asset spells them. Reverb-like
 // effects, compressor and equaliser are here so a mixer can tame or colour a whole group.
-const std::vector<EffectSpec>& effectTable() {
-  static const std::vector<EffectSpec> t = {
+const std::vector<EffectKind>& effectTable() {
+  static const std::vector<EffectKind> t = {
       {"reverb",
        AL_EFFECT_REVERB,
        {{"density", AL_REVERB_DENSITY, false, AL_REVERB_MIN_DENSITY, AL_REVERB_MAX_DENSITY},
@@ -182,11 +182,11 @@ MixerEffect readEffect(const Json& j, const std::string& field) {
   if (!j.contains("type") || !j["type"].is_string()) fail(field + ".type", "missing effect type");
   MixerEffect e;
   e.type = j["type"].get<std::string>();
-  const EffectSpec* spec = nullptr;
-  for (const EffectSpec& s : effectTable())
-    if (e.type == s.name) spec = &s;
-  if (!spec) fail(field + ".type", "unknown effect '" + e.type + "'");
-  e.typeId = spec->id;
+  const EffectKind* kind = nullptr;
+  for (const EffectKind& s : effectTable())
+    if (e.type == s.name) kind = &s;
+  if (!kind) fail(field + ".type", "unknown effect '" + e.type + "'");
+  e.typeId = kind->id;
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& key = it.key();
     const std::string where = field + "." + key;
@@ -195,8 +195,8 @@ MixerEffect readEffect(const Json& j, const std::string& field) {
       e.level = readUnit(*it, where);
       continue;
     }
-    const ParamSpec* p = nullptr;
-    for (const ParamSpec& ps : spec->params)
+    const ParamRange* p = nullptr;
+    for (const ParamRange& ps : kind->params)
       if (key == ps.name) p = &ps;
     if (!p) fail(where, "unknown parameter of " + e.type);
     if (!it->is_number()) fail(where, "expected a number, got " + it->dump());

@@ -225,18 +225,7 @@ std::unique_ptr<Engine::Built> Engine::build(const std::string& file, const Json
   return b;
 }
 
-void Engine::validateScene(const std::string& name) {
-  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
-    throw SceneError("bad scene name '" + name + "'");
-  const auto path = scenePath(name);
-  if (!std::filesystem::exists(path)) throw SceneError("no scene '" + name + "' (" + path.string() + ")");
-  std::string err;
-  Json doc = parseJsonFile(path, err);
-  if (!err.empty()) throw SceneError(err);
-  build(path.string(), doc);
-}
-
-void Engine::loadSceneNow(const std::string& name) {
+std::unique_ptr<Engine::Built> Engine::buildNamed(const std::string& name) {
   // Scene names are plain names, never paths.
   if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
     throw SceneError("bad scene name '" + name + "'");
@@ -245,8 +234,12 @@ void Engine::loadSceneNow(const std::string& name) {
   std::string err;
   Json doc = parseJsonFile(path, err);
   if (!err.empty()) throw SceneError(err);
-  install(build(path.string(), doc), name);
+  return build(path.string(), doc);
 }
+
+void Engine::validateScene(const std::string& name) { buildNamed(name); }
+
+void Engine::loadSceneNow(const std::string& name) { install(buildNamed(name), name); }
 
 void Engine::loadSceneFromText(const std::string& name, const std::string& text, const std::string& file) {
   Json doc;

@@ -173,6 +173,8 @@ class Engine {
  private:
 
   std::unique_ptr<Built> build(const std::string& file, const Json& doc);
+  /// Reads and builds the scene file of `name` (throws SceneError).
+  std::unique_ptr<Built> buildNamed(const std::string& name);
   void install(std::unique_ptr<Built> b, const std::string& name);
   void wake(GameObject* o);
   void enableHooks(GameObject* o, bool enable);

@@ -190,7 +190,7 @@ std::optional<std::filesystem::path> prepareDataDir(const std::string& override,
   } else {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    // The XDG spec says a relative XDG_DATA_HOME is invalid and must be ignored.
+    // A relative XDG_DATA_HOME is invalid by the XDG base directory rules, so it is ignored.
     if (xdg != nullptr && *xdg != '\0' && fs::path(xdg).is_absolute()) {
       dir = fs::path(xdg) / "mimicat";
     } else if (home != nullptr && *home != '\0') {

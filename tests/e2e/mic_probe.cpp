@@ -70,6 +70,7 @@ void feed(const std::string& fifo, double seconds, const std::atomic<bool>& stop
   }
 }
 
+/// A raw 16-bit mono recording as floats.
 std::vector<float> readRaw(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -180,14 +181,7 @@ int play(double seconds) {
 }
 
 int analyse(const std::string& file, double hz) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<float> x;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto v = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
-                                             static_cast<unsigned char>(bytes[i + 1]) << 8);
-    x.push_back(float(v) / 32768.f);
-  }
+  const std::vector<float> x = readRaw(file);
   // The loudest second: the recording starts and ends with silence around the tone.
   const std::size_t window = kRate;
   std::size_t best = 0;

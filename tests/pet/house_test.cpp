@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pet/FeaturesController.h"
+#include "tests/pet/FreshLaunch.h"
 #include "pet/PetComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneLink.h"
@@ -19,13 +20,7 @@ constexpr float kDt = 1.f / 60.f;
 class HouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerEngineComponents();
-    pet::registerPetComponents();
-    voice::registerVoiceComponents();
-    // The flags are process-wide; each test starts as a fresh launch would.
-    FeaturesController::sleeping = FeaturesController::isplaying = FeaturesController::cleaning = false;
-    FeaturesController::readytohear = false;
-    FeaturesController::sleepValue = FeaturesController::foodValue = FeaturesController::cleanValue = 0;
+    pet::testing::freshLaunch();
     engine.loadSceneNow("Main1");
     fc = engine.FindPath("GameController")->GetComponent<FeaturesController>();
     ASSERT_NE(fc, nullptr);

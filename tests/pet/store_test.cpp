@@ -6,6 +6,7 @@
 
 #include "pet/Bathroom.h"
 #include "pet/FeaturesController.h"
+#include "tests/pet/FreshLaunch.h"
 #include "pet/PetComponents.h"
 #include "pet/StoreController.h"
 #include "platform/core/Engine.h"
@@ -28,13 +29,7 @@ namespace fs = std::filesystem;
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerEngineComponents();
-    pet::registerPetComponents();
-    voice::registerVoiceComponents();
-    FeaturesController::sleeping = FeaturesController::isplaying = FeaturesController::cleaning = false;
-    FeaturesController::sleepValue = FeaturesController::foodValue = FeaturesController::cleanValue = 0;
-    pet::Calcetin::inarea = false;
-    log().clear();
+    pet::testing::freshLaunch();
     dir = fs::temp_directory_path() /
           ("mimicat-store-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
