@@ -546,19 +546,28 @@ void Engine::runStarts() {
 
 // --- Sequences ---------------------------------------------------------------------------
 
-void Engine::startSequence(Component* owner, const std::string& name, Sequence seq) {
-  if (!seq.valid()) return;
-  running_.push_back({Weak<Component>(owner), name, std::move(seq), false});
-  // Runs at once up to its first wait.
-  auto h = running_.back().seq.handle();
+namespace {
+/// Runs a sequence to its next wait; a sequence that throws ends there, with one error line.
+void resumeSequence(Sequence::Handle h, const std::string& name) {
   h.resume();
   if (auto err = h.promise().error) {
+    h.promise().error = nullptr;
     try {
       std::rethrow_exception(err);
     } catch (const std::exception& e) {
       log().error("timed sequence '" + name + "' failed: " + e.what());
+    } catch (...) {
+      log().error("timed sequence '" + name + "' failed");
     }
   }
+}
+}  // namespace
+
+void Engine::startSequence(Component* owner, const std::string& name, Sequence seq) {
+  if (!seq.valid()) return;
+  running_.push_back({Weak<Component>(owner), name, std::move(seq), false});
+  // Runs at once up to its first wait.
+  resumeSequence(running_.back().seq.handle(), name);
 }
 
 void Engine::stopSequence(Component* owner, const std::string& name) {
@@ -603,16 +612,8 @@ void Engine::runSequences(bool endOfFrame) {
         break;
     }
     if (!ready) continue;
-    auto h = r.seq.handle();
-    const std::string name = r.name;
-    h.resume();
-    if (auto err = h.promise().error) {
-      try {
-        std::rethrow_exception(err);
-      } catch (const std::exception& e) {
-        log().error("timed sequence '" + name + "' failed: " + e.what());
-      }
-    }
+    const std::string name = r.name;  // the sequence may start others, growing the list
+    resumeSequence(r.seq.handle(), name);
   }
   g_phase = 0;
   std::erase_if(running_, [](const Running& r) { return r.stopped || r.seq.done() || !r.owner; });
