@@ -40,9 +40,8 @@ void MediaManager::StartListening() {
   const Config& config = _speechRepeater->config;
   _microphoneWorkingAudioClip = eng::Microphone::Start(_microphoneDevice, true, 1, config.sampleRate);
   if (!_microphoneWorkingAudioClip) {
-    // The device went away or refused the rate: stay stopped, and say so to those who listen.
-    eng::log().error("MediaManager: microphone '" + _microphoneDevice + "' would not start at " +
-                     std::to_string(config.sampleRate) + " Hz");
+    // The device went away or refused the rate (the capture layer has said why): stay stopped,
+    // and tell those who listen.
     listeningFailed_.Raise();
     return;
   }

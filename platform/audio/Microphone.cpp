@@ -31,7 +31,15 @@ std::vector<std::string> Microphone::devices() {
 
 std::shared_ptr<AudioClip> Microphone::Start(const std::string& device, bool loop, int lengthSec, int frequency) {
   Capture& c = capture();
-  if (!c.backend || lengthSec <= 0 || frequency <= 0) return nullptr;
+  // Every refusal is one line here (a backend that will not begin writes its own reason).
+  if (!c.backend) {
+    log().error("Microphone: no capture device");
+    return nullptr;
+  }
+  if (lengthSec <= 0 || frequency <= 0) {
+    log().error("Microphone: cannot capture " + std::to_string(lengthSec) + " s at " + std::to_string(frequency) + " Hz");
+    return nullptr;
+  }
   const auto names = c.backend->devices();
   if (std::find(names.begin(), names.end(), device) == names.end()) {
     log().error("Microphone: no device '" + device + "'");
