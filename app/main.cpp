@@ -14,14 +14,14 @@
 #include "platform/audio/OpenALMicrophone.h"
 #include "platform/audio/WavMicrophone.h"
 #include "platform/audio/WavWriter.h"
-#include "platform/core/Dump.h"
+#include "platform/automation/Dump.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/physics3d/Physics3D.h"
+#include "platform/input/Input.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/standard/Standard.h"
 #include "platform/storage/Settings.h"
-#include "platform/ui/Ui.h"
 #include "voice/VoiceComponents.h"
 
 #ifndef MIMICAT_ASSET_DIR
@@ -61,6 +61,20 @@ bool writeFile(const std::string& path, const std::string& text, std::string& er
 
 struct ScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+class Game;
+
+/// The script's part in each frame: its calls, the drawing it asks for, its dumps and screenshots.
+class Automation : public eng::System {
+ public:
+  explicit Automation(Game& game) : game_(game) {}
+  void calls(eng::Engine&) override;
+  void render(eng::Engine&) override;
+  void endOfFrame(eng::Engine&) override;
+
+ private:
+  Game& game_;
 };
 
 class Game {
@@ -120,17 +134,10 @@ class Game {
     struct MicOff {
       ~MicOff() { eng::Microphone::setBackend(nullptr); }
     } micOff;
-    // Real time advances by the frame time in headless runs too, so the file keeps pace.
-    engine.earlySystems.push_back([&engine] { eng::Microphone::pump(engine.clock().unscaledDeltaTime); });
     engine.setScreenSize({static_cast<float>(opts_.width), static_cast<float>(opts_.height)});
     engine.seed(opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}())));
-    engine.pressSystems.push_back([&engine] { eng::ui::handlePresses(engine); });
-    engine.pressSystems.push_back([&engine] { eng::handlePresses3D(engine); });
-    engine.fixedSystems.push_back([&engine] { eng::stepTriggers3D(engine); });
-    engine.lateSystems.push_back([&engine] { eng::reportVisibility(engine); });
-    engine.onFrameStart = [this] { runCalls(); };
-    engine.onRender = [this] { render(); };
-    engine.onFrameEnd = [this] { frameEnd(); };
+    eng::installStandardSystems(engine);
+    engine.addSystem<Automation>(*this);
 
     try {
       engine.loadSceneNow(opts_.scene);
@@ -151,6 +158,8 @@ class Game {
   }
 
  private:
+  friend class Automation;
+
   void runHeadless() {
     const float dt = static_cast<float>(opts_.dt ? *opts_.dt : 1.0 / 60.0);
     const long frames = opts_.frames ? *opts_.frames : 600;
@@ -175,7 +184,7 @@ class Game {
       bool quit = false;
       for (const auto& e : events) {
         if (e.kind == eng::InputEvent::Kind::Quit) quit = true;
-        engine_->queueInput(e);
+        eng::queueInput(*engine_, e);
       }
       if (quit) break;
       const auto now = clock::now();
@@ -196,7 +205,7 @@ class Game {
   void step(long f, float dt) {
     frame_ = f;
     if (auto it = releases_.find(f); it != releases_.end()) {
-      for (auto& e : it->second) engine_->queueInput(e);
+      for (auto& e : it->second) eng::queueInput(*engine_, e);
       releases_.erase(it);
     }
     if (auto it = byFrame_.find(f); it != byFrame_.end()) {
@@ -233,10 +242,10 @@ class Game {
       case K::Up: {
         ev.kind = e.kind == K::Down ? IK::PointerDown : IK::PointerUp;
         if (!e.hasPos) {
-          const eng::Vec2 p = engine_->input().pointer();
+          const eng::Vec2 p = eng::input(*engine_).pointer();
           ev.x = p.x;
           ev.y = p.y;
-          engine_->queueInput(ev);
+          eng::queueInput(*engine_, ev);
           return;
         }
         break;
@@ -244,13 +253,13 @@ class Game {
       case K::Key:
         ev.kind = e.keyDown ? IK::KeyDown : IK::KeyUp;
         ev.key = e.key;
-        engine_->queueInput(ev);
+        eng::queueInput(*engine_, ev);
         return;
       case K::Click: {
         eng::GameObject* o = engine_->FindPath(e.path);
         if (!o) scriptFail(e, "no object '" + e.path + "'");
         const eng::Vec2 p = eng::screenPositionOf(o);
-        engine_->queueInput({IK::PointerDown, p.x, p.y, {}});
+        eng::queueInput(*engine_, {IK::PointerDown, p.x, p.y, {}});
         releases_[e.frame + 1].push_back({IK::PointerUp, p.x, p.y, {}});
         return;
       }
@@ -259,7 +268,7 @@ class Game {
     }
     ev.x = e.x;
     ev.y = e.y;
-    engine_->queueInput(ev);
+    eng::queueInput(*engine_, ev);
   }
 
   void runCalls() {
@@ -373,6 +382,10 @@ class Game {
   long frame_ = 0;
   long drewLast_ = -1;
 };
+
+void Automation::calls(eng::Engine&) { game_.runCalls(); }
+void Automation::render(eng::Engine&) { game_.render(); }
+void Automation::endOfFrame(eng::Engine&) { game_.frameEnd(); }
 
 }  // namespace
 

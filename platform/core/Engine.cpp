@@ -266,7 +266,7 @@ void Engine::install(std::unique_ptr<Built> b, const std::string& name) {
     owned_.push_back(std::move(o));
   }
   for (auto* r : b->roots) roots_.push_back(r);
-  for (auto* c : b->comps) components_.push_back(c);
+  for (auto* c : b->comps) addToLists(c);
   templateCache_.insert(b->templates.begin(), b->templates.end());
   loading_ = true;
   for (auto* r : b->roots) wake(r);
@@ -317,7 +317,7 @@ GameObject* Engine::Instantiate(const TemplateRef& t, Vec3 position, Quat rotati
     owned->engine_ = this;
     owned_.push_back(std::move(owned));
   }
-  for (auto* c : b.comps) components_.push_back(c);
+  for (auto* c : b.comps) addToLists(c);
   if (parent) {
     root->parent_ = parent;
     parent->children_.push_back(root);
@@ -355,8 +355,20 @@ GameObject* Engine::CreateObject(const std::string& name, GameObject* parent) {
   return raw;
 }
 
-void Engine::registerComponent(Component* c) {
+std::size_t Engine::nextPoolIndex() {
+  static std::size_t next = 0;
+  return next++;
+}
+
+void Engine::addToLists(Component* c) {
+  c->serial_ = ++lastSerial_;
   components_.push_back(c);
+  for (auto& pool : pools_)
+    if (pool) pool->offer(c);
+}
+
+void Engine::registerComponent(Component* c) {
+  addToLists(c);
   GameObject& o = c->gameObject();
   // A component added by code to a live object wakes at once, as it would have with its scene.
   if (o.awoken_ && o.activeInHierarchy() && !loading_) {
@@ -521,6 +533,8 @@ void Engine::flushDestroyed() {
     for (auto* c : comps) destroyComponentNow(c);
   }
   std::erase_if(components_, [](Component* c) { return !c->alive(); });
+  for (auto& pool : pools_)
+    if (pool) pool->prune();
   std::erase_if(startQueue_, [](Component* c) { return !c->alive(); });
   std::erase_if(running_, [](const Running& r) { return !r.owner; });
   for (auto& o : owned_) {
@@ -654,6 +668,10 @@ void Engine::callOperation(Component& c, const std::string& op, const Arg& arg) 
 
 // --- The frame ---------------------------------------------------------------------------
 
+void Engine::runPhase(void (System::*phase)(Engine&)) {
+  for (auto& s : systems_) (s.get()->*phase)(*this);
+}
+
 void Engine::frame(float realDt) {
   Engine* saved = g_current;
   g_current = this;
@@ -663,13 +681,10 @@ void Engine::frame(float realDt) {
   clock_.time += clock_.deltaTime;
   clock_.realtime += realDt;
 
-  for (const auto& e : pendingInput_) input_.apply(e);
-  pendingInput_.clear();
-  for (auto& s : earlySystems) s();
-
+  runPhase(&System::input);
   runStarts();
-  if (onFrameStart) onFrameStart();
-  for (auto& s : pressSystems) s();
+  runPhase(&System::calls);
+  runPhase(&System::press);
 
   fixedAccumulator_ += clock_.deltaTime;
   int steps = 0;
@@ -681,7 +696,7 @@ void Engine::frame(float realDt) {
       Component* c = components_[i];
       if (c->started_ && c->alive() && c->isActiveAndEnabled()) c->FixedUpdate();
     }
-    for (auto& s : fixedSystems) s();
+    runPhase(&System::fixedStep);
   }
   if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;  // a long stall: drop the backlog
 
@@ -701,10 +716,11 @@ void Engine::frame(float realDt) {
       if (c->started_ && c->alive() && c->isActiveAndEnabled()) c->LateUpdate();
     }
   }
-  for (auto& s : lateSystems) s();
-  if (onRender) onRender();
+  runPhase(&System::lateUpdate);
+  runPhase(&System::tweens);
+  runPhase(&System::render);
   runSequences(true);
-  if (onFrameEnd) onFrameEnd();
+  runPhase(&System::endOfFrame);
   flushDestroyed();
   if (!pendingScene_.empty()) {
     const std::string name = std::exchange(pendingScene_, {});
@@ -714,7 +730,7 @@ void Engine::frame(float realDt) {
       log().error(e.what());
     }
   }
-  input_.endFrame();
+  runPhase(&System::frameDone);
   g_current = saved ? saved : this;
 }
 

@@ -6,7 +6,7 @@
 #include "pet/FeaturesController.h"
 #include "pet/PetComponents.h"
 #include "platform/core/Log.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/standard/Standard.h"
 #include "voice/VoiceComponents.h"
 
 namespace pet::testing {

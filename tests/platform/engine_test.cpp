@@ -3,7 +3,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/standard/Standard.h"
 #include "platform/ui/Ui.h"
 
 using namespace eng;

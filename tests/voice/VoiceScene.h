@@ -13,7 +13,7 @@
 #include "platform/audio/Microphone.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/standard/Standard.h"
 #include "voice/AdvancedSpeechRepeater.h"
 #include "voice/VoiceComponents.h"
 
@@ -69,7 +69,7 @@ class VoiceScene : public ::testing::Test {
     device = eng::AudioDevice::openLoopback();
     ASSERT_EQ(device->kind(), eng::AudioDevice::Kind::Loopback);
     engine = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);
-    engine->earlySystems.push_back([this] { eng::Microphone::pump(engine->clock().unscaledDeltaTime); });
+    eng::installStandardSystems(*engine);
   }
   void TearDown() override {
     engine.reset();  // the repeater's teardown disposes its services
