@@ -14,6 +14,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/standard/Standard.h"
+#include "tests/ProcessStatics.h"
 #include "voice/AdvancedSpeechRepeater.h"
 #include "voice/VoiceComponents.h"
 
@@ -77,11 +78,7 @@ class VoiceScene : public ::testing::Test {
     eng::Microphone::setBackend(nullptr);
     resetStatics();
   }
-  static void resetStatics() {
-    pet::FeaturesController::sleeping = pet::FeaturesController::readytohear = false;
-    AdvancedSpeechRepeater::ResetInstance();
-    ServiceLocator::Reset();
-  }
+  static void resetStatics() { testsupport::resetProcessStatics(); }
 
   void load(const std::string& text) { engine->loadSceneFromText("Talk", text, "talk.json"); }
   AdvancedSpeechRepeater* repeater(const std::string& path = "Repeater") const {
