@@ -371,18 +371,7 @@ void Engine::registerComponent(Component* c) {
   addToLists(c);
   GameObject& o = c->gameObject();
   // A component added by code to a live object wakes at once, as it would have with its scene.
-  if (o.awoken_ && o.activeInHierarchy() && !loading_) {
-    c->awoken_ = true;
-    c->Awake();
-    if (c->enabled_ && o.activeInHierarchy() && !c->enableNotified_) {
-      c->enableNotified_ = true;
-      c->OnEnable();
-      if (!c->startQueued_) {
-        c->startQueued_ = true;
-        startQueue_.push_back(c);
-      }
-    }
-  }
+  if (o.awoken_ && o.activeInHierarchy() && !loading_) enableComponent(c);
 }
 
 void Engine::adoptRoot(GameObject* o) { roots_.push_back(o); }
@@ -397,38 +386,46 @@ void Engine::DontDestroyOnLoad(GameObject* o) {
 
 // --- Lifecycle ---------------------------------------------------------------------------
 
+// The one place a component wakes and is enabled: Awake once, then OnEnable unless it has run
+// since the last OnDisable, then Start is queued for its first frame. An Awake that hides its
+// own object leaves the component disabled.
+void Engine::enableComponent(Component* c) {
+  if (!c->awoken_) {
+    c->awoken_ = true;
+    c->Awake();
+  }
+  if (!c->gameObject().activeInHierarchy() || !c->enabled_ || c->enableNotified_) return;
+  c->enableNotified_ = true;
+  c->OnEnable();
+  if (!c->started_ && !c->startQueued_) {
+    c->startQueued_ = true;
+    startQueue_.push_back(c);
+  }
+}
+
+// The one place a component is disabled: OnDisable, once, if OnEnable ran.
+void Engine::disableComponent(Component* c) {
+  if (!c->enableNotified_) return;
+  c->enableNotified_ = false;
+  c->OnDisable();
+}
+
 void Engine::enableHooks(GameObject* o, bool enable) {
   if (enable) {
     if (!o->activeSelf_) return;
     o->awoken_ = true;
     // Index loop: a hook may add components.
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
-      Component* c = o->components_[i].get();
-      if (!c->awoken_) {
-        c->awoken_ = true;
-        c->Awake();
-      }
-      if (!o->activeInHierarchy()) return;  // Awake hid its own object
-      if (c->enabled_ && !c->enableNotified_) {
-        c->enableNotified_ = true;
-        c->OnEnable();
-        if (!c->started_ && !c->startQueued_) {
-          c->startQueued_ = true;
-          startQueue_.push_back(c);
-        }
-      }
+      enableComponent(o->components_[i].get());
+      if (!o->activeInHierarchy()) return;  // a hook hid its own object
     }
     const std::vector<GameObject*> kids = o->children_;
     for (auto* k : kids) enableHooks(k, true);
   } else {
     if (!o->activeSelf_ && o->awoken_ == false) return;
     for (auto& cp : o->components_) {
-      Component* c = cp.get();
-      if (c->enableNotified_) {
-        c->enableNotified_ = false;
-        c->OnDisable();
-      }
-      stopAllSequences(c);
+      disableComponent(cp.get());
+      stopAllSequences(cp.get());
     }
     const std::vector<GameObject*> kids = o->children_;
     for (auto* k : kids)
@@ -445,22 +442,8 @@ void Engine::notifyActiveChanged(GameObject* o, bool wasActive) {
 void Engine::notifyEnabledChanged(Component* c, bool wasEnabled) {
   GameObject& o = c->gameObject();
   if (!o.activeInHierarchy() || !o.awoken_ || o.destroyPending_) return;
-  if (c->enabled_ && !wasEnabled) {
-    if (!c->awoken_) {
-      c->awoken_ = true;
-      c->Awake();
-    }
-    if (c->enableNotified_) return;
-    c->enableNotified_ = true;
-    c->OnEnable();
-    if (!c->started_ && !c->startQueued_) {
-      c->startQueued_ = true;
-      startQueue_.push_back(c);
-    }
-  } else if (!c->enabled_ && wasEnabled && c->enableNotified_) {
-    c->enableNotified_ = false;
-    c->OnDisable();
-  }
+  if (c->enabled_ && !wasEnabled) enableComponent(c);
+  else if (!c->enabled_ && wasEnabled) disableComponent(c);
 }
 
 void Engine::Destroy(GameObject* o) {
@@ -478,13 +461,7 @@ void Engine::destroyNow(GameObject* o) {
   // Children go first, so a parent's OnDestroy sees them gone.
   const std::vector<GameObject*> kids = o->children_;
   for (auto* k : kids) destroyNow(k);
-  for (auto& cp : o->components_) {
-    Component* c = cp.get();
-    if (c->enableNotified_) {
-      c->enableNotified_ = false;
-      c->OnDisable();
-    }
-  }
+  for (auto& cp : o->components_) disableComponent(cp.get());
   for (auto& cp : o->components_) {
     Component* c = cp.get();
     if (c->awoken_) c->OnDestroy();
@@ -503,10 +480,7 @@ void Engine::destroyNow(GameObject* o) {
 
 void Engine::destroyComponentNow(Component* c) {
   if (!c->alive()) return;
-  if (c->enableNotified_) {
-    c->enableNotified_ = false;
-    c->OnDisable();
-  }
+  disableComponent(c);
   if (c->awoken_) c->OnDestroy();
   stopAllSequences(c);
   c->markDestroyed();

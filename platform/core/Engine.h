@@ -216,6 +216,8 @@ class Engine {
   void install(std::unique_ptr<Built> b, const std::string& name);
   void wake(GameObject* o);
   void enableHooks(GameObject* o, bool enable);
+  void enableComponent(Component* c);
+  void disableComponent(Component* c);
   void runStarts();
   void runSequences(bool endOfFrame);
   void runDelayed();
