@@ -16,7 +16,7 @@ namespace detail {
 /// One callback's standing, shared by its signal and its connections.
 struct SlotBase {
   bool live = true;
-  bool tied = false;   // called only while `owner` lives
+  bool tied = false;  // called only while `owner` lives
   Weak<Object> owner;
   bool active() const { return live && (!tied || owner); }
 };
