@@ -184,7 +184,7 @@ void Event::Invoke() const {
       break;
     }
   }
-  for (const auto& fn : listeners_) fn();
+  listeners_.emit();
 }
 
 void FieldCodec<Event>::read(const Json& j, Event& v, const ReadContext& c) {

@@ -15,6 +15,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Sequence.h"
+#include "platform/core/Signal.h"
 
 namespace eng {
 
@@ -75,13 +76,18 @@ class Event {
     std::string operation;
     Arg arg;
   };
+  /// The scene's calls in their order, then the code listeners in theirs.
   void Invoke() const;
-  void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
-  void RemoveAllListeners() { listeners_.clear(); }
+  /// Adds a code listener; the connection lets it leave again.
+  Connection AddListener(std::function<void()> fn) { return listeners_.connect(std::move(fn)); }
+  /// Adds a code listener that leaves once `owner` is destroyed.
+  Connection AddListener(Object* owner, std::function<void()> fn) { return listeners_.connect(owner, std::move(fn)); }
+  /// Removes the code listeners; the scene's calls stay.
+  void RemoveAllListeners() { listeners_.disconnectAll(); }
   std::vector<Binding> bindings;
 
  private:
-  std::vector<std::function<void()>> listeners_;
+  Signal<> listeners_;
 };
 
 template <class T, class = void>
