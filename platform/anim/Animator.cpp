@@ -331,7 +331,7 @@ void Animator::Awake() {
   std::string error;
   const auto path = assetPath(assetFolder("animators"), controller, error);
   if (path.empty()) {
-    log().error(who() + ": 'controller' " + jsonExcerpt(Json(controller)) + " " + error);
+    log().error(who() + ": field 'controller': " + jsonExcerpt(Json(controller)) + " " + error);
     return;
   }
   asset_ = loadAnimatorController(path, error);

@@ -52,7 +52,7 @@ void checkAssetField(const ReadContext& ctx, const std::string& field, const std
   if (name.empty()) return;
   std::string why;
   if (assetPath(assetFolder(kind), name, why).empty())
-    ctx.fail("'" + field + "' " + jsonExcerpt(Json(name)) + " " + why);
+    ctx.fail("field '" + field + "': " + jsonExcerpt(Json(name)) + " " + why);
 }
 
 }  // namespace eng

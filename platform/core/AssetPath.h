@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/core/Reflect.h"
-
 namespace eng {
+
+struct ReadContext;
 
 /// Why `name` cannot name a file inside its folder, judged from the text alone ("" if it can).
 std::string assetNameProblem(const std::string& name);

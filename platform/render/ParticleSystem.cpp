@@ -38,10 +38,12 @@ void ParticleSystem::describe(Describe<ParticleSystem>& d) {
 
 void ParticleSystem::validate(const ReadContext& ctx) const {
   const std::string cap = std::to_string(kMaxParticles);
-  if (maxParticles > kMaxParticles) ctx.fail("'maxParticles' must be at most " + cap + ", got " + std::to_string(maxParticles));
-  if (burstCount > kMaxParticles) ctx.fail("'burstCount' must be at most " + cap + ", got " + std::to_string(burstCount));
+  if (maxParticles > kMaxParticles)
+    ctx.fail("field 'maxParticles': at most " + cap + ", got " + std::to_string(maxParticles));
+  if (burstCount > kMaxParticles) ctx.fail("field 'burstCount': at most " + cap + ", got " + std::to_string(burstCount));
   if (emissionRate > kMaxEmissionRate)
-    ctx.fail("'emissionRate' must be at most " + cap + " a second, got " + jsonExcerpt(Json(emissionRate)));
+    ctx.fail("field 'emissionRate': at most " + jsonExcerpt(Json(kMaxEmissionRate)) + " a second, got " +
+             jsonExcerpt(Json(emissionRate)));
   checkAssetField(ctx, "sprite", "sprites", sprite);
 }
 
