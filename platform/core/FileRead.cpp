@@ -113,14 +113,20 @@ bool readFile(const std::filesystem::path& path, FileKind kind, std::string& out
   if (!ec && size > limit) return fail(tooLarge);
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail("cannot read the file");
-  if (!ec) out.reserve(static_cast<std::size_t>(size));
   // The file may grow after the look at its size, so the read itself stops past the limit.
-  char chunk[64 * 1024];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    out.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (out.size() > limit) return fail(tooLarge);
+  constexpr std::size_t kStep = 64 * 1024;
+  if (!ec) out.reserve(static_cast<std::size_t>(size) + kStep);
+  std::size_t have = 0;
+  for (;;) {
+    out.resize(have + kStep);
+    in.read(out.data() + have, static_cast<std::streamsize>(kStep));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    have += got;
+    if (have > limit) return fail(tooLarge);
+    if (got < kStep) break;
   }
   if (in.bad()) return fail("cannot read the file");
+  out.resize(have);
   return true;
 }
 
