@@ -106,8 +106,10 @@ bool readFile(const std::filesystem::path& path, FileKind kind, std::string& out
   std::error_code ec;
   const auto st = std::filesystem::status(path, ec);
   if (ec || !std::filesystem::exists(st)) return fail("cannot read the file");
-  // A device or a pipe may never end, and opening a pipe waits for a writer.
-  if (!std::filesystem::is_regular_file(st)) return fail("is not a regular file");
+  // A device may never end, and a pipe waits for a writer; only an input script may come
+  // through a pipe (`--input <(...)`), and its read is bounded like any other.
+  const bool pipeOk = kind == FileKind::Script && std::filesystem::is_fifo(st);
+  if (!std::filesystem::is_regular_file(st) && !pipeOk) return fail("is not a regular file");
   const std::string tooLarge = "is larger than " + std::to_string(limit) + " bytes";
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (!ec && size > limit) return fail(tooLarge);

@@ -1,9 +1,11 @@
 // Reading outside input: bounded file reads, nesting limits, short quotes, asset names.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <thread>
 
 #include "platform/core/AssetPath.h"
 #include "platform/core/FileRead.h"
@@ -57,6 +59,16 @@ TEST_F(FileReadTest, OnlyRegularFilesWithinTheirKindsLimitAreRead) {
     EXPECT_EQ(error, c.path.string() + ": " + c.why);
     EXPECT_TRUE(text.empty());
   }
+}
+
+TEST_F(FileReadTest, AnInputScriptMayComeThroughAPipe) {
+  const fs::path pipe = dir / "script";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(pipe) << "1 key A down\n"; });
+  std::string text, error;
+  EXPECT_TRUE(readFile(pipe, FileKind::Script, text, error)) << error;
+  writer.join();
+  EXPECT_EQ(text, "1 key A down\n");
 }
 
 TEST_F(FileReadTest, NestingPastTheLimitIsRefusedWithItsLine) {
