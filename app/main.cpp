@@ -16,6 +16,7 @@
 #include "platform/audio/WavWriter.h"
 #include "platform/automation/Dump.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/render/RenderDevice.h"
@@ -33,15 +34,6 @@ namespace {
 std::filesystem::path assetDir() {
   if (const char* env = std::getenv("MIMICAT_ASSETS"); env && *env) return env;
   return MIMICAT_ASSET_DIR;
-}
-
-bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
 }
 
 bool writeFile(const std::string& path, const std::string& text, std::string& error) {
@@ -400,8 +392,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (!opts.input.empty()) {
-      std::string text;
-      if (!readFile(opts.input, text)) throw app::UsageError("cannot read input file '" + opts.input + "'");
+      std::string text, error;
+      if (!eng::readFile(opts.input, eng::FileKind::Script, text, error)) throw app::UsageError("--input: " + error);
       script = app::parseScript(text, opts.input);
     }
     if (!opts.mic.empty()) {

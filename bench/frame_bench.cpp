@@ -1,5 +1,8 @@
-// One frame of the house, headless, beside one frame of an empty scene measured in the same run.
+// One frame of the house, headless, beside one frame of an empty scene measured in the same run;
+// and the house's scene text parsed through the depth-checked reader beside a bare parse.
 #include <benchmark/benchmark.h>
+
+#include "platform/core/FileRead.h"
 
 #include "pet/FeaturesController.h"
 #include "pet/PetComponents.h"
@@ -60,8 +63,32 @@ void BM_Main1FrameUpdate(benchmark::State& s) { frames(s, "Main1", false); }
 void BM_EmptyFrameRender(benchmark::State& s) { frames(s, "empty", true); }
 void BM_Main1FrameRender(benchmark::State& s) { frames(s, "Main1", true); }
 
+std::string main1Text() {
+  std::string text, error;
+  if (!eng::readFile(std::string(MIMICAT_ASSET_DIR) + "/scenes/Main1.json", eng::FileKind::Scene, text, error))
+    throw std::runtime_error(error);
+  return text;
+}
+
+void BM_Main1ParseBare(benchmark::State& s) {
+  const std::string text = main1Text();
+  for (auto _ : s) benchmark::DoNotOptimize(eng::Json::parse(text, nullptr, true, true));
+}
+
+void BM_Main1ParseChecked(benchmark::State& s) {
+  const std::string text = main1Text();
+  std::string error;
+  for (auto _ : s) {
+    eng::Json doc;
+    if (!eng::parseJson(text, "Main1.json", doc, error)) s.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(doc);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_Main1ParseBare)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Main1ParseChecked)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyFrameUpdate);
 BENCHMARK(BM_Main1FrameUpdate);
 BENCHMARK(BM_EmptyFrameRender)->Unit(benchmark::kMicrosecond);

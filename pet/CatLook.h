@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pet/FeaturesController.h"
+#include "platform/core/AssetPath.h"
 #include "platform/render/SpriteRenderer.h"
 
 namespace pet {
@@ -25,6 +26,10 @@ class CatLook : public eng::Component {
         .field("features", &CatLook::features);
   }
 
+  void validate(const eng::ReadContext& ctx) const override {
+    eng::checkAssetField(ctx, "awakeSprite", "sprites", awakeSprite);
+    eng::checkAssetField(ctx, "sleepingSprite", "sprites", sleepingSprite);
+  }
   void Update() override;
 };
 

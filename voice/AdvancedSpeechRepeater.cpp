@@ -79,36 +79,25 @@ void AdvancedSpeechRepeater::Awake() {
 
 void AdvancedSpeechRepeater::subscribeRelays() {
   IMediaManager& m = *_mediaManager;
-  relayStarted_ = m.StartedListeningEvent().Subscribe([this] { StartedListeningEvent.Raise(); });
-  relayFinished_ = m.FinishedListeningEvent().Subscribe([this](const ClipPtr& clip) {
+  relays_.emplace_back(m.StartedListeningEvent().Subscribe([this] { StartedListeningEvent.Raise(); }));
+  relays_.emplace_back(m.FinishedListeningEvent().Subscribe([this](const ClipPtr& clip) {
     FinishedListeningEvent.Raise(clip);
     OnEndRecord.Invoke();
-  });
-  relayFailed_ = m.ListeningFailedEvent().Subscribe([this] { ListeningFailedEvent.Raise(); });
-  relayBegin_ = m.BeginTalkigEvent().Subscribe([this] {
+  }));
+  relays_.emplace_back(m.ListeningFailedEvent().Subscribe([this] { ListeningFailedEvent.Raise(); }));
+  relays_.emplace_back(m.BeginTalkigEvent().Subscribe([this] {
     BeginTalkigEvent.Raise();
     OnStartRecord.Invoke();
-  });
-  relayEnd_ = m.EndTalkigEvent().Subscribe([this](const ClipPtr& clip) {
+  }));
+  relays_.emplace_back(m.EndTalkigEvent().Subscribe([this](const ClipPtr& clip) {
     EndTalkigEvent.Raise(clip);
     OnEndRecord.Invoke();
     OnStartTalking.Invoke();
-  });
-  relayEndPlaying_ = m.EndAudioPlayingEvent().Subscribe([this] {
+  }));
+  relays_.emplace_back(m.EndAudioPlayingEvent().Subscribe([this] {
     EndAudioPlayingEvent.Raise();
     OnEndTalking.Invoke();
-  });
-}
-
-void AdvancedSpeechRepeater::unsubscribeRelays() {
-  if (!_mediaManager) return;
-  IMediaManager& m = *_mediaManager;
-  m.StartedListeningEvent().Unsubscribe(relayStarted_);
-  m.FinishedListeningEvent().Unsubscribe(relayFinished_);
-  m.ListeningFailedEvent().Unsubscribe(relayFailed_);
-  m.BeginTalkigEvent().Unsubscribe(relayBegin_);
-  m.EndTalkigEvent().Unsubscribe(relayEnd_);
-  m.EndAudioPlayingEvent().Unsubscribe(relayEndPlaying_);
+  }));
 }
 
 void AdvancedSpeechRepeater::Update() {
@@ -117,7 +106,7 @@ void AdvancedSpeechRepeater::Update() {
 
 void AdvancedSpeechRepeater::OnDestroy() {
   if (_Instance != this) return;
-  unsubscribeRelays();
+  relays_.clear();  // before the services they listen to go
   _mediaManager = nullptr;
   listener_ = nullptr;
   _Instance = nullptr;

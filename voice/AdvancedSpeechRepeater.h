@@ -2,6 +2,8 @@
 // its services, and the relays that turn the listener's notifications into scene events.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/Component.h"
 #include "voice/Config.h"
 #include "voice/MediaManager.h"
@@ -58,13 +60,11 @@ class AdvancedSpeechRepeater : public eng::Component {
 
  private:
   void subscribeRelays();
-  void unsubscribeRelays();
 
   static AdvancedSpeechRepeater* _Instance;
   IMediaManager* _mediaManager = nullptr;
   MediaManager* listener_ = nullptr;  // the same service, for the dump's view of its state
-  Signal::Handle relayStarted_ = 0, relayFailed_ = 0, relayBegin_ = 0, relayEndPlaying_ = 0;
-  ClipSignal::Handle relayFinished_ = 0, relayEnd_ = 0;
+  std::vector<eng::ScopedConnection> relays_;  // to the listener; they leave with the repeater
 };
 
 }  // namespace Brackwell::Plugins::SpeechRepeater

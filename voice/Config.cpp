@@ -7,6 +7,7 @@
 
 namespace SR = Brackwell::Plugins::SpeechRepeater;
 using eng::Json;
+using eng::jsonExcerpt;
 using eng::ReadContext;
 
 namespace Brackwell::Plugins::SpeechRepeater {
@@ -35,7 +36,7 @@ using KeyReader = std::function<void(const Json&, const ReadContext&)>;
 
 /// Reads the object `j` key by key through `readers`; anything else is refused by name.
 void readObject(const Json& j, const ReadContext& c, const std::map<std::string, KeyReader>& readers) {
-  if (!j.is_object()) c.fail("expected an object, got " + j.dump());
+  if (!j.is_object()) c.fail("expected an object, got " + jsonExcerpt(j));
   for (auto it = j.begin(); it != j.end(); ++it) {
     auto r = readers.find(it.key());
     if (r == readers.end()) c.fail("unknown key '" + it.key() + "'");
@@ -45,7 +46,7 @@ void readObject(const Json& j, const ReadContext& c, const std::map<std::string,
 
 void readFloatIn(const Json& j, float& v, float lo, float hi, const ReadContext& c) {
   eng::FieldCodec<float>::read(j, v, c);
-  if (v < lo || v > hi) c.fail("expected a number from " + Json(lo).dump() + " to " + Json(hi).dump() + ", got " + j.dump());
+  if (v < lo || v > hi) c.fail("expected a number from " + Json(lo).dump() + " to " + Json(hi).dump() + ", got " + jsonExcerpt(j));
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ void eng::FieldCodec<SR::Enumerators::AudioMixerOutputType>::read(const Json& j,
                                                                  const ReadContext& c) {
   int n = -1;
   if (!eng::detail::toInt(j, n) || n < 0 || n > 2)
-    c.fail("expected a voice type 0 (DEFAULT), 1 (ROBOT) or 2 (TEENAGER), got " + j.dump());
+    c.fail("expected a voice type 0 (DEFAULT), 1 (ROBOT) or 2 (TEENAGER), got " + jsonExcerpt(j));
   v = static_cast<SR::Enumerators::AudioMixerOutputType>(n);
 }
 
@@ -69,12 +70,12 @@ void eng::FieldCodec<SR::Config>::read(const Json& j, SR::Config& v, const ReadC
                [&r](const Json& x, const ReadContext& k) {
                  // The range a clip can be made at: the ring and every recording use this rate.
                  if (!eng::detail::toInt(x, r.sampleRate) || r.sampleRate < 1000 || r.sampleRate > 384000)
-                   k.fail("expected a sample rate from 1000 to 384000 Hz, got " + x.dump());
+                   k.fail("expected a sample rate from 1000 to 384000 Hz, got " + jsonExcerpt(x));
                }},
               {"voiceDetectionThreshold",
                [&r](const Json& x, const ReadContext& k) {
                  if (!x.is_number() || !std::isfinite(x.get<double>()))
-                   k.fail("expected a number, got " + x.dump());
+                   k.fail("expected a number, got " + jsonExcerpt(x));
                  r.voiceDetectionThreshold = x.get<double>();
                }},
               {"useVolumeMultiplier", [&r](const Json& x, const ReadContext& k) {
@@ -123,14 +124,14 @@ void eng::FieldCodec<SR::AudioConfig>::read(const Json& j, SR::AudioConfig& v, c
        {"priority",
         [&r](const Json& x, const ReadContext& k) {
           int p = 0;
-          if (!eng::detail::toInt(x, p) || p < 0 || p > 255) k.fail("expected an integer from 0 to 255, got " + x.dump());
+          if (!eng::detail::toInt(x, p) || p < 0 || p > 255) k.fail("expected an integer from 0 to 255, got " + jsonExcerpt(x));
           r.priority = static_cast<std::uint8_t>(p);
         }},
        {"pitch",
         [&r](const Json& x, const ReadContext& k) {
           // The engine's sources refuse a pitch of 0 or below.
           eng::FieldCodec<float>::read(x, r.pitch, k);
-          if (!(r.pitch > 0.f)) k.fail("expected a pitch above 0, got " + x.dump());
+          if (!(r.pitch > 0.f)) k.fail("expected a pitch above 0, got " + jsonExcerpt(x));
         }},
        {"stereoPan", [&r](const Json& x, const ReadContext& k) { readFloatIn(x, r.stereoPan, -1.f, 1.f, k); }},
        {"mute", flag(&SR::AudioConfig::mute)},
@@ -143,7 +144,7 @@ void eng::FieldCodec<SR::AudioConfig>::read(const Json& j, SR::AudioConfig& v, c
           eng::FieldCodec<SR::Enumerators::AudioMixerOutputType>::read(x, r.currentAudioMixerOutputType, k);
         }},
        {"outputs", [&r](const Json& x, const ReadContext& k) {
-          if (!x.is_array()) k.fail("expected a list, got " + x.dump());
+          if (!x.is_array()) k.fail("expected a list, got " + jsonExcerpt(x));
           r.outputs.assign(x.size(), {});
           for (std::size_t i = 0; i < x.size(); ++i) {
             ReadContext e = k;

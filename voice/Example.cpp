@@ -23,32 +23,22 @@ void Example::Start() {
   if (auto* o = child("Button_StartListening")) _startListeningButton = o->GetComponent<eng::Button>();
   if (auto* o = child("Button_StopListening")) _stopListeningButton = o->GetComponent<eng::Button>();
 
-  // The buttons may outlive the panel, so their callbacks hold it weakly.
-  const eng::Weak<Example> self(this);
+  // The buttons and the repeater may outlive the panel: every callback is tied to it and
+  // leaves when it is destroyed.
   if (auto* b = _startListeningButton.get())
-    b->onClick.AddListener([self] {
-      if (!self) return;
-      if (auto* r = self->_speechRepeater.get()) r->StartListening();
-      self->setStatus(kGreen);
+    b->onClick.AddListener(this, [this] {
+      if (auto* r = _speechRepeater.get()) r->StartListening();
+      setStatus(kGreen);
     });
   if (auto* b = _stopListeningButton.get())
-    b->onClick.AddListener([self] {
-      if (!self) return;
-      if (auto* r = self->_speechRepeater.get()) r->StopListening();
-      self->setStatus(kWhite);
+    b->onClick.AddListener(this, [this] {
+      if (auto* r = _speechRepeater.get()) r->StopListening();
+      setStatus(kWhite);
     });
   if (auto* r = _speechRepeater.get()) {
-    onBegin_ = r->BeginTalkigEvent.Subscribe([this] { setStatus(kRed); });
-    onEnd_ = r->EndTalkigEvent.Subscribe([this](const ClipPtr&) { setStatus(kYellow); });
-    onEndPlaying_ = r->EndAudioPlayingEvent.Subscribe([this] { setStatus(kGreen); });
-  }
-}
-
-void Example::OnDestroy() {
-  if (auto* r = _speechRepeater.get()) {
-    r->BeginTalkigEvent.Unsubscribe(onBegin_);
-    r->EndTalkigEvent.Unsubscribe(onEnd_);
-    r->EndAudioPlayingEvent.Unsubscribe(onEndPlaying_);
+    r->BeginTalkigEvent.Subscribe(this, [this] { setStatus(kRed); });
+    r->EndTalkigEvent.Subscribe(this, [this](const ClipPtr&) { setStatus(kYellow); });
+    r->EndAudioPlayingEvent.Subscribe(this, [this] { setStatus(kGreen); });
   }
 }
 

@@ -21,7 +21,6 @@ class Example : public eng::Component {
   static void describe(eng::Describe<Example>& d);
 
   void Start() override;
-  void OnDestroy() override;
 
  private:
   void setStatus(const eng::Color& c);
@@ -30,8 +29,6 @@ class Example : public eng::Component {
   eng::Weak<eng::Button> _stopListeningButton;
   eng::Weak<eng::Image> _statusImage;
   eng::Weak<AdvancedSpeechRepeater> _speechRepeater;
-  Signal::Handle onBegin_ = 0, onEndPlaying_ = 0;
-  ClipSignal::Handle onEnd_ = 0;
 };
 
 }  // namespace Brackwell::Plugins::SpeechRepeater

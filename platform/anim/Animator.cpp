@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string_view>
 
+#include "platform/core/AssetPath.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/render/SpriteRenderer.h"
 
@@ -48,29 +48,29 @@ void onlyFields(const Json& obj, const std::string& field, std::initializer_list
 }
 
 const Json& object(const Json& j, const std::string& field) {
-  if (!j.is_object()) fail(field, "expected an object, got " + j.dump());
+  if (!j.is_object()) fail(field, "expected an object, got " + jsonExcerpt(j));
   return j;
 }
 
 bool readBool(const Json& j, const std::string& field) {
-  if (!j.is_boolean()) fail(field, "expected true or false, got " + j.dump());
+  if (!j.is_boolean()) fail(field, "expected true or false, got " + jsonExcerpt(j));
   return j.get<bool>();
 }
 
 int readInt(const Json& j, const std::string& field) {
   int v = 0;
-  if (!detail::toInt(j, v)) fail(field, "expected an integer, got " + j.dump());
+  if (!detail::toInt(j, v)) fail(field, "expected an integer, got " + jsonExcerpt(j));
   return v;
 }
 
 std::string readString(const Json& j, const std::string& field) {
-  if (!j.is_string()) fail(field, "expected a string, got " + j.dump());
+  if (!j.is_string()) fail(field, "expected a string, got " + jsonExcerpt(j));
   return j.get<std::string>();
 }
 
 float readSeconds(const Json& j, const std::string& field) {
   float v = 0;
-  if (!detail::toFloat(j, v) || v < 0) fail(field, "expected seconds (a number >= 0), got " + j.dump());
+  if (!detail::toFloat(j, v) || v < 0) fail(field, "expected seconds (a number >= 0), got " + jsonExcerpt(j));
   return v;
 }
 
@@ -78,27 +78,31 @@ glm::vec4 readNumbers(const Json& j, std::size_t minCount, std::size_t maxCount,
   const std::string shape = minCount == maxCount ? "a list of " + std::to_string(minCount) + " numbers"
                                                  : "a list of " + std::to_string(minCount) + " to " +
                                                        std::to_string(maxCount) + " numbers";
-  if (!j.is_array() || j.size() < minCount || j.size() > maxCount) fail(field, "expected " + shape + ", got " + j.dump());
+  if (!j.is_array() || j.size() < minCount || j.size() > maxCount) fail(field, "expected " + shape + ", got " + jsonExcerpt(j));
   glm::vec4 v{0, 0, 0, 1};
   for (std::size_t i = 0; i < j.size(); ++i)
-    if (!detail::toFloat(j[i], v[static_cast<int>(i)])) fail(field, "expected " + shape + ", got " + j.dump());
+    if (!detail::toFloat(j[i], v[static_cast<int>(i)])) fail(field, "expected " + shape + ", got " + jsonExcerpt(j));
   return v;
 }
 
 std::vector<AnimKey> readKeys(AnimTrackKind kind, const Json& list, const std::string& field) {
-  if (!list.is_array() || list.empty()) fail(field, "expected a non-empty list of [time, value] keys, got " + list.dump());
+  if (!list.is_array() || list.empty()) fail(field, "expected a non-empty list of [time, value] keys, got " + jsonExcerpt(list));
   std::vector<AnimKey> keys;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string at = field + "[" + std::to_string(i) + "]";
     const Json& k = list[i];
-    if (!k.is_array() || k.size() != 2) fail(at, "expected [time, value], got " + k.dump());
+    if (!k.is_array() || k.size() != 2) fail(at, "expected [time, value], got " + jsonExcerpt(k));
     AnimKey key;
     key.time = readSeconds(k[0], at);
     if (!keys.empty() && key.time < keys.back().time)
       fail(at, "key times must not go back (" + std::to_string(key.time) + " after " +
                    std::to_string(keys.back().time) + ")");
     switch (kind) {
-      case AnimTrackKind::Sprite: key.sprite = readString(k[1], at); break;
+      case AnimTrackKind::Sprite:
+        key.sprite = readString(k[1], at);
+        if (std::string bad = assetNameProblem(key.sprite); !bad.empty())
+          fail(at, "sprite " + jsonExcerpt(k[1]) + " " + bad);
+        break;
       case AnimTrackKind::Position:
       case AnimTrackKind::Scale:
       case AnimTrackKind::Rotation: key.value = readNumbers(k[1], 3, 3, at); break;
@@ -143,7 +147,7 @@ AnimState readState(const std::string& name, const Json& j, const std::string& f
   if (j.contains("loop")) s.loop = readBool(j["loop"], field + ".loop");
   if (j.contains("tracks")) {
     const Json& tracks = j["tracks"];
-    if (!tracks.is_array()) fail(field + ".tracks", "expected a list of tracks, got " + tracks.dump());
+    if (!tracks.is_array()) fail(field + ".tracks", "expected a list of tracks, got " + jsonExcerpt(tracks));
     for (std::size_t i = 0; i < tracks.size(); ++i)
       s.tracks.push_back(readTrack(tracks[i], field + ".tracks[" + std::to_string(i) + "]"));
   }
@@ -229,7 +233,7 @@ AnimTransition readTransition(const AnimatorController& c, const Json& j, const 
   if (j.contains("exitTime")) t.exitTime = readBool(j["exitTime"], field + ".exitTime");
   if (j.contains("conditions")) {
     const Json& list = j["conditions"];
-    if (!list.is_array()) fail(field + ".conditions", "expected a list of conditions, got " + list.dump());
+    if (!list.is_array()) fail(field + ".conditions", "expected a list of conditions, got " + jsonExcerpt(list));
     for (std::size_t i = 0; i < list.size(); ++i)
       t.conditions.push_back(readCondition(c, list[i], field + ".conditions[" + std::to_string(i) + "]"));
   }
@@ -261,7 +265,7 @@ void readController(const Json& doc, AnimatorController& c) {
   }
   if (doc.contains("transitions")) {
     const Json& list = doc["transitions"];
-    if (!list.is_array()) fail("transitions", "expected a list of transitions, got " + list.dump());
+    if (!list.is_array()) fail("transitions", "expected a list of transitions, got " + jsonExcerpt(list));
     for (std::size_t i = 0; i < list.size(); ++i)
       c.transitions.push_back(readTransition(c, list[i], "transitions[" + std::to_string(i) + "]"));
   }
@@ -272,12 +276,7 @@ void readController(const Json& doc, AnimatorController& c) {
 std::unique_ptr<AnimatorController> parseAnimatorController(const std::string& text, const std::string& file,
                                                             std::string& error) {
   Json doc;
-  try {
-    doc = Json::parse(text, nullptr, true, true);
-  } catch (const Json::exception& e) {
-    error = file + ": syntax error: " + e.what();
-    return nullptr;
-  }
+  if (!parseJson(text, file, doc, error)) return nullptr;
   auto c = std::make_unique<AnimatorController>();
   c->file = file;
   try {
@@ -293,14 +292,9 @@ const AnimatorController* loadAnimatorController(const std::filesystem::path& pa
   static std::map<std::string, std::unique_ptr<AnimatorController>> cache;
   const std::string key = path.lexically_normal().string();
   if (auto it = cache.find(key); it != cache.end()) return it->second.get();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path.string() + ": cannot read the file";
-    return nullptr;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto c = parseAnimatorController(ss.str(), path.string(), error);
+  std::string text;
+  if (!readFile(path, FileKind::Animator, text, error)) return nullptr;
+  auto c = parseAnimatorController(text, path.string(), error);
   if (!c) return nullptr;
   return cache.emplace(key, std::move(c)).first->second.get();
 }
@@ -323,6 +317,10 @@ void Animator::describe(Describe<Animator>& d) {
       .op("Play", &Animator::Play);
 }
 
+void Animator::validate(const ReadContext& ctx) const {
+  checkAssetField(ctx, "controller", "animators", controller);
+}
+
 std::string Animator::who() const { return "Animator on '" + pathOf(&gameObject()) + "'"; }
 
 void Animator::Awake() {
@@ -331,7 +329,12 @@ void Animator::Awake() {
     return;
   }
   std::string error;
-  asset_ = loadAnimatorController(engine().assetDir() / "animators" / controller, error);
+  const auto path = assetPath(assetFolder("animators"), controller, error);
+  if (path.empty()) {
+    log().error(who() + ": field 'controller': " + jsonExcerpt(Json(controller)) + " " + error);
+    return;
+  }
+  asset_ = loadAnimatorController(path, error);
   if (!asset_) {
     log().error(who() + ": " + error);
     return;

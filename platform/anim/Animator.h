@@ -86,6 +86,7 @@ class Animator : public Component {
   std::string controller;  // file under <assetDir>/animators/
 
   static void describe(Describe<Animator>& d);
+  void validate(const ReadContext& ctx) const override;
 
   void Awake() override;
   void Start() override;

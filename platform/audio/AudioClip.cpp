@@ -3,12 +3,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 
 #include "platform/audio/AudioDevice.h"
+#include "platform/core/AssetPath.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 
 namespace eng {
@@ -17,8 +18,6 @@ namespace {
 
 constexpr int kMinFrequency = 1000;
 constexpr int kMaxFrequency = 384000;
-// A clip is held whole in memory; this keeps a damaged size field from asking for gigabytes.
-constexpr std::uintmax_t kMaxFileBytes = 256u << 20;
 
 std::map<std::string, std::shared_ptr<AudioClip>>& cache() {
   static std::map<std::string, std::shared_ptr<AudioClip>> c;
@@ -74,17 +73,6 @@ std::string readFormat(std::string_view fmt, Format& f) {
   if (f.blockAlign != f.channels * f.bits / 8) return "block align " + std::to_string(f.blockAlign);
   if (byteRate != rate * static_cast<std::uint32_t>(f.blockAlign)) return "byte rate " + std::to_string(byteRate);
   return {};
-}
-
-bool readFile(const std::filesystem::path& file, std::string& out) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec || size > kMaxFileBytes) return false;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  out.resize(static_cast<std::size_t>(size));
-  in.read(out.data(), static_cast<std::streamsize>(size));
-  return static_cast<std::uintmax_t>(in.gcount()) == size;
 }
 
 }  // namespace
@@ -163,17 +151,21 @@ std::shared_ptr<AudioClip> AudioClip::FromWav(std::string_view b, const std::str
 std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::filesystem::path& file) {
   std::string bytes, why;
   std::shared_ptr<AudioClip> clip;
-  if (readFile(file, bytes)) clip = FromWav(bytes, file.filename().string(), why);
+  if (readFile(file, FileKind::Clip, bytes, why)) clip = FromWav(bytes, file.filename().string(), why);
   if (!clip) log().error("Error loading file: " + file.string());
   return clip;
 }
 
 std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
-  const std::filesystem::path base = Engine::hasCurrent() ? Engine::current().assetDir() : std::filesystem::path();
-  const std::filesystem::path file = base / "sounds" / path;
+  std::string why;
+  const std::filesystem::path folder = assetFolder("sounds");
+  std::filesystem::path file = assetPath(folder, path, why);
+  const bool refused = file.empty();
+  if (refused) file = folder / path;  // only a key for the cache, so the refusal is logged once
   auto& c = cache();
   if (auto it = c.find(file.string()); it != c.end()) return it->second;
-  std::shared_ptr<AudioClip> clip = LoadFile(file);
+  if (refused) log().error("sound " + jsonExcerpt(Json(path)) + " " + why);
+  std::shared_ptr<AudioClip> clip = refused ? nullptr : LoadFile(file);
   if (clip) clip->name_ = path;
   c[file.string()] = clip;  // a failure is kept too, so it is reported once
   return clip;

@@ -7,12 +7,12 @@
 #include <AL/efx.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflect.h"
 
@@ -171,14 +171,14 @@ std::string number(float v) {
 }
 
 float readUnit(const Json& j, const std::string& field) {
-  if (!j.is_number()) fail(field, "expected a number from 0 to 1, got " + j.dump());
+  if (!j.is_number()) fail(field, "expected a number from 0 to 1, got " + jsonExcerpt(j));
   const float v = j.get<float>();
   if (!(v >= 0 && v <= 1)) fail(field, number(v) + " is out of range (0 to 1)");
   return v;
 }
 
 MixerEffect readEffect(const Json& j, const std::string& field) {
-  if (!j.is_object()) fail(field, "expected an object, got " + j.dump());
+  if (!j.is_object()) fail(field, "expected an object, got " + jsonExcerpt(j));
   if (!j.contains("type") || !j["type"].is_string()) fail(field + ".type", "missing effect type");
   MixerEffect e;
   e.type = j["type"].get<std::string>();
@@ -199,12 +199,12 @@ MixerEffect readEffect(const Json& j, const std::string& field) {
     for (const ParamRange& ps : kind->params)
       if (key == ps.name) p = &ps;
     if (!p) fail(where, "unknown parameter of " + e.type);
-    if (!it->is_number()) fail(where, "expected a number, got " + it->dump());
+    if (!it->is_number()) fail(where, "expected a number, got " + jsonExcerpt(*it));
     const double v = it->get<double>();
-    if (p->integer && v != std::floor(v)) fail(where, "expected a whole number, got " + it->dump());
+    if (p->integer && v != std::floor(v)) fail(where, "expected a whole number, got " + jsonExcerpt(*it));
     if (!(v >= p->min && v <= p->max))
       fail(where,
-           it->dump() + " is out of range (" + number(p->min) + " to " + number(p->max) + ")");
+           jsonExcerpt(*it) + " is out of range (" + number(p->min) + " to " + number(p->max) + ")");
     e.params.push_back({key, p->id, p->integer, static_cast<float>(v)});
   }
   return e;
@@ -230,10 +230,9 @@ std::shared_ptr<AudioMixer> AudioMixer::parse(const std::string& text, const std
   std::shared_ptr<AudioMixer> m(new AudioMixer());
   auto report = [&file](const Fault& f) { log().error(file + ": " + f.field + ": " + f.what); };
   Json doc;
-  try {
-    doc = Json::parse(text, nullptr, true, true);
-  } catch (const Json::exception& e) {
-    log().error(file + ": syntax error: " + e.what());
+  std::string error;
+  if (!parseJson(text, file, doc, error)) {
+    log().error(error);
     return m;
   }
   if (!doc.is_object() || !doc.contains("groups") || !doc["groups"].is_array()) {
@@ -247,7 +246,7 @@ std::shared_ptr<AudioMixer> AudioMixer::parse(const std::string& text, const std
     const Json& j = list[i];
     MixerGroup g;
     try {
-      if (!j.is_object()) fail(field, "expected an object, got " + j.dump());
+      if (!j.is_object()) fail(field, "expected an object, got " + jsonExcerpt(j));
       if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
         fail(field + ".name", "missing group name");
       g.name = j["name"].get<std::string>();
@@ -265,7 +264,7 @@ std::shared_ptr<AudioMixer> AudioMixer::parse(const std::string& text, const std
       try {
         if (key == "name") {
         } else if (key == "parent") {
-          if (!it->is_string()) fail(where, "expected a group name, got " + it->dump());
+          if (!it->is_string()) fail(where, "expected a group name, got " + jsonExcerpt(*it));
           const std::string parent = it->get<std::string>();
           // Parents come first, so a loop of parents cannot be written.
           if (!names.count(parent)) fail(where, "no group '" + parent + "' above this one");
@@ -275,7 +274,7 @@ std::shared_ptr<AudioMixer> AudioMixer::parse(const std::string& text, const std
         } else if (key == "dry") {
           g.dry = readUnit(*it, where);
         } else if (key == "effects") {
-          if (!it->is_array()) fail(where, "expected a list of effects, got " + it->dump());
+          if (!it->is_array()) fail(where, "expected a list of effects, got " + jsonExcerpt(*it));
           std::vector<MixerEffect> effects;
           for (std::size_t k = 0; k < it->size(); ++k)
             effects.push_back(readEffect((*it)[k], where + "[" + std::to_string(k) + "]"));
@@ -296,14 +295,12 @@ std::shared_ptr<AudioMixer> AudioMixer::parse(const std::string& text, const std
 }
 
 std::shared_ptr<AudioMixer> AudioMixer::load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    log().error(file.string() + ": cannot read the mixer; no mixer groups");
+  std::string text, error;
+  if (!readFile(file, FileKind::Mixer, text, error)) {
+    log().error(error + "; no mixer groups");
     return std::shared_ptr<AudioMixer>(new AudioMixer());
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parse(ss.str(), file.string());
+  return parse(text, file.string());
 }
 
 std::shared_ptr<const AudioMixer> AudioMixer::active() {

@@ -6,6 +6,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/core/AssetPath.h"
 #include "platform/core/Log.h"
 
 namespace eng {
@@ -39,6 +40,7 @@ void AudioSource::describe(Describe<AudioSource>& d) {
 }
 
 void AudioSource::validate(const ReadContext& ctx) const {
+  checkAssetField(ctx, "clip", "sounds", clip);
   if (!(volume >= 0 && volume <= 1)) ctx.fail("'volume' must be from 0 to 1, got " + std::to_string(volume));
   if (!(pitch > 0)) ctx.fail("'pitch' must be above 0, got " + std::to_string(pitch));
   if (!(spatialBlend >= 0 && spatialBlend <= 1))

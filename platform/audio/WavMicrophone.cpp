@@ -2,26 +2,20 @@
 #include "platform/audio/WavMicrophone.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/core/FileRead.h"
 
 namespace eng {
 
 std::unique_ptr<WavMicrophone> WavMicrophone::open(const std::filesystem::path& file,
                                                    std::string& why) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    why = "cannot read '" + file.string() + "'";
-    return nullptr;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
+  std::string bytes;
+  if (!readFile(file, FileKind::MicWav, bytes, why)) return nullptr;
   std::string reason;
-  auto clip = AudioClip::FromWav(ss.str(), file.filename().string(), reason);
+  auto clip = AudioClip::FromWav(bytes, file.filename().string(), reason);
   if (!clip) {
-    why = "'" + file.string() + "': " + reason;
+    why = file.string() + ": " + reason;
     return nullptr;
   }
   const int channels = clip->channels();

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include "platform/core/AssetPath.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 
 namespace eng {
@@ -86,7 +86,7 @@ struct SceneBuilder {
   std::unique_ptr<GameObject> makeObject(const Json& d, const std::string& parentPath, GameObject* parent,
                                          int depth = 0) {
     if (depth > kMaxDepth) fail("object under '" + parentPath + "'", "children nested too deep");
-    if (!d.is_object()) fail("object under '" + parentPath + "'", "expected an object, got " + d.dump());
+    if (!d.is_object()) fail("object under '" + parentPath + "'", "expected an object, got " + jsonExcerpt(d));
     if (!d.contains("name") || !d["name"].is_string())
       fail("object under '" + (parentPath.empty() ? std::string("the root") : parentPath) + "'", "needs a \"name\" string");
     const std::string name = d["name"].get<std::string>();
@@ -166,25 +166,6 @@ struct SceneBuilder {
   }
 };
 
-namespace {
-Json parseJsonFile(const std::filesystem::path& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path.string() + ": cannot read the file";
-    return {};
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  try {
-    return Json::parse(ss.str(), nullptr, true, true);
-  } catch (const Json::exception& e) {
-    error = path.string() + ": syntax error: " + e.what();
-    return {};
-  }
-}
-
-}  // namespace
-
 std::filesystem::path Engine::scenePath(const std::string& name) const {
   return assetDir_ / "scenes" / (name + ".json");
 }
@@ -229,11 +210,12 @@ std::unique_ptr<Engine::Built> Engine::buildNamed(const std::string& name) {
   // Scene names are plain names, never paths.
   if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
     throw SceneError("bad scene name '" + name + "'");
-  const auto path = scenePath(name);
-  if (!std::filesystem::exists(path)) throw SceneError("no scene '" + name + "' (" + path.string() + ")");
   std::string err;
-  Json doc = parseJsonFile(path, err);
-  if (!err.empty()) throw SceneError(err);
+  const auto path = assetPath(assetDir_ / "scenes", name + ".json", err);
+  if (path.empty()) throw SceneError("scene '" + name + "' " + err);
+  if (!std::filesystem::exists(path)) throw SceneError("no scene '" + name + "' (" + path.string() + ")");
+  Json doc;
+  if (!loadJsonFile(path, FileKind::Scene, doc, err)) throw SceneError(err);
   return build(path.string(), doc);
 }
 
@@ -243,11 +225,8 @@ void Engine::loadSceneNow(const std::string& name) { install(buildNamed(name), n
 
 void Engine::loadSceneFromText(const std::string& name, const std::string& text, const std::string& file) {
   Json doc;
-  try {
-    doc = Json::parse(text, nullptr, true, true);
-  } catch (const Json::exception& e) {
-    throw SceneError(file + ": syntax error: " + e.what());
-  }
+  std::string err;
+  if (!parseJson(text, file, doc, err)) throw SceneError(err);
   install(build(file, doc), name);
 }
 
@@ -280,11 +259,15 @@ void Engine::wake(GameObject* o) {
 
 TemplateRef Engine::LoadTemplate(const std::string& name) {
   if (auto it = templateCache_.find(name); it != templateCache_.end()) return it->second;
-  const auto path = assetDir_ / "templates" / (name + ".json");
-  if (!std::filesystem::exists(path)) return {};
   std::string err;
-  Json doc = parseJsonFile(path, err);
-  if (!err.empty()) {
+  const auto path = assetPath(assetDir_ / "templates", name + ".json", err);
+  if (path.empty()) {
+    log().error("template '" + name + "' " + err);
+    return {};
+  }
+  if (!std::filesystem::exists(path)) return {};
+  Json doc;
+  if (!loadJsonFile(path, FileKind::Template, doc, err)) {
     log().error("Error loading file: " + path.string());
     return {};
   }

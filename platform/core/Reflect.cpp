@@ -60,7 +60,7 @@ Arg parseArg(ArgKind kind, const std::string& text, const std::function<GameObje
 Arg parseArg(ArgKind kind, const Json& v, const std::function<GameObject*(const std::string&)>& resolve,
              const std::string& where) {
   auto bad = [&] {
-    throw SceneError(where + ": expected " + argKindName(kind) + ", got " + (v.is_null() ? "nothing" : v.dump()));
+    throw SceneError(where + ": expected " + argKindName(kind) + ", got " + (v.is_null() ? "nothing" : jsonExcerpt(v)));
   };
   switch (kind) {
     case ArgKind::None:
@@ -139,16 +139,16 @@ bool toFloat(const Json& j, float& out) {
 void readFloats(const Json& j, float* out, std::size_t minCount, std::size_t maxCount, const ReadContext& c) {
   if (!j.is_array() || j.size() < minCount || j.size() > maxCount) {
     c.fail("expected a list of " + std::to_string(minCount) +
-           (maxCount != minCount ? " or " + std::to_string(maxCount) : std::string()) + " numbers, got " + j.dump());
+           (maxCount != minCount ? " or " + std::to_string(maxCount) : std::string()) + " numbers, got " + jsonExcerpt(j));
   }
   for (std::size_t i = 0; i < j.size(); ++i)
-    if (!toFloat(j[i], out[i])) c.fail("expected numbers, got " + j.dump());
+    if (!toFloat(j[i], out[i])) c.fail("expected numbers, got " + jsonExcerpt(j));
 }
 }  // namespace detail
 
 GameObject* readObjectRef(const Json& j, const ReadContext& c) {
   if (j.is_null()) return nullptr;
-  if (!j.is_string()) c.fail("expected an object path or null, got " + j.dump());
+  if (!j.is_string()) c.fail("expected an object path or null, got " + jsonExcerpt(j));
   GameObject* o = c.resolve(j.get<std::string>());
   if (!o) c.fail("no object '" + j.get<std::string>() + "'");
   return o;
@@ -184,15 +184,15 @@ void Event::Invoke() const {
       break;
     }
   }
-  for (const auto& fn : listeners_) fn();
+  listeners_.emit();
 }
 
 void FieldCodec<Event>::read(const Json& j, Event& v, const ReadContext& c) {
-  if (!j.is_array()) c.fail("expected a list of calls, got " + j.dump());
+  if (!j.is_array()) c.fail("expected a list of calls, got " + jsonExcerpt(j));
   v.bindings.clear();
   for (const auto& b : j) {
     if (!b.is_object() || !b.contains("target") || !b.contains("call"))
-      c.fail("each call needs \"target\" and \"call\", got " + b.dump());
+      c.fail("each call needs \"target\" and \"call\", got " + jsonExcerpt(b));
     Event::Binding out;
     out.target = readObjectRef(b["target"], c);
     if (!b["call"].is_string()) c.fail("\"call\" must be \"Component.Operation\"");
@@ -236,7 +236,7 @@ void FieldCodec<TemplateRef>::read(const Json& j, TemplateRef& v, const ReadCont
     v = {};
     return;
   }
-  if (!j.is_string()) c.fail("expected a template name, got " + j.dump());
+  if (!j.is_string()) c.fail("expected a template name, got " + jsonExcerpt(j));
   v = c.findTemplate(j.get<std::string>());
   if (!v) c.fail("no template '" + j.get<std::string>() + "'");
 }

@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -12,13 +11,13 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Sequence.h"
+#include "platform/core/Signal.h"
 
 namespace eng {
-
-using Json = nlohmann::ordered_json;
 
 class GameObject;
 class Component;
@@ -75,13 +74,18 @@ class Event {
     std::string operation;
     Arg arg;
   };
+  /// The scene's calls in their order, then the code listeners in theirs.
   void Invoke() const;
-  void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
-  void RemoveAllListeners() { listeners_.clear(); }
+  /// Adds a code listener; the connection lets it leave again.
+  Connection AddListener(std::function<void()> fn) { return listeners_.connect(std::move(fn)); }
+  /// Adds a code listener that leaves once `owner` is destroyed.
+  Connection AddListener(Object* owner, std::function<void()> fn) { return listeners_.connect(owner, std::move(fn)); }
+  /// Removes the code listeners; the scene's calls stay.
+  void RemoveAllListeners() { listeners_.disconnectAll(); }
   std::vector<Binding> bindings;
 
  private:
-  std::vector<std::function<void()>> listeners_;
+  Signal<> listeners_;
 };
 
 template <class T, class = void>
@@ -97,21 +101,21 @@ bool toFloat(const Json& j, float& out);
 template <>
 struct FieldCodec<int> {
   static void read(const Json& j, int& v, const ReadContext& c) {
-    if (!detail::toInt(j, v)) c.fail("expected a 32-bit integer, got " + j.dump());
+    if (!detail::toInt(j, v)) c.fail("expected a 32-bit integer, got " + jsonExcerpt(j));
   }
   static Json write(const int& v) { return v; }
 };
 template <>
 struct FieldCodec<float> {
   static void read(const Json& j, float& v, const ReadContext& c) {
-    if (!detail::toFloat(j, v)) c.fail("expected a number, got " + j.dump());
+    if (!detail::toFloat(j, v)) c.fail("expected a number, got " + jsonExcerpt(j));
   }
   static Json write(const float& v) { return v; }
 };
 template <>
 struct FieldCodec<bool> {
   static void read(const Json& j, bool& v, const ReadContext& c) {
-    if (!j.is_boolean()) c.fail("expected true or false, got " + j.dump());
+    if (!j.is_boolean()) c.fail("expected true or false, got " + jsonExcerpt(j));
     v = j.get<bool>();
   }
   static Json write(const bool& v) { return v; }
@@ -119,7 +123,7 @@ struct FieldCodec<bool> {
 template <>
 struct FieldCodec<std::string> {
   static void read(const Json& j, std::string& v, const ReadContext& c) {
-    if (!j.is_string()) c.fail("expected a string, got " + j.dump());
+    if (!j.is_string()) c.fail("expected a string, got " + jsonExcerpt(j));
     v = j.get<std::string>();
   }
   static Json write(const std::string& v) { return v; }
@@ -181,7 +185,7 @@ struct FieldCodec<Weak<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
 template <class T>
 struct FieldCodec<std::vector<T>> {
   static void read(const Json& j, std::vector<T>& v, const ReadContext& c) {
-    if (!j.is_array()) c.fail("expected a list, got " + j.dump());
+    if (!j.is_array()) c.fail("expected a list, got " + jsonExcerpt(j));
     v.clear();
     v.resize(j.size());
     for (std::size_t i = 0; i < j.size(); ++i) FieldCodec<T>::read(j[i], v[i], c);

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/AssetPath.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 namespace eng {
 
@@ -34,6 +36,17 @@ void ParticleSystem::describe(Describe<ParticleSystem>& d) {
       .op("Emit", &ParticleSystem::Emit);
 }
 
+void ParticleSystem::validate(const ReadContext& ctx) const {
+  const std::string cap = std::to_string(kMaxParticles);
+  if (maxParticles > kMaxParticles)
+    ctx.fail("field 'maxParticles': at most " + cap + ", got " + std::to_string(maxParticles));
+  if (burstCount > kMaxParticles) ctx.fail("field 'burstCount': at most " + cap + ", got " + std::to_string(burstCount));
+  if (emissionRate > kMaxEmissionRate)
+    ctx.fail("field 'emissionRate': at most " + jsonExcerpt(Json(kMaxEmissionRate)) + " a second, got " +
+             jsonExcerpt(Json(emissionRate)));
+  checkAssetField(ctx, "sprite", "sprites", sprite);
+}
+
 void ParticleSystem::Awake() {
   if (playOnAwake) Play();
 }
@@ -49,11 +62,16 @@ void ParticleSystem::Stop() {
 }
 
 void ParticleSystem::Emit(int count) {
-  for (int i = 0; i < count; ++i) spawn();
+  const int room = std::max(0, capacity() - particleCount());
+  if (count > kMaxParticles)
+    log().error("ParticleSystem on '" + pathOf(&gameObject()) + "': Emit(" + std::to_string(count) +
+                ") is more than " + std::to_string(kMaxParticles) + " particles; emitting the " +
+                std::to_string(room) + " there is room for");
+  for (int i = std::min(count, room); i > 0; --i) spawn();
 }
 
 void ParticleSystem::spawn() {
-  if (static_cast<int>(particles_.size()) >= std::max(0, maxParticles)) return;
+  if (particleCount() >= capacity()) return;
   Engine& e = engine();
   const float angle = e.randomRange(0.f, 6.2831853f);
   const float radius = shapeRadius * std::sqrt(e.randomRange(0.f, 1.f));
@@ -87,7 +105,8 @@ void ParticleSystem::Update() {
     if (!looping && playTime_ >= duration) emitting_ = false;
   }
   if (emitting_ && emissionRate > 0) {
-    carry_ += emissionRate * dt;
+    // A rate far past what fits would only loop here; more than a full system is never owed.
+    carry_ = std::min(carry_ + emissionRate * dt, static_cast<float>(kMaxParticles));
     while (carry_ >= 1) {
       carry_ -= 1;
       spawn();

@@ -1,6 +1,7 @@
 // Particle systems: emission at a rate in particles per second, bursts, a simple simulation.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -9,6 +10,10 @@ namespace eng {
 
 class ParticleSystem : public Component {
  public:
+  // Caps fit for a phone: past these a system costs whole frames and looks no different.
+  static constexpr int kMaxParticles = 10000;         // live at once, and in one burst or Emit
+  static constexpr float kMaxEmissionRate = 10000.f;  // per second
+
   // Scene-set.
   float emissionRate = 10;  // particles per second while emitting
   float startLifetime = 2;
@@ -38,6 +43,7 @@ class ParticleSystem : public Component {
   };
 
   static void describe(Describe<ParticleSystem>& d);
+  void validate(const ReadContext& ctx) const override;
 
   void Awake() override;
   void Update() override;
@@ -48,7 +54,7 @@ class ParticleSystem : public Component {
   void Stop();
   bool isEmitting() const { return emitting_; }
   bool isPlaying() const { return emitting_ || !particles_.empty(); }
-  /// Emits `count` particles at once.
+  /// Emits `count` particles at once, as many as there is room for.
   void Emit(int count);
   void Clear() { particles_.clear(); }
   int particleCount() const { return static_cast<int>(particles_.size()); }
@@ -59,6 +65,7 @@ class ParticleSystem : public Component {
 
  private:
   void spawn();
+  int capacity() const { return std::clamp(maxParticles, 0, kMaxParticles); }
   std::vector<Particle> particles_;
   float carry_ = 0;  // fraction of a particle owed by the rate
   float playTime_ = 0;

@@ -10,12 +10,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 
 namespace eng {
@@ -44,15 +43,6 @@ struct SurfaceFree {
   void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
-
-bool readFile(const std::string& path, std::string& out) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad() && !out.empty();
-}
 
 SurfacePtr loadSizedSvg(const std::string& bytes, int w, int h) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
@@ -425,7 +415,8 @@ class SdlRenderDevice final : public RenderDevice {
   SvgFile& svgFile(const std::string& path) {
     auto [it, inserted] = svgFiles_.try_emplace(path);
     if (inserted) {
-      it->second.readable = readFile(path, it->second.bytes);
+      std::string error;
+      it->second.readable = readFile(path, FileKind::Sprite, it->second.bytes, error) && !it->second.bytes.empty();
       if (!it->second.readable) failOnce(path);
     }
     return it->second;

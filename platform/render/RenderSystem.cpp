@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
+#include "platform/core/AssetPath.h"
+#include "platform/core/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/ScreenFade.h"
@@ -24,7 +27,23 @@ int rasterPx(float v, float last) {
   return px(v);
 }
 
-std::string spritePath(const Engine& e, const std::string& s) { return (e.assetDir() / "sprites" / s).string(); }
+/// The file of sprite `s`; empty, said once, when the name is refused.
+const std::string& spritePath(const Engine& e, const std::string& s) {
+  // Checking a name looks at the disk for links, and a frame draws the same few sprites again.
+  static std::unordered_map<std::string, std::string> paths;
+  auto [it, fresh] = paths.try_emplace(e.assetDir().string() + '\0' + s);
+  if (fresh) {
+    std::string why;
+    it->second = assetPath(e.assetDir() / "sprites", s, why).string();
+    if (it->second.empty()) log().error("sprite " + jsonExcerpt(Json(s)) + " " + why);
+  }
+  return it->second;
+}
+
+const Texture* spriteTexture(const Engine& e, RenderDevice& d, const std::string& s, int w, int h) {
+  const std::string& path = spritePath(e, s);
+  return path.empty() ? nullptr : d.svg(path, w, h);
+}
 
 void drawSprite(Engine& e, RenderDevice& d, const Camera& cam, SpriteRenderer& s) {
   if (s.sprite.empty() || s.color.a <= 0) return;
@@ -41,7 +60,7 @@ void drawSprite(Engine& e, RenderDevice& d, const Camera& cam, SpriteRenderer& s
   const float h = glm::length(corners[3] - corners[0]);
   if (w < 0.5f || h < 0.5f) return;
   s.rasterSize = {static_cast<float>(rasterPx(w, s.rasterSize.x)), static_cast<float>(rasterPx(h, s.rasterSize.y))};
-  const Texture* tex = d.svg(spritePath(e, s.sprite), static_cast<int>(s.rasterSize.x), static_cast<int>(s.rasterSize.y));
+  const Texture* tex = spriteTexture(e, d, s.sprite, static_cast<int>(s.rasterSize.x), static_cast<int>(s.rasterSize.y));
   if (!tex) return;
   Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   if (s.flipX) std::swap(uv[0], uv[1]), std::swap(uv[2], uv[3]);
@@ -72,7 +91,7 @@ void drawParticles(Engine& e, RenderDevice& d, const Camera& cam, const Particle
     for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
   }
   if (verts.empty()) return;
-  const Texture* tex = ps.sprite.empty() ? nullptr : d.svg(spritePath(e, ps.sprite), px(maxPx), px(maxPx));
+  const Texture* tex = ps.sprite.empty() ? nullptr : spriteTexture(e, d, ps.sprite, px(maxPx), px(maxPx));
   d.drawGeometry(verts, idx, tex);
 }
 
@@ -98,7 +117,7 @@ void drawUiObject(Engine& e, RenderDevice& d, const GameObject& o, float scale) 
       if (fill <= 0 || c.a <= 0) continue;
       const Vec2 corners[4] = {{r.x, r.y}, {r.x + r.w * fill, r.y}, {r.x + r.w * fill, r.y + r.h}, {r.x, r.y + r.h}};
       const Vec2 uv[4] = {{0, 0}, {fill, 0}, {fill, 1}, {0, 1}};
-      const Texture* tex = img->sprite.empty() ? nullptr : d.svg(spritePath(e, img->sprite), px(r.w), px(r.h));
+      const Texture* tex = img->sprite.empty() ? nullptr : spriteTexture(e, d, img->sprite, px(r.w), px(r.h));
       if (!img->sprite.empty() && !tex) continue;
       d.drawQuad(corners, tex, c, uv);
     } else if (auto* txt = dynamic_cast<const Text*>(cp.get())) {

@@ -1,6 +1,7 @@
 // World-space sprites: an SVG drawn on a quad of the object's transform.
 #pragma once
 
+#include "platform/core/AssetPath.h"
 #include "platform/core/Component.h"
 
 namespace eng {
@@ -26,6 +27,7 @@ class SpriteRenderer : public Component {
         .field("sortingOrder", &SpriteRenderer::sortingOrder)
         .field("flipX", &SpriteRenderer::flipX);
   }
+  void validate(const ReadContext& ctx) const override { checkAssetField(ctx, "sprite", "sprites", sprite); }
 };
 
 }  // namespace eng

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/core/AssetPath.h"
 #include "platform/core/Component.h"
 #include "platform/core/System.h"
 
@@ -82,6 +83,7 @@ class Image : public Component {
         .field("raycastTarget", &Image::raycastTarget);
   }
   void validate(const ReadContext& ctx) const override {
+    checkAssetField(ctx, "sprite", "sprites", sprite);
     if (fillMethod != None && fillMethod != Horizontal) ctx.fail("fillMethod must be 0 (none) or 1 (horizontal)");
   }
 };

@@ -149,7 +149,7 @@ TEST_F(BinaryTest, WithoutASoundCardTheGamePlaysOnSilently) {
 
 TEST_F(BinaryTest, AnUnusableMicFileIsAUsageError) {
   std::ofstream(path("bad.wav"), std::ios::binary) << "RIFF";
-  for (const std::string& file : {path("bad.wav"), path("missing.wav")}) {
+  for (const std::string& file : {path("bad.wav"), path("missing.wav"), std::string("/dev/zero")}) {
     const RunResult r = run("--frames 1 --mic " + file + " --dump " + path("d.json"));
     EXPECT_EQ(r.code, 2) << file;
     EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
@@ -185,6 +185,11 @@ TEST_F(BinaryTest, BadInputIsNamedAndNothingIsWritten) {
   r = run("--input " + path("bad.txt"));
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("bad.txt:2"), std::string::npos) << r.err;
+
+  r = run("--frames 1 --input " + dir.string() + " --dump " + path("d.json"));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("--input: " + dir.string() + ": is not a regular file"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(path("d.json")));
 
   write("ghost.txt", "3 call Nobody FeaturesController.sleep\n");
   r = run("--frames 5 --input " + path("ghost.txt"));

@@ -254,6 +254,8 @@ TEST_F(AnimTest, BadAssetsNameTheFileAndField) {
       {R"({"states": {"a": {"tracks": [{"position": [[0.5, [0, 0, 0]], [0.2, [1, 1, 1]]]}]}}})",
        "states.a.tracks[0].position[1]: key times must not go back"},
       {R"({"states": {"a": {"tracks": [{"sprite": [[0, "x.svg", 3]]}]}}})", "states.a.tracks[0].sprite[0]"},
+      {R"({"states": {"a": {"tracks": [{"sprite": [[0, "../../x.svg"]]}]}}})",
+       "states.a.tracks[0].sprite[0]: sprite \"../../x.svg\" leads out of its folder"},
       {R"({"states": {"a": {"tracks": [{"scale": [[0, [1, 1]]]}]}}})", "states.a.tracks[0].scale[0]"},
       {R"({"states": {"a": {"tracks": [{"color": []}]}}})", "states.a.tracks[0].color"},
       {R"({"states": {"a": {"tracks": [{"wobble": [[0, 1]]}]}}})", "states.a.tracks[0].wobble: unknown track kind"},

@@ -294,6 +294,20 @@ TEST_F(EngineTest, DeeplyNestedChildrenAreRefused) {
   }
 }
 
+TEST_F(EngineTest, ADeeplyNestedSceneIsRefusedWithItsLineAndAShortMessage) {
+  const std::string text = R"({"templates":{},"objects":[)" + std::string(50000, '[') + std::string(50000, ']') + "]}";
+  load(kTwo);
+  try {
+    engine.loadSceneFromText("Deep", text, "deep.json");
+    FAIL() << "loaded";
+  } catch (const SceneError& e) {
+    const std::string msg = e.what();
+    EXPECT_EQ(msg.rfind("deep.json:1: ", 0), 0u) << msg.substr(0, 200);
+    EXPECT_LT(msg.size(), 200u);
+  }
+  EXPECT_EQ(engine.sceneName(), "Test");
+}
+
 TEST_F(EngineTest, TransformsComposeThroughParents) {
   load(R"({"objects": [{"name": "P", "position": [1, 0, 0], "rotation": [0, 0, 90], "scale": [2, 2, 2],
                         "children": [{"name": "C", "position": [1, 0, 0]}]}]})");
@@ -350,5 +364,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"IntOutOfRange", R"({"objects": [{"name": "X", "layer": 4294967296}]})",
                  "object 'X': field 'layer': expected a 32-bit integer"},
         BadScene{"FloatOutOfRange", R"({"objects": [{"name": "X", "scale": [1e39, 1, 1]}]})", "field 'scale'"},
-        BadScene{"ShortVector", R"({"objects": [{"name": "X", "position": [1, 2]}]})", "object 'X': field 'position'"}),
+        BadScene{"ShortVector", R"({"objects": [{"name": "X", "position": [1, 2]}]})", "object 'X': field 'position'"},
+        BadScene{"SpriteClimbsOut", R"({"objects": [{"name": "X", "components": [{"type": "SpriteRenderer", "sprite": "../x.svg"}]}]})",
+                 "object 'X': SpriteRenderer: field 'sprite': \"../x.svg\" leads out of its folder"},
+        BadScene{"ImageAbsolute", R"({"objects": [{"name": "X", "components": [{"type": "Image", "sprite": "/etc/passwd"}]}]})",
+                 "Image: field 'sprite': \"/etc/passwd\" is an absolute path"},
+        BadScene{"ClipClimbsOut", R"({"objects": [{"name": "X", "components": [{"type": "AudioSource", "clip": "a/../../x"}]}]})",
+                 "AudioSource: field 'clip': \"a/../../x\" leads out of its folder"},
+        BadScene{"ControllerDevice", R"({"objects": [{"name": "X", "components": [{"type": "Animator", "controller": "/dev/zero"}]}]})",
+                 "Animator: field 'controller': \"/dev/zero\" is an absolute path"},
+        BadScene{"TooManyParticles", R"({"objects": [{"name": "X", "components": [{"type": "ParticleSystem", "maxParticles": 2000000000}]}]})",
+                 "ParticleSystem: field 'maxParticles': at most 10000"},
+        BadScene{"HugeBurst", R"({"objects": [{"name": "X", "components": [{"type": "ParticleSystem", "burstCount": 2000000000}]}]})",
+                 "ParticleSystem: field 'burstCount': at most 10000"},
+        BadScene{"HugeRate", R"({"objects": [{"name": "X", "components": [{"type": "ParticleSystem", "emissionRate": 2e9}]}]})",
+                 "ParticleSystem: field 'emissionRate': at most 10000"}),
     [](const ::testing::TestParamInfo<BadScene>& p) { return std::string(p.param.name); });

@@ -84,6 +84,32 @@ TEST_F(UiTest, ParticleBurstsAndOneShotDuration) {
   EXPECT_EQ(ps->particleCount(), 12) << "live particles play out";
 }
 
+TEST_F(UiTest, EmissionTakesOnlyWhatFits) {
+  GameObject* o = engine.CreateObject("Sparks");
+  auto* ps = o->AddComponent<ParticleSystem>();
+  ps->emissionRate = 0;
+  ps->maxParticles = 50;
+  log().clear();
+  ps->Emit(2147483647);
+  EXPECT_EQ(ps->particleCount(), 50);
+  ASSERT_EQ(log().lines().size(), 1u);
+  EXPECT_NE(log().lines()[0].text.find("Emit(2147483647) is more than 10000 particles; emitting the 50"),
+            std::string::npos)
+      << log().lines()[0].text;
+  ps->Emit(10);  // full: nothing more, and nothing to say
+  EXPECT_EQ(ps->particleCount(), 50);
+  EXPECT_EQ(log().lines().size(), 1u);
+
+  // Values set by code past the caps are held to them.
+  ps->Clear();
+  ps->maxParticles = 2000000000;
+  ps->emissionRate = 2e9f;
+  engine.frame(1.f / 60);
+  EXPECT_EQ(ps->particleCount(), ParticleSystem::kMaxParticles);
+  ps->Emit(2000000000);
+  EXPECT_EQ(ps->particleCount(), ParticleSystem::kMaxParticles);
+}
+
 TEST_F(UiTest, FadeLoadsTheSceneUnderFullOpacityAndFadesBackIn) {
   engine.clock().timeScale = 0;  // the fade runs on real time
   ScreenFade::FadeTo("UI2", {0, 0, 0, 1}, 0.5f);

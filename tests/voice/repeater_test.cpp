@@ -179,4 +179,10 @@ TEST_F(RepeaterTest, DemoPanelLightFollowsTheRepeater) {
   press("Button_StopListening");
   EXPECT_EQ(color(), Example::kWhite);
   EXPECT_FALSE(listener().IsListening());
+  // The panel goes and the repeater stays: the panel's callbacks leave with it.
+  engine->Destroy(engine->FindPath("Panel"));
+  frame();
+  EXPECT_TRUE(repeater()->BeginTalkigEvent.empty());
+  EXPECT_TRUE(repeater()->EndTalkigEvent.empty());
+  EXPECT_TRUE(repeater()->EndAudioPlayingEvent.empty());
 }
