@@ -270,33 +270,17 @@ class Game {
       if (e.kind != app::ScriptEvent::Kind::Call) continue;
       eng::GameObject* o = engine_->FindPath(e.path);
       if (!o) scriptFail(e, "no object '" + e.path + "'");
-      if (e.component == eng::kObjectOps) {
-        const eng::OpInfo* op = eng::objectOp(e.operation);
-        if (!op) scriptFail(e, "unknown operation '" + e.component + "." + e.operation + "'");
-        try {
-          eng::callObjectOp(*o, e.operation, eng::parseArg(op->arg, e.hasArg ? e.arg : std::string(), {}));
-        } catch (const std::invalid_argument& err) {
-          scriptFail(e, e.component + "." + e.operation + ": " + err.what());
-        }
-        continue;
-      }
-      eng::Component* target = nullptr;
-      for (const auto& c : o->components())
-        if (c->alive() && c->type().name == e.component) {
-          target = c.get();
-          break;
-        }
-      if (!target) scriptFail(e, "object '" + e.path + "' has no component '" + e.component + "'");
-      const eng::OpInfo* op = target->type().op(e.operation);
-      if (!op) scriptFail(e, "unknown operation '" + e.component + "." + e.operation + "'");
+      std::string missing;
+      const auto bound = eng::findOperation(*o, e.component, e.operation, missing);
+      if (!bound) scriptFail(e, missing);
       eng::Arg arg;
       try {
-        arg = eng::parseArg(op->arg, e.hasArg ? e.arg : std::string(),
+        arg = eng::parseArg(bound->op->arg, e.hasArg ? e.arg : std::string(),
                             [this](const std::string& p) { return engine_->FindPath(p); });
       } catch (const std::invalid_argument& err) {
         scriptFail(e, e.component + "." + e.operation + ": " + err.what());
       }
-      op->call(*target, arg);
+      bound->call(arg);
     }
   }
 
