@@ -204,9 +204,11 @@ Settings::Verdict Settings::openFile(const std::filesystem::path& file, std::str
   sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
 
   // The first read of the header fails here with SQLITE_NOTADB for a file that is not a
-  // database; damaged pages show up as a result other than "ok".
+  // database; damaged pages show up as a result other than "ok". The full check, not the
+  // quick one: the file is small, and an index that disagrees with its table would turn
+  // each later write of a key into a second row.
   std::string check;
-  rc = eachRow(db_, "PRAGMA quick_check", [&](sqlite3_stmt* st) {
+  rc = eachRow(db_, "PRAGMA integrity_check", [&](sqlite3_stmt* st) {
     check = columnText(st, 0);
     return false;  // the first line is enough to name the damage
   });
@@ -304,6 +306,24 @@ Settings::Verdict Settings::checkShape(std::string& why) {
     }
     if (columns != 0 && (columns != 2 || !key || !value))
       wrong = "the settings table is not (key TEXT PRIMARY KEY, value INTEGER)";
+  }
+  if (wrong.empty() && columns != 0) {
+    // Keys compare byte for byte: under another collation "Money" would replace "money".
+    int binary = 0, other = 0;
+    rc = eachRow(db_,
+                 "SELECT x.name, x.coll FROM pragma_index_list('settings') AS l, "
+                 "pragma_index_xinfo(l.name) AS x WHERE l.origin = 'pk' AND x.key = 1",
+                 [&](sqlite3_stmt* st) {
+                   (sameWord(columnText(st, 0), "key") && sameWord(columnText(st, 1), "BINARY")
+                        ? binary
+                        : other)++;
+                   return true;
+                 });
+    if (rc != SQLITE_DONE) {
+      why = errorText(db_, rc);
+      return isDamage(rc) ? Verdict::Damaged : Verdict::Failed;
+    }
+    if (binary != 1 || other != 0) wrong = "the settings key does not compare byte for byte";
   }
   if (wrong.empty()) return Verdict::Ok;
   why = "wrong table shape: " + wrong;

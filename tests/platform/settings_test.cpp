@@ -294,6 +294,7 @@ TEST_F(SettingsTest, DamagedOrMisshapenFilesAreMovedAsideAndTheStoreStartsFresh)
       {"a damaged table page", damagedPage},
       {"no primary key", schema("CREATE TABLE settings(key TEXT, value INTEGER);"
                                 "INSERT INTO settings VALUES('money', 201), ('money', 301)")},
+      {"a key that ignores case", schema("CREATE TABLE settings(key TEXT COLLATE NOCASE PRIMARY KEY, value INTEGER)")},
       {"an extra column", schema("CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER, note TEXT)")},
       {"a view", schema("CREATE TABLE t(key TEXT PRIMARY KEY, value INTEGER);"
                         "CREATE VIEW settings AS SELECT * FROM t")},
