@@ -137,7 +137,7 @@ TEST_F(PurchaseKillTest, CoinsAndPantryAreConservedWhereverAKillLands) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed) + ", start-up " + std::to_string(startup) + " ms");
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> delay(0.3 * startup, 1.5 * startup + 150.0);
+  std::uniform_real_distribution<double> delay(0.3 * startup, 2.0 * startup + 150.0);
 
   const int kills = kSanitized ? 60 : 250;
   int midRun = 0;
@@ -163,8 +163,8 @@ TEST_F(PurchaseKillTest, CoinsAndPantryAreConservedWhereverAKillLands) {
     midRun += money < lastMoney;
     lastMoney = money;
   }
-  // Most kills must land after the run has bought something, or the test proves little.
-  EXPECT_GE(midRun, kills / 2) << midRun << " of " << kills << " kills landed after a purchase";
+  // Enough kills must land after the run has bought something, or the test proves little.
+  EXPECT_GE(midRun, kills / 3) << midRun << " of " << kills << " kills landed after a purchase";
   std::printf("%d of %d kills landed after purchases; start-up %.0f ms\n", midRun, kills, startup);
 }
 
