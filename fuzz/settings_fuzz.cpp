@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     auto s = eng::Settings::open(dir, error);
     if (s == nullptr) {
-      check(!error.empty() && error.find('\n') == std::string::npos, "a failed open without one error line");
+      check(!error.empty() && error.find('\n') == std::string::npos,
+            "a failed open without one error line");
       return 0;
     }
     if (!s->recovery().empty()) {
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(s->all().empty(), "a fresh store that is not empty");
     }
     const std::map<std::string, std::int32_t> before = s->all();
-    for (const auto& [key, value] : before) check(s->hasKey(key) && s->getInt(key) == value, "reads disagree");
+    for (const auto& [key, value] : before)
+      check(s->hasKey(key) && s->getInt(key) == value, "reads disagree");
 
     // A unit like a frame's: a purchase, and for some inputs a wipe first.
     expect = before;
@@ -86,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect["food4"] = size % 2 == 0 ? 1 : -1;
     check(s->all() == expect, "pending writes do not read back");
     if (!s->commit()) {
-      check(!s->lastError().empty() && s->pending(), "a failed commit that dropped its unit or its reason");
+      check(!s->lastError().empty() && s->pending(),
+            "a failed commit that dropped its unit or its reason");
       expect = before;  // all or nothing: the file keeps what it had
     }
   }

@@ -119,15 +119,16 @@ bool isDamage(int rc) {
 constexpr const char* kCompanions[] = {"", "-wal", "-shm", "-journal"};
 
 // Moves `file` and its companions to `<file>.damaged-<UTC time>[-N]`, a name none of them
-// has yet, so nothing is ever overwritten. Returns false with `error` set when it cannot.
-bool moveAside(const std::filesystem::path& file, std::string& moved, std::string& error) {
+// has yet, so nothing is ever overwritten. Returns the new name of `file`, or nullopt with
+// `error` set when it cannot.
+std::optional<std::string> moveAside(const std::filesystem::path& file, std::string& error) {
   namespace fs = std::filesystem;
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   char stamp[32] = "unknown-time";
   if (gmtime_r(&now, &utc) != nullptr) std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
   const std::string base = file.string() + ".damaged-" + stamp;
-  moved.clear();
+  std::string moved;
   for (int n = 1; n <= 1000 && moved.empty(); ++n) {
     const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
     bool taken = false;
@@ -140,19 +141,21 @@ bool moveAside(const std::filesystem::path& file, std::string& moved, std::strin
   }
   if (moved.empty()) {
     error = "no free name beside '" + base + "'";
-    return false;
+    return std::nullopt;
   }
   for (const char* suffix : kCompanions) {
     const std::string from = file.string() + suffix;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(from, ec))) continue;
-    fs::rename(from, moved + suffix, ec);
+    const std::string to = moved + suffix;
+    fs::rename(from, to, ec);
     if (ec) {
-      error = "cannot move '" + from + "' to '" + moved + suffix + "': " + ec.message();
-      return false;
+      error = "cannot move '" + from + "' to '" + to + "': ";
+      error += ec.message();
+      return std::nullopt;
     }
   }
-  return true;
+  return moved;
 }
 
 }  // namespace
@@ -166,14 +169,15 @@ std::unique_ptr<Settings> Settings::open(const std::filesystem::path& dir, std::
   Verdict verdict = s->openFile(file, why);
   if (verdict == Verdict::Damaged) {
     s->closeDb();
-    std::string moved, moveError;
-    if (!moveAside(file, moved, moveError)) {
+    std::string moveError;
+    const std::optional<std::string> moved = moveAside(file, moveError);
+    if (!moved) {
       error = "settings store '" + file.string() + "' is damaged (" + why +
               ") and cannot be moved aside: " + moveError;
       return nullptr;
     }
     std::string recovery = "settings store '" + file.string() + "' was damaged (" + why +
-                           "); moved it to '" + moved + "' and started with fresh settings";
+                           "); moved it to '" + *moved + "' and started with fresh settings";
     log().error(recovery);
     s.reset(new Settings());
     s->recovery_ = std::move(recovery);

@@ -208,7 +208,11 @@ TEST_F(BinaryTest, WhatALockedStoreKeptOutIsNamedAtExit) {
   sqlite3_close(other);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("not stored: food4=1, money=70"), std::string::npos) << r.err;
-  EXPECT_EQ(json("d.json")["settings"]["money"], 70) << "the game played on with the unit in memory";
+  const Json d = json("d.json");
+  EXPECT_EQ(d["settings"]["money"], 70) << "the game played on with the unit in memory";
+  int stalls = 0;
+  for (const auto& l : d["log"]) stalls += l.get<std::string>().find("cannot store settings") != std::string::npos;
+  EXPECT_EQ(stalls, 1) << "one line for the stall, not one a frame: " << d["log"];
   // Nothing of the purchase reached the file, so the coins are where they were.
   std::string error;
   auto s = eng::Settings::open(dir / "data", error);

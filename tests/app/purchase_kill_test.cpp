@@ -80,9 +80,11 @@ class PurchaseKillTest : public ::testing::Test {
 
   // Starts the game headless on the test's data folder; its stderr goes to a file.
   pid_t start(const std::vector<std::string>& extra) const {
-    std::vector<std::string> args = {MIMICAT_BIN, "--headless", "--data-dir", (dir_ / "data").string()};
+    std::vector<std::string> args = {MIMICAT_BIN, "--headless", "--data-dir",
+                                     (dir_ / "data").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t files;
@@ -117,7 +119,8 @@ TEST_F(PurchaseKillTest, CoinsAndPantryAreConservedWhereverAKillLands) {
     for (int f = 1; f <= 30000; ++f)
       script << f << " call GameController StoreController.Buy " << f % prices.size() << "\n";
   }
-  const std::vector<std::string> buying = {"--frames", "1000000", "--input", (dir_ / "buy.txt").string()};
+  const std::vector<std::string> buying = {"--frames", "1000000", "--input",
+                                           (dir_ / "buy.txt").string()};
 
   ASSERT_EQ(runToEnd({"--frames", "1", "--pref", "money=" + std::to_string(kStartMoney)}), 0)
       << readAll(dir_ / "stderr.txt");
@@ -129,7 +132,8 @@ TEST_F(PurchaseKillTest, CoinsAndPantryAreConservedWhereverAKillLands) {
     std::vector<std::string> one = buying;
     one[1] = "1";
     ASSERT_EQ(runToEnd(one), 0) << readAll(dir_ / "stderr.txt");
-    starts.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    starts.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   std::sort(starts.begin(), starts.end());
   const double startup = starts[1];
@@ -158,8 +162,10 @@ TEST_F(PurchaseKillTest, CoinsAndPantryAreConservedWhereverAKillLands) {
     ASSERT_TRUE(s->recovery().empty()) << "kill " << k << ": " << s->recovery();
     const std::int64_t money = s->getInt("money");
     std::int64_t worth = 0;
-    for (std::size_t i = 0; i < prices.size(); ++i) worth += s->getInt("food" + std::to_string(i)) * prices[i];
-    ASSERT_EQ(money + worth, kStartMoney) << "kill " << k << ": money " << money << ", pantry worth " << worth;
+    for (std::size_t i = 0; i < prices.size(); ++i)
+      worth += s->getInt("food" + std::to_string(i)) * prices[i];
+    ASSERT_EQ(money + worth, kStartMoney)
+        << "kill " << k << ": money " << money << ", pantry worth " << worth;
     midRun += money < lastMoney;
     lastMoney = money;
   }
