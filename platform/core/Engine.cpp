@@ -8,6 +8,7 @@
 #include "platform/core/AssetPath.h"
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
+#include "platform/storage/Settings.h"
 
 namespace eng {
 
@@ -697,6 +698,9 @@ void Engine::frame(float realDt) {
       log().error(e.what());
     }
   }
+  // The frame's stored writes, the new scene's included, reach the disk as one unit; a locked
+  // file keeps them for a later frame.
+  if (settings_) settings_->commit();
   input_.endFrame();
   g_current = saved ? saved : this;
 }

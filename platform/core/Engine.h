@@ -10,7 +10,8 @@
 //    as the scaled time requires (FixedUpdate, then physics); Update; delayed calls and timed
 //    sequences; LateUpdate; late systems (visibility); drawing; end-of-frame waits; the dump
 //    hook; deferred destruction (OnDisable, then OnDestroy, children first; weak references
-//    read as none from here on); a scene load asked for during the frame.
+//    read as none from here on); a scene load asked for during the frame; the commit of the
+//    settings written during the frame (and that load), all in one transaction.
 //  - Hiding an object calls OnDisable on what it hides and stops their timed sequences;
 //    showing it calls OnEnable (and Awake the first time).
 #pragma once
