@@ -22,6 +22,7 @@
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/standard/Standard.h"
+#include "platform/storage/DataDirLock.h"
 #include "platform/storage/Settings.h"
 #include "voice/VoiceComponents.h"
 
@@ -93,18 +94,19 @@ class Game {
       std::fprintf(stderr, "mimicat: %s\n", error.c_str());
       return 1;
     }
+    dirLock_ = eng::DataDirLock::acquire(*dir, error);
+    if (!dirLock_) {
+      std::fprintf(stderr, "mimicat: %s\n", error.c_str());
+      return 1;
+    }
     settings_ = eng::Settings::open(*dir, error);
     if (!settings_) {
       std::fprintf(stderr, "mimicat: %s\n", error.c_str());
       return 1;
     }
-    for (const auto& [k, v] : opts_.prefs) {
-      settings_->setInt(k, v);
-      if (!settings_->lastError().empty()) {
-        std::fprintf(stderr, "mimicat: %s\n", settings_->lastError().c_str());
-        return 1;
-      }
-    }
+    if (!settings_->recovery().empty()) std::fprintf(stderr, "mimicat: %s\n", settings_->recovery().c_str());
+    for (const auto& [k, v] : opts_.prefs) settings_->setInt(k, v);
+    if (!storeSettings()) return 1;
     engine.setSettings(settings_.get());
 
     const bool headless = opts_.headless;
@@ -145,6 +147,7 @@ class Game {
       return 1;
     }
     int rc = writeOutputs() ? 0 : 1;
+    if (!storeSettings()) rc = 1;
     engine_ = nullptr;
     return rc;
   }
@@ -318,6 +321,15 @@ class Game {
     return eng::dumpState(*engine_, [](const eng::GameObject* o) { return eng::screenPositionOf(o); }).dump(1) + "\n";
   }
 
+  /// Commits what the frames could not, waiting a little for a lock held elsewhere; names what
+  /// is lost when it cannot.
+  bool storeSettings() {
+    if (settings_->commitWithin(std::chrono::seconds(3))) return true;
+    std::fprintf(stderr, "mimicat: %s; not stored: %s\n", settings_->lastError().c_str(),
+                 settings_->pendingSummary().c_str());
+    return false;
+  }
+
   bool writeOutputs() {
     bool ok = true;
     std::string error;
@@ -348,6 +360,7 @@ class Game {
   std::map<long, std::vector<app::ScriptEvent>> byFrame_;
   std::map<long, std::vector<eng::InputEvent>> releases_;
   eng::Engine* engine_ = nullptr;
+  std::unique_ptr<eng::DataDirLock> dirLock_;
   std::unique_ptr<eng::Settings> settings_;
   std::unique_ptr<eng::RenderDevice> device_;
   // The engine lives inside run(), so its sources give back their voices before this closes.

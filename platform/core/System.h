@@ -14,7 +14,7 @@
 //                 end-of-frame waits
 //   [endOfFrame]  what reads the finished frame (dumps, screenshots)
 //                 deferred destruction; a scene load asked for during the frame
-//   [frameDone]   after the frame is complete (the frame's share of sound, input reset)
+//   [frameDone]   after the frame is complete (input reset, the stored settings' commit)
 // Within a phase, systems run in the order they were added. A system keeps its own state as
 // members (never statics keyed by engine) and visits only its own components through
 // Engine::componentsOf<T>(), which the engine keeps up to date as components come and go.

@@ -16,6 +16,7 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/render/ScreenFade.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/storage/Settings.h"
 #include "platform/ui/Ui.h"
 
 namespace eng {
@@ -73,6 +74,7 @@ void installStandardSystems(Engine& e) {
   e.addSystem<Presses3DSystem>(mainCameraRay, [](Vec2 pixel) { return ui::buttonAt(pixel) != nullptr; });
   e.addSystem<Triggers3DSystem>();
   e.addSystem<VisibilitySystem>();
+  e.addSystem<SettingsCommitSystem>();
 }
 
 Vec2 screenPositionOf(const GameObject* o) {

@@ -12,8 +12,9 @@ namespace eng {
 void registerEngineComponents();
 
 /// Adds the standard systems to `e`, in frame order: input, the microphone's pump, UI presses,
-/// presses on 3D colliders (through the main camera, stopped by UI buttons), 3D triggers and
-/// visibility reports. Drawing is left to whoever owns the picture (a window, a screenshot).
+/// presses on 3D colliders (through the main camera, stopped by UI buttons), 3D triggers,
+/// visibility reports and the commit of the frame's stored settings. Drawing is left to
+/// whoever owns the picture (a window, a screenshot).
 void installStandardSystems(Engine& e);
 
 /// Where an object is in window pixels: its UI rectangle's centre, or its position under the

@@ -1,27 +1,36 @@
 // Stored settings on SQLite: one table of (key TEXT, value INTEGER), WAL journal with
-// synchronous=FULL so every committed write survives the process being killed.
+// synchronous=FULL so every committed unit survives the process being killed.
 //
-// Every statement that touches a key is prepared once in open() and bound with
-// sqlite3_bind_*; no SQL text is ever built from a key. Not thread-safe: the prepared
-// statements are shared, so use one Settings from one thread.
+// The whole table is read once at open; afterwards reads come from memory and only commit()
+// touches the file. Every statement that touches a key is prepared once and bound with
+// sqlite3_bind_*; no SQL text is ever built from a key. Not thread-safe: use one Settings
+// from one thread.
 #include "platform/storage/Settings.h"
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <limits>
 #include <system_error>
+#include <thread>
 #include <utility>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
 namespace eng {
 namespace {
 
-constexpr int kBusyTimeoutMs = 2000;
+// Opening may wait a little for another reader to finish recovering the journal; a commit
+// never waits, so a locked file cannot stall a frame.
+constexpr int kOpenBusyTimeoutMs = 2000;
+constexpr auto kCommitRetryPause = std::chrono::milliseconds(50);
 
 // Resets a statement and drops its bindings when the scope ends, whatever path it takes.
 // Because bindings are cleared before the bound std::string can go away, text is bound
@@ -61,6 +70,95 @@ std::string errorText(sqlite3* db, int rc) {
   return db != nullptr ? std::string(sqlite3_errmsg(db)) : std::string(sqlite3_errstr(rc));
 }
 
+// Text of a result column, empty for NULL.
+std::string columnText(sqlite3_stmt* stmt, int col) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+  const int bytes = sqlite3_column_bytes(stmt, col);
+  return text != nullptr ? std::string(text, static_cast<std::size_t>(bytes)) : std::string();
+}
+
+bool sameWord(const std::string& a, const char* b) {
+  const std::size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// Runs `sql`, handing each row to `row` until it returns false; returns SQLITE_DONE on
+// success, else the failing code (the connection's error message is still set).
+template <class Row>
+int eachRow(sqlite3* db, const char* sql, Row&& row) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (!row(stmt)) {
+      rc = SQLITE_DONE;
+      break;
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    sqlite3_finalize(stmt);  // keeps the step's error message on the connection
+    return rc;
+  }
+  sqlite3_finalize(stmt);
+  return SQLITE_DONE;
+}
+
+// A file is damaged only by SQLite's own verdict; a lock, a full disk or a permission is a
+// failure to report, never a reason to move the player's file away. SQLITE_ERROR from our
+// fixed statements means a schema this game cannot use.
+bool isDamage(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_ERROR;
+}
+
+// The file suffixes SQLite keeps beside a database; they belong to it and move with it.
+constexpr const char* kCompanions[] = {"", "-wal", "-shm", "-journal"};
+
+// Moves `file` and its companions to `<file>.damaged-<UTC time>[-N]`, a name none of them
+// has yet, so nothing is ever overwritten. Returns the new name of `file`, or nullopt with
+// `error` set when it cannot.
+std::optional<std::string> moveAside(const std::filesystem::path& file, std::string& error) {
+  namespace fs = std::filesystem;
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  char stamp[32] = "unknown-time";
+  if (gmtime_r(&now, &utc) != nullptr) std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  const std::string base = file.string() + ".damaged-" + stamp;
+  std::string moved;
+  for (int n = 1; n <= 1000 && moved.empty(); ++n) {
+    const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+    bool taken = false;
+    for (const char* suffix : kCompanions) {
+      std::error_code ec;
+      const auto st = fs::symlink_status(candidate + suffix, ec);
+      if (fs::exists(st) || (ec && ec != std::errc::no_such_file_or_directory)) taken = true;
+    }
+    if (!taken) moved = candidate;
+  }
+  if (moved.empty()) {
+    error = "no free name beside '" + base + "'";
+    return std::nullopt;
+  }
+  for (const char* suffix : kCompanions) {
+    const std::string from = file.string() + suffix;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(from, ec))) continue;
+    const std::string to = moved + suffix;
+    fs::rename(from, to, ec);
+    if (ec) {
+      error = "cannot move '" + from + "' to '" + to + "': ";
+      error += ec.message();
+      return std::nullopt;
+    }
+  }
+  return moved;
+}
+
 }  // namespace
 
 std::unique_ptr<Settings> Settings::open(const std::filesystem::path& dir, std::string& error) {
@@ -68,121 +166,315 @@ std::unique_ptr<Settings> Settings::open(const std::filesystem::path& dir, std::
   // The destructor of this (still private) object cleans up whatever was set up before
   // a failure, so every early return below releases the connection and statements.
   std::unique_ptr<Settings> s(new Settings());
-
-  auto fail = [&](int rc) -> std::unique_ptr<Settings> {
-    error = "cannot open settings store '" + file.string() + "': " + errorText(s->db_, rc);
+  std::string why;
+  Verdict verdict = s->openFile(file, why);
+  if (verdict == Verdict::Damaged) {
+    s->closeDb();
+    std::string moveError;
+    const std::optional<std::string> moved = moveAside(file, moveError);
+    if (!moved) {
+      error = "settings store '" + file.string() + "' is damaged (" + why +
+              ") and cannot be moved aside: " + moveError;
+      return nullptr;
+    }
+    std::string recovery = "settings store '" + file.string() + "' was damaged (" + why +
+                           "); moved it to '" + *moved + "' and started with fresh settings";
+    log().error(recovery);
+    s.reset(new Settings());
+    s->recovery_ = std::move(recovery);
+    verdict = s->openFile(file, why);
+  }
+  if (verdict != Verdict::Ok) {
+    error = "cannot open settings store '" + file.string() + "': " + why;
     return nullptr;
-  };
-
-  int rc = sqlite3_open_v2(file.c_str(), &s->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) return fail(rc);
-  sqlite3_busy_timeout(s->db_, kBusyTimeoutMs);
-
-  // The first statement reads the file header, so a file that is not a database fails
-  // here with SQLITE_NOTADB, before anything has been written to it.
-  sqlite3_stmt* mode = nullptr;
-  rc = sqlite3_prepare_v2(s->db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr);
-  if (rc != SQLITE_OK) return fail(rc);
-  rc = sqlite3_step(mode);
-  std::string journal;
-  if (rc == SQLITE_ROW) {
-    const unsigned char* text = sqlite3_column_text(mode, 0);
-    if (text != nullptr) journal = reinterpret_cast<const char*>(text);
-  }
-  sqlite3_finalize(mode);
-  if (rc != SQLITE_ROW) return fail(rc);
-  if (journal != "wal") {
-    // Still durable with synchronous=FULL and a rollback journal; worth knowing about.
-    log().info("settings store '" + file.string() + "' uses journal mode '" + journal + "', not WAL");
-  }
-
-  rc = sqlite3_exec(s->db_,
-                    "PRAGMA synchronous=FULL;"
-                    "CREATE TABLE IF NOT EXISTS settings("
-                    "key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
-                    nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return fail(rc);
-
-  const std::pair<sqlite3_stmt**, const char*> statements[] = {
-      {&s->get_, "SELECT value FROM settings WHERE key = ?1"},
-      {&s->set_, "INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?2)"},
-      {&s->has_, "SELECT 1 FROM settings WHERE key = ?1"},
-      {&s->clear_, "DELETE FROM settings"},
-      {&s->all_, "SELECT key, value FROM settings ORDER BY key"},
-  };
-  for (const auto& [stmt, sql] : statements) {
-    rc = sqlite3_prepare_v3(s->db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
-    if (rc != SQLITE_OK) return fail(rc);
   }
   return s;
 }
 
-Settings::~Settings() {
-  // sqlite3_finalize(nullptr) is a harmless no-op, so a half-opened store is fine here.
-  for (sqlite3_stmt* stmt : {get_, set_, has_, clear_, all_}) sqlite3_finalize(stmt);
-  sqlite3_close(db_);
+Settings::Verdict Settings::openFile(const std::filesystem::path& file, std::string& why) {
+  file_ = file;
+  auto verdict = [&](int rc) {
+    why = errorText(db_, rc);
+    return isDamage(rc) ? Verdict::Damaged : Verdict::Failed;
+  };
+
+  int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    why = errorText(db_, rc);
+    return Verdict::Failed;
+  }
+  // Until the file is known to be sound nothing is written into it, not even the
+  // checkpoint SQLite makes when the connection closes.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
+  sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
+
+  // The first read of the header fails here with SQLITE_NOTADB for a file that is not a
+  // database; damaged pages show up as a result other than "ok". The full check, not the
+  // quick one: the file is small, and an index that disagrees with its table would turn
+  // each later write of a key into a second row.
+  std::string check;
+  rc = eachRow(db_, "PRAGMA integrity_check", [&](sqlite3_stmt* st) {
+    check = columnText(st, 0);
+    return false;  // the first line is enough to name the damage
+  });
+  if (rc != SQLITE_DONE) return verdict(rc);
+  if (check != "ok") {
+    for (char& c : check)
+      if (c == '\n') c = ' ';
+    why = "integrity check: " + printable(check);
+    return Verdict::Damaged;
+  }
+
+  bool exists = false;
+  if (const Verdict v = checkShape(why); v != Verdict::Ok) return v;
+  rc = eachRow(
+      db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'settings' COLLATE NOCASE",
+      [&](sqlite3_stmt*) {
+        exists = true;
+        return false;
+      });
+  if (rc != SQLITE_DONE) return verdict(rc);
+  if (exists) {
+    if (const Verdict v = load(why); v != Verdict::Ok) return v;
+  }
+
+  // Only now, with the file found sound, is anything written to it.
+  std::string journal;
+  rc = eachRow(db_, "PRAGMA journal_mode=WAL", [&](sqlite3_stmt* st) {
+    journal = columnText(st, 0);
+    return false;
+  });
+  if (rc != SQLITE_DONE) return verdict(rc);
+  if (journal != "wal") {
+    // Still durable with synchronous=FULL and a rollback journal; worth knowing about.
+    log().info("settings store '" + file.string() + "' uses journal mode '" + journal +
+               "', not WAL");
+  }
+  rc = sqlite3_exec(db_,
+                    "PRAGMA synchronous=FULL;"
+                    "CREATE TABLE IF NOT EXISTS settings("
+                    "key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
+                    nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return verdict(rc);
+
+  const std::pair<sqlite3_stmt**, const char*> statements[] = {
+      {&set_, "INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?2)"},
+      {&clear_, "DELETE FROM settings"},
+  };
+  for (const auto& [stmt, sql] : statements) {
+    rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
+    if (rc != SQLITE_OK) return verdict(rc);
+  }
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, static_cast<int*>(nullptr));
+  sqlite3_busy_timeout(db_, 0);
+  return Verdict::Ok;
 }
 
-std::int32_t Settings::getInt(const std::string& key) const {
-  StatementUse use(get_);
-  int rc = bindKey(get_, 1, key);
-  if (rc == SQLITE_OK) rc = sqlite3_step(get_);
-  if (rc == SQLITE_ROW) return sqlite3_column_int(get_, 0);
+Settings::Verdict Settings::checkShape(std::string& why) {
+  // Whatever is called "settings" must be a plain table without triggers, with exactly a
+  // unique text key and an integer value: without the key's uniqueness every write would add
+  // a row, and a trigger could change what a write stores.
+  std::string wrong;
+  int rc = eachRow(db_,
+                   "SELECT type, name, sql FROM sqlite_master "
+                   "WHERE name = 'settings' COLLATE NOCASE OR tbl_name = 'settings' COLLATE NOCASE",
+                   [&](sqlite3_stmt* st) {
+                     const std::string type = columnText(st, 0);
+                     const std::string sql = columnText(st, 2);
+                     if (type == "trigger") {
+                       wrong = "a trigger on the settings table";
+                     } else if (sameWord(columnText(st, 1), "settings") &&
+                                (type != "table" || !sameWord(sql.substr(0, 12), "CREATE TABLE"))) {
+                       wrong = "'settings' is not a plain table";
+                     }
+                     return wrong.empty();
+                   });
   if (rc != SQLITE_DONE) {
-    log().error("cannot read setting '" + printable(key) + "': " + errorText(db_, rc));
+    why = errorText(db_, rc);
+    return isDamage(rc) ? Verdict::Damaged : Verdict::Failed;
   }
-  return 0;
+  int columns = 0;
+  bool key = false, value = false;
+  if (wrong.empty()) {
+    rc = eachRow(db_, "PRAGMA table_info(settings)", [&](sqlite3_stmt* st) {
+      ++columns;
+      const std::string name = columnText(st, 1);
+      const std::string type = columnText(st, 2);
+      const int pk = sqlite3_column_int(st, 5);
+      if (sameWord(name, "key") && sameWord(type, "TEXT") && pk == 1) key = true;
+      if (sameWord(name, "value") && sameWord(type, "INTEGER") && pk == 0) value = true;
+      return true;
+    });
+    if (rc != SQLITE_DONE) {
+      why = errorText(db_, rc);
+      return isDamage(rc) ? Verdict::Damaged : Verdict::Failed;
+    }
+    if (columns != 0 && (columns != 2 || !key || !value))
+      wrong = "the settings table is not (key TEXT PRIMARY KEY, value INTEGER)";
+  }
+  if (wrong.empty() && columns != 0) {
+    // Keys compare byte for byte: under another collation "Money" would replace "money".
+    int binary = 0, other = 0;
+    rc = eachRow(db_,
+                 "SELECT x.name, x.coll FROM pragma_index_list('settings') AS l, "
+                 "pragma_index_xinfo(l.name) AS x WHERE l.origin = 'pk' AND x.key = 1",
+                 [&](sqlite3_stmt* st) {
+                   (sameWord(columnText(st, 0), "key") && sameWord(columnText(st, 1), "BINARY")
+                        ? binary
+                        : other)++;
+                   return true;
+                 });
+    if (rc != SQLITE_DONE) {
+      why = errorText(db_, rc);
+      return isDamage(rc) ? Verdict::Damaged : Verdict::Failed;
+    }
+    if (binary != 1 || other != 0) wrong = "the settings key does not compare byte for byte";
+  }
+  if (wrong.empty()) return Verdict::Ok;
+  why = "wrong table shape: " + wrong;
+  return Verdict::Damaged;
+}
+
+Settings::Verdict Settings::load(std::string& why) {
+  std::string duplicate;
+  long long keyless = 0;
+  const int rc = eachRow(db_, "SELECT key, value FROM settings", [&](sqlite3_stmt* st) {
+    // Keys the game writes are text; any other row cannot be one of its keys.
+    if (sqlite3_column_type(st, 0) != SQLITE_TEXT) {
+      ++keyless;
+      return true;
+    }
+    std::string key = columnText(st, 0);
+    constexpr auto lo = std::numeric_limits<std::int32_t>::min();
+    constexpr auto hi = std::numeric_limits<std::int32_t>::max();
+    std::int32_t value = 0;
+    if (sqlite3_column_type(st, 1) == SQLITE_INTEGER) {
+      const sqlite3_int64 raw = sqlite3_column_int64(st, 1);
+      value = static_cast<std::int32_t>(raw < lo ? lo : raw > hi ? hi : raw);
+      if (raw != value) {
+        log().error("setting '" + printable(key) + "' holds " + std::to_string(raw) +
+                    ", outside the 32-bit range; it reads as " + std::to_string(value));
+      }
+    } else {
+      log().error("setting '" + printable(key) + "' holds no integer; it reads as 0");
+    }
+    // The key is unique by the table's shape, so a second row means a damaged index.
+    if (!values_.emplace(std::move(key), value).second) {
+      duplicate = columnText(st, 0);
+      return false;
+    }
+    return true;
+  });
+  if (rc != SQLITE_DONE) {
+    why = errorText(db_, rc);
+    return isDamage(rc) ? Verdict::Damaged : Verdict::Failed;
+  }
+  if (!duplicate.empty()) {
+    why = "setting '" + printable(duplicate) + "' is stored twice";
+    return Verdict::Damaged;
+  }
+  if (keyless > 0)
+    log().error(std::to_string(keyless) + " stored settings without a text key are ignored");
+  return Verdict::Ok;
+}
+
+void Settings::closeDb() {
+  // sqlite3_finalize(nullptr) is a harmless no-op, so a half-opened store is fine here.
+  for (sqlite3_stmt** stmt : {&set_, &clear_}) {
+    sqlite3_finalize(*stmt);
+    *stmt = nullptr;
+  }
+  sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+Settings::~Settings() { closeDb(); }
+
+std::int32_t Settings::getInt(const std::string& key) const {
+  const auto it = values_.find(key);
+  return it != values_.end() ? it->second : 0;
 }
 
 void Settings::setInt(const std::string& key, std::int32_t value) {
-  // lastError() describes the most recent write: cleared here, set again if this one fails.
-  lastError_.clear();
-  StatementUse use(set_);
-  int rc = bindKey(set_, 1, key);
-  if (rc == SQLITE_OK) rc = sqlite3_bind_int(set_, 2, value);
-  if (rc == SQLITE_OK) rc = sqlite3_step(set_);
-  if (rc != SQLITE_DONE) {
-    lastError_ = "cannot store setting '" + printable(key) + "': " + errorText(db_, rc);
-    log().error(lastError_);
-  }
+  values_[key] = value;
+  pendingValues_[key] = value;
 }
 
-bool Settings::hasKey(const std::string& key) const {
-  StatementUse use(has_);
-  int rc = bindKey(has_, 1, key);
-  if (rc == SQLITE_OK) rc = sqlite3_step(has_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc != SQLITE_DONE) {
-    log().error("cannot look up setting '" + printable(key) + "': " + errorText(db_, rc));
+bool Settings::hasKey(const std::string& key) const { return values_.count(key) != 0; }
+
+void Settings::deleteAll() {
+  values_.clear();
+  pendingValues_.clear();
+  cleared_ = true;
+}
+
+int Settings::writeUnit(std::string& why) {
+  auto failed = [&](int rc) {
+    why = errorText(db_, rc);
+    // A failed statement may have ended the transaction already; otherwise end it here.
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc;
+  };
+  // IMMEDIATE takes the write lock up front, so a lock held elsewhere answers SQLITE_BUSY
+  // here, before anything is written.
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return failed(rc);
+  if (cleared_) {
+    StatementUse use(clear_);
+    rc = sqlite3_step(clear_);
+    if (rc != SQLITE_DONE) return failed(rc);
   }
+  for (const auto& [key, value] : pendingValues_) {
+    StatementUse use(set_);
+    rc = bindKey(set_, 1, key);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(set_, 2, value);
+    if (rc == SQLITE_OK) rc = sqlite3_step(set_);
+    if (rc != SQLITE_DONE) return failed(rc);
+  }
+  rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return failed(rc);
+  return SQLITE_OK;
+}
+
+bool Settings::commit() {
+  if (!pending()) return true;
+  std::string why;
+  if (writeUnit(why) == SQLITE_OK) {
+    if (failedTries_ > 0) {
+      log().info("settings stored after " + std::to_string(failedTries_) + " failed tries");
+    }
+    failedTries_ = 0;
+    lastError_.clear();
+    pendingValues_.clear();
+    cleared_ = false;
+    return true;
+  }
+  lastError_ = "cannot store settings in '" + file_.string() + "': " + why;
+  // One line per stall: the game tries again every frame until the file can be written.
+  if (failedTries_++ == 0) log().error(lastError_ + "; keeping the changes and trying again");
   return false;
 }
 
-void Settings::deleteAll() {
-  lastError_.clear();
-  StatementUse use(clear_);
-  int rc = sqlite3_step(clear_);
-  if (rc != SQLITE_DONE) {
-    lastError_ = "cannot delete settings: " + errorText(db_, rc);
-    log().error(lastError_);
+bool Settings::commitWithin(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!commit()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kCommitRetryPause);
   }
+  return true;
 }
 
-std::map<std::string, std::int32_t> Settings::all() const {
-  std::map<std::string, std::int32_t> out;
-  StatementUse use(all_);
-  int rc;
-  while ((rc = sqlite3_step(all_)) == SQLITE_ROW) {
-    const auto* text = static_cast<const char*>(sqlite3_column_blob(all_, 0));
-    const int bytes = sqlite3_column_bytes(all_, 0);
-    std::string key = text != nullptr ? std::string(text, static_cast<std::size_t>(bytes)) : std::string();
-    out.emplace(std::move(key), sqlite3_column_int(all_, 1));
+std::string Settings::pendingSummary() const {
+  std::string out = cleared_ ? "every setting deleted" : "";
+  for (const auto& [key, value] : pendingValues_) {
+    if (!out.empty()) out += ", ";
+    out += printable(key) + "=" + std::to_string(value);
   }
-  if (rc != SQLITE_DONE) log().error("cannot list settings: " + errorText(db_, rc));
   return out;
 }
 
-std::optional<std::filesystem::path> prepareDataDir(const std::string& override, std::string& error) {
+std::optional<std::filesystem::path> prepareDataDir(const std::string& override,
+                                                    std::string& error) {
   namespace fs = std::filesystem;
   fs::path dir;
   if (!override.empty()) {
@@ -228,8 +520,13 @@ std::optional<std::filesystem::path> prepareDataDir(const std::string& override,
     fs::remove(probe, ec);
     return fail(err != 0 ? std::strerror(err) : "cannot write a file there");
   }
-  if (!fs::remove(probe, ec) || ec) return fail(ec ? ec.message() : "cannot remove the write probe");
+  if (!fs::remove(probe, ec) || ec)
+    return fail(ec ? ec.message() : "cannot remove the write probe");
   return dir;
+}
+
+void SettingsCommitSystem::frameDone(Engine& e) {
+  if (Settings* s = e.settings()) s->commit();
 }
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 // Stored settings: a durable map from a text key to a 32-bit signed integer, on SQLite.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -8,50 +9,94 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/System.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace eng {
 
-/// The persistent key -> int32 store. Absent keys read as 0. Every write is committed
-/// before the call returns, so it survives the process being killed right after.
+/// The persistent key -> int32 store. Absent keys read as 0.
+///
+/// Writes collect in a pending unit in memory, which every read sees at once; commit()
+/// writes the whole unit in one transaction, so a kill leaves the file as it was before the
+/// unit or after it, never between. A unit that cannot be written (the file is locked by
+/// someone else) is kept and goes with the next commit. Destroying the store without a
+/// commit drops the unit, as a kill would.
 class Settings {
  public:
-  /// Opens (creating if needed) the store file `dir/settings.db`. On failure returns
-  /// nullptr and sets `error` to one readable line naming the path and the reason.
+  /// Opens (creating if needed) the store file `dir/settings.db` and checks it. A damaged
+  /// file, or one whose table has the wrong shape, is moved aside and a fresh store opened
+  /// in its place; recovery() then says where the old file went. On failure returns nullptr
+  /// and sets `error` to one readable line naming the path and the reason.
   static std::unique_ptr<Settings> open(const std::filesystem::path& dir, std::string& error);
   ~Settings();
   Settings(const Settings&) = delete;
   Settings& operator=(const Settings&) = delete;
 
-  /// The value of `key`, 0 when absent.
+  /// The value of `key` (pending writes included), 0 when absent.
   std::int32_t getInt(const std::string& key) const;
-  /// Stores `value` under `key`, durably.
+  /// Stores `value` under `key` at the next commit.
   void setInt(const std::string& key, std::int32_t value);
-  /// Whether `key` has ever been written (since the last deleteAll).
+  /// Whether `key` has a value (since the last deleteAll).
   bool hasKey(const std::string& key) const;
-  /// Removes every key.
+  /// Removes every key, at the next commit.
   void deleteAll();
   /// Every key with its value, sorted by key (for the state dump).
-  std::map<std::string, std::int32_t> all() const;
+  const std::map<std::string, std::int32_t>& all() const { return values_; }
 
-  /// The last error SQLite reported for a write, empty when none (writes never throw).
+  /// Writes the pending unit in one transaction without waiting for a lock. Returns true when
+  /// nothing is left pending. On failure the unit is kept, lastError() says why and the log
+  /// gets one line per stall (not one per try). Free when nothing is pending.
+  bool commit();
+  /// commit(), retried until it succeeds or `limit` has passed (for start and exit, never a frame).
+  bool commitWithin(std::chrono::milliseconds limit);
+  /// Whether writes are waiting for a commit.
+  bool pending() const { return cleared_ || !pendingValues_.empty(); }
+  /// The pending unit as one line ("everything deleted, money=70, food4=1"), for messages.
+  std::string pendingSummary() const;
+
+  /// Why the last commit failed, empty after a successful one (writes never throw).
   const std::string& lastError() const { return lastError_; }
+  /// Empty, or one line saying that a damaged store was moved aside at open and to where.
+  const std::string& recovery() const { return recovery_; }
 
  private:
+  enum class Verdict { Ok, Damaged, Failed };
+
   Settings() = default;
+  Verdict openFile(const std::filesystem::path& file, std::string& why);
+  Verdict checkShape(std::string& why);
+  Verdict load(std::string& why);
+  int writeUnit(std::string& why);
+  void closeDb();
+
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* get_ = nullptr;
   sqlite3_stmt* set_ = nullptr;
-  sqlite3_stmt* has_ = nullptr;
   sqlite3_stmt* clear_ = nullptr;
-  sqlite3_stmt* all_ = nullptr;
+  std::filesystem::path file_;
+  // What reads see: the committed values with the pending unit applied.
+  std::map<std::string, std::int32_t> values_;
+  // The pending unit: delete everything first (cleared_), then store these.
+  std::map<std::string, std::int32_t> pendingValues_;
+  bool cleared_ = false;
+  int failedTries_ = 0;
   std::string lastError_;
+  std::string recovery_;
 };
 
 /// The game's data directory: `override` when not empty, else $XDG_DATA_HOME/mimicat,
 /// else $HOME/.local/share/mimicat. Creates it and checks it can be written. On failure
 /// returns nullopt with `error` set to one readable line.
-std::optional<std::filesystem::path> prepareDataDir(const std::string& override, std::string& error);
+std::optional<std::filesystem::path> prepareDataDir(const std::string& override,
+                                                    std::string& error);
+
+/// Commits the engine's stored settings once every frame, after the frame and any scene load
+/// it asked for: the frame's writes, the new scene's included, reach the disk as one unit, and
+/// a locked file keeps them for a later frame.
+class SettingsCommitSystem : public System {
+ public:
+  void frameDone(Engine& e) override;
+};
 
 }  // namespace eng

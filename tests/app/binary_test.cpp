@@ -1,5 +1,6 @@
 // The real binary through its headless interface: the dump, scripts, settings and bad input.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <sstream>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/storage/DataDirLock.h"
+#include "platform/storage/Settings.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -162,6 +165,60 @@ TEST_F(BinaryTest, PrefsAreStoredBeforeTheSceneAndKept) {
   EXPECT_EQ(json("a.json")["settings"]["money"], 42);
   ASSERT_EQ(run("--frames 1 --dump " + path("b.json")).code, 0);
   EXPECT_EQ(json("b.json")["settings"]["food3"], 2);
+}
+
+TEST_F(BinaryTest, ASecondCopyOnTheSameDataIsRefused) {
+  fs::create_directories(dir / "data");
+  std::string error;
+  auto held = eng::DataDirLock::acquire(dir / "data", error);
+  ASSERT_NE(held, nullptr) << error;
+  const RunResult r = run("--frames 1 --pref money=5");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("in use by another copy"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "data" / "settings.db")) << "refused before touching the store";
+  held.reset();
+  EXPECT_EQ(run("--frames 1").code, 0);
+}
+
+TEST_F(BinaryTest, ADamagedStoreIsMovedAsideAndTheGameStartsFresh) {
+  fs::create_directories(dir / "data");
+  const std::string garbage(3000, '\x5a');
+  std::ofstream(dir / "data" / "settings.db", std::ios::binary) << garbage;
+  const RunResult r = run("--frames 1 --dump " + path("d.json"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto at = r.err.find("moved it to '");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  const std::string aside = r.err.substr(at + 13, r.err.find('\'', at + 13) - at - 13);
+  EXPECT_EQ(read(aside), garbage);
+  const Json d = json("d.json");
+  EXPECT_EQ(d["settings"], (Json{{"currentmain", 1}, {"firstTime", 1}}));
+  bool logged = false;
+  for (const auto& l : d["log"]) logged |= l.get<std::string>().find(aside) != std::string::npos;
+  EXPECT_TRUE(logged) << d["log"];
+}
+
+TEST_F(BinaryTest, WhatALockedStoreKeptOutIsNamedAtExit) {
+  ASSERT_EQ(run("--frames 1 --pref money=100").code, 0);
+  write("in.txt", "5 call GameController StoreController.Buy 4\n");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path("data/settings.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const RunResult r = run("--frames 10 --input " + path("in.txt") + " --dump " + path("d.json"));
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("not stored: food4=1, money=70"), std::string::npos) << r.err;
+  const Json d = json("d.json");
+  EXPECT_EQ(d["settings"]["money"], 70) << "the game played on with the unit in memory";
+  int stalls = 0;
+  for (const auto& l : d["log"]) stalls += l.get<std::string>().find("cannot store settings") != std::string::npos;
+  EXPECT_EQ(stalls, 1) << "one line for the stall, not one a frame: " << d["log"];
+  // Nothing of the purchase reached the file, so the coins are where they were.
+  std::string error;
+  auto s = eng::Settings::open(dir / "data", error);
+  ASSERT_NE(s, nullptr) << error;
+  EXPECT_EQ(s->getInt("money"), 100);
+  EXPECT_FALSE(s->hasKey("food4"));
 }
 
 TEST_F(BinaryTest, ScreenshotHasTheAskedSize) {

@@ -1,5 +1,6 @@
-// Stored settings: values, durability across reopen and process kill, damaged files,
-// write failures, and the data-directory choice.
+// Stored settings: values, the commit unit and its durability across reopen and process kill,
+// a locked file, damaged and misshapen files, odd stored values, the data-directory choice and
+// its lock.
 #include "platform/storage/Settings.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/storage/DataDirLock.h"
 
 namespace fs = std::filesystem;
 
@@ -85,6 +89,22 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// Runs SQL on the store file through a connection of its own, as another program would.
+void rawExec(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+}
+
+int logLinesContaining(const std::string& part) {
+  int n = 0;
+  for (const auto& l : eng::log().lines()) n += l.text.find(part) != std::string::npos;
+  return n;
+}
+
 const std::string kNastyKey = std::string("k'; DROP TABLE settings; --\"?1 %s \\ \xc3\xa9") + '\0' + "tail";
 
 TEST_F(SettingsTest, AbsentKeyReadsZero) {
@@ -132,6 +152,7 @@ TEST_F(SettingsTest, PersistsAcrossReopen) {
     ASSERT_NE(s, nullptr);
     s->setInt("coins", 1234);
     s->setInt(kNastyKey, -1);
+    ASSERT_TRUE(s->commit()) << s->lastError();
   }
   auto s = openStore();
   ASSERT_NE(s, nullptr);
@@ -150,7 +171,7 @@ TEST_F(SettingsTest, PersistsAcrossReopen) {
   sqlite3_close(other);
 }
 
-TEST_F(SettingsTest, WriteSurvivesProcessKill) {
+TEST_F(SettingsTest, AKillKeepsTheCommittedUnitAndDropsThePendingOne) {
   const pid_t pid = ::fork();
   ASSERT_NE(pid, -1);
   if (pid == 0) {
@@ -159,9 +180,13 @@ TEST_F(SettingsTest, WriteSurvivesProcessKill) {
     auto s = eng::Settings::open(dir_, error);
     if (s == nullptr) ::_exit(2);
     s->setInt("hunger", 55);
-    if (!s->lastError().empty()) ::_exit(3);
+    if (!s->commit()) ::_exit(3);
+    s->setInt("hunger", 60);
+    s->setInt("thirst", 1);
+    // Pending writes read back at once, before any commit.
+    if (s->getInt("hunger") != 60 || !s->hasKey("thirst") || s->all().size() != 2) ::_exit(4);
     std::raise(SIGKILL);
-    ::_exit(4);  // not reached
+    ::_exit(5);  // not reached
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -170,8 +195,7 @@ TEST_F(SettingsTest, WriteSurvivesProcessKill) {
 
   auto s = openStore();
   ASSERT_NE(s, nullptr);
-  EXPECT_TRUE(s->hasKey("hunger"));
-  EXPECT_EQ(s->getInt("hunger"), 55);
+  EXPECT_EQ(s->all(), (std::map<std::string, std::int32_t>{{"hunger", 55}}));
 }
 
 TEST_F(SettingsTest, DeleteAllRemovesEveryKeyAndStaysWritable) {
@@ -179,8 +203,8 @@ TEST_F(SettingsTest, DeleteAllRemovesEveryKeyAndStaysWritable) {
   ASSERT_NE(s, nullptr);
   s->setInt("a", 1);
   s->setInt("b", 2);
+  ASSERT_TRUE(s->commit()) << s->lastError();
   s->deleteAll();
-  EXPECT_TRUE(s->lastError().empty()) << s->lastError();
   EXPECT_FALSE(s->hasKey("a"));
   EXPECT_FALSE(s->hasKey("b"));
   EXPECT_EQ(s->getInt("a"), 0);
@@ -188,27 +212,146 @@ TEST_F(SettingsTest, DeleteAllRemovesEveryKeyAndStaysWritable) {
 
   s->setInt("c", 3);
   EXPECT_EQ(s->getInt("c"), 3);
+  ASSERT_TRUE(s->commit()) << s->lastError();
   s.reset();
   s = openStore();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->all(), (std::map<std::string, std::int32_t>{{"c", 3}}));
 }
 
-TEST_F(SettingsTest, DamagedFileIsReportedAndLeftAlone) {
+TEST_F(SettingsTest, ALockedFileNeitherStallsNorLosesTheUnit) {
   const fs::path file = dir_ / "settings.db";
-  std::string garbage;
-  for (int i = 0; i < 5000; ++i) garbage.push_back(static_cast<char>((i * 131 + 7) % 251));
-  {
-    std::ofstream out(file, std::ios::binary);
-    out << garbage;
-  }
-  std::string error;
-  auto s = eng::Settings::open(dir_, error);
-  EXPECT_EQ(s, nullptr);
+  auto s = openStore();
+  ASSERT_NE(s, nullptr);
+  s->setInt("before", 1);
+  ASSERT_TRUE(s->commit()) << s->lastError();
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_TRUE(s->commit()) << "nothing pending needs no lock";
+
+  s->deleteAll();
+  s->setInt("blocked", 5);
+  s->setInt("also", 6);
+  const auto start = std::chrono::steady_clock::now();
+  for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(s->commit());
+  // Each of these used to wait out a 2 s busy timeout and then drop the write.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  const std::string error = s->lastError();
   EXPECT_NE(error.find(file.string()), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-  EXPECT_EQ(readBytes(file), garbage);
-  EXPECT_FALSE(fs::exists(dir_ / "settings.db-wal"));
+  EXPECT_EQ(logLinesContaining(error), 1) << "one line per stall, not per try";
+  EXPECT_EQ(s->getInt("blocked"), 5);
+  EXPECT_FALSE(s->hasKey("before"));
+  EXPECT_NE(s->pendingSummary().find("blocked=5"), std::string::npos) << s->pendingSummary();
+
+  // The file is untouched by the failed tries: none of the unit went in.
+  int rows = 0;
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT key, value FROM settings", -1, &st, nullptr), SQLITE_OK);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    ++rows;
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "before");
+  }
+  sqlite3_finalize(st);
+  EXPECT_EQ(rows, 1);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  EXPECT_TRUE(s->commit()) << s->lastError();
+  EXPECT_TRUE(s->lastError().empty());
+  EXPECT_FALSE(s->pending());
+  s.reset();
+  s = openStore();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->all(), (std::map<std::string, std::int32_t>{{"also", 6}, {"blocked", 5}}));
+}
+
+TEST_F(SettingsTest, DamagedOrMisshapenFilesAreMovedAsideAndTheStoreStartsFresh) {
+  const fs::path file = dir_ / "settings.db";
+  // A sound store with enough rows to fill its table page, then damaged in place.
+  auto damagedPage = [&] {
+    {
+      auto s = openStore();
+      for (int i = 0; i < 200; ++i) s->setInt("food" + std::to_string(i), i);
+      ASSERT_TRUE(s->commit()) << s->lastError();
+    }
+    const std::string bytes = readBytes(file);
+    ASSERT_GT(bytes.size(), 2 * 4096u);
+    const int pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(pageSize);  // page 2, the table's first
+    for (int i = 0; i < 200; ++i) f.put(static_cast<char>((i * 37 + 11) % 256));
+  };
+  auto garbage = [&] {
+    std::ofstream out(file, std::ios::binary);
+    for (int i = 0; i < 5000; ++i) out.put(static_cast<char>((i * 131 + 7) % 251));
+  };
+  auto schema = [&](const std::string& sql) { return [&file, sql] { rawExec(file, sql); }; };
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"not a database", garbage},
+      {"a damaged table page", damagedPage},
+      {"no primary key", schema("CREATE TABLE settings(key TEXT, value INTEGER);"
+                                "INSERT INTO settings VALUES('money', 201), ('money', 301)")},
+      {"a key that ignores case", schema("CREATE TABLE settings(key TEXT COLLATE NOCASE PRIMARY KEY, value INTEGER)")},
+      {"an extra column", schema("CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER, note TEXT)")},
+      {"a view", schema("CREATE TABLE t(key TEXT PRIMARY KEY, value INTEGER);"
+                        "CREATE VIEW settings AS SELECT * FROM t")},
+      {"a trigger", schema("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+                           "CREATE TRIGGER t AFTER INSERT ON settings BEGIN DELETE FROM settings; END")},
+  };
+  // All cases in one folder, most within one second: each moved file needs a name of its own.
+  std::map<std::string, std::string> moved;  // aside path -> the bytes it must still hold
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    eng::log().clear();
+    make();
+    const std::string before = readBytes(file);
+    auto s = openStore();
+    ASSERT_NE(s, nullptr);
+    const std::string& note = s->recovery();
+    const auto open = note.find("moved it to '");
+    ASSERT_NE(open, std::string::npos) << note;
+    const std::string aside = note.substr(open + 13, note.find('\'', open + 13) - open - 13);
+    EXPECT_EQ(fs::path(aside).parent_path(), dir_);
+    EXPECT_NE(aside.find("settings.db.damaged-"), std::string::npos) << aside;
+    EXPECT_EQ(note.find('\n'), std::string::npos) << note;
+    EXPECT_TRUE(eng::log().contains(note)) << note;
+    EXPECT_TRUE(moved.emplace(aside, before).second) << "name reused: " << aside;
+    EXPECT_TRUE(s->all().empty());
+    s->setInt("fresh", 1);
+    ASSERT_TRUE(s->commit()) << s->lastError();
+    s.reset();
+    s = openStore();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->recovery().empty()) << s->recovery();
+    EXPECT_EQ(s->getInt("fresh"), 1);
+    s.reset();
+    fs::remove(file);
+  }
+  for (const auto& [aside, bytes] : moved) EXPECT_EQ(readBytes(aside), bytes) << aside;
+}
+
+TEST_F(SettingsTest, OddStoredValuesReadClampedOrZeroWithOneLineEach) {
+  { ASSERT_NE(openStore(), nullptr); }
+  rawExec(dir_ / "settings.db",
+          "INSERT INTO settings VALUES('money', 99999999999), ('debt', -99999999999), ('name', 'tom'),"
+          "('half', 1.5), ('plain', 7)");
+  auto s = openStore();
+  ASSERT_NE(s, nullptr);
+  const std::vector<std::pair<std::string, std::int32_t>> cases = {
+      {"money", std::numeric_limits<std::int32_t>::max()},
+      {"debt", std::numeric_limits<std::int32_t>::min()},
+      {"name", 0},
+      {"half", 0},
+      {"plain", 7},
+  };
+  for (const auto& [key, value] : cases) {
+    EXPECT_EQ(s->getInt(key), value) << key;
+    EXPECT_EQ(logLinesContaining("'" + key + "'"), key == "plain" ? 0 : 1) << key;
+  }
+  EXPECT_EQ(eng::log().lines().size(), 4u);
 }
 
 TEST_F(SettingsTest, UnopenablePathIsReported) {
@@ -219,29 +362,15 @@ TEST_F(SettingsTest, UnopenablePathIsReported) {
   EXPECT_NE(error.find((dir_ / "plain" / "settings.db").string()), std::string::npos) << error;
 }
 
-TEST_F(SettingsTest, FailedWriteSetsLastErrorAndLogs) {
-  auto s = openStore();
-  ASSERT_NE(s, nullptr);
-  s->setInt("before", 1);
-
-  // Another connection holds the write lock past the busy timeout, so the write fails.
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open((dir_ / "settings.db").c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  s->setInt("blocked", 5);
-  const std::string error = s->lastError();
-  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
-
-  EXPECT_FALSE(error.empty());
-  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-  EXPECT_TRUE(eng::log().contains(error)) << error;
-  EXPECT_FALSE(s->hasKey("blocked"));
-
-  s->setInt("after", 2);  // the store recovers once the lock is gone
-  EXPECT_TRUE(s->lastError().empty()) << s->lastError();
-  EXPECT_EQ(s->getInt("after"), 2);
-  EXPECT_EQ(s->getInt("before"), 1);
+TEST_F(SettingsTest, OneLockPerDataDir) {
+  std::string error;
+  auto first = eng::DataDirLock::acquire(dir_, error);
+  ASSERT_NE(first, nullptr) << error;
+  auto second = eng::DataDirLock::acquire(dir_, error);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(error.find("'" + dir_.string() + "'"), std::string::npos) << error;
+  first.reset();
+  EXPECT_NE(eng::DataDirLock::acquire(dir_, error), nullptr) << error;
 }
 
 TEST_F(SettingsTest, DataDirOverrideCreatesNestedDirs) {

@@ -1,0 +1,177 @@
+// The real game killed at random moments while it buys food every frame: whenever the kill
+// lands, the stored coins plus what the stored pantry is worth stay what they were at the start.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/storage/Settings.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr std::int64_t kStartMoney = 1000000000;
+
+// The pantry's prices, as the house scene sets them.
+std::vector<std::int64_t> scenePrices() {
+  std::ifstream in(std::string(MIMICAT_ASSET_DIR) + "/scenes/Main1.json");
+  const nlohmann::json scene = nlohmann::json::parse(in, nullptr, true, /*ignore_comments=*/true);
+  std::vector<std::int64_t> prices;
+  std::function<void(const nlohmann::json&)> find = [&](const nlohmann::json& j) {
+    if (!prices.empty()) return;
+    if (j.is_object()) {
+      if (auto it = j.find("prices"); it != j.end() && it->is_array()) {
+        prices = it->get<std::vector<std::int64_t>>();
+        return;
+      }
+    }
+    if (j.is_structured())
+      for (const auto& child : j) find(child);
+  };
+  find(scene);
+  return prices;
+}
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class PurchaseKillTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("mimicat-kill-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Starts the game headless on the test's data folder; its stderr goes to a file.
+  pid_t start(const std::vector<std::string>& extra) const {
+    std::vector<std::string> args = {MIMICAT_BIN, "--headless", "--data-dir",
+                                     (dir_ / "data").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    const std::string err = (dir_ / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, MIMICAT_BIN, &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    return rc == 0 ? pid : -1;
+  }
+
+  // Runs the game to its end; returns the exit code (-1 when it did not exit).
+  int runToEnd(const std::vector<std::string>& extra) const {
+    const pid_t pid = start(extra);
+    if (pid < 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(PurchaseKillTest, CoinsAndPantryAreConservedWhereverAKillLands) {
+  const std::vector<std::int64_t> prices = scenePrices();
+  ASSERT_FALSE(prices.empty());
+  // One purchase every frame, cycling through the pantry, for longer than any run lasts.
+  {
+    std::ofstream script(dir_ / "buy.txt");
+    for (int f = 1; f <= 30000; ++f)
+      script << f << " call GameController StoreController.Buy " << f % prices.size() << "\n";
+  }
+  const std::vector<std::string> buying = {"--frames", "1000000", "--input",
+                                           (dir_ / "buy.txt").string()};
+
+  ASSERT_EQ(runToEnd({"--frames", "1", "--pref", "money=" + std::to_string(kStartMoney)}), 0)
+      << readAll(dir_ / "stderr.txt");
+  // How long the game takes to reach its first frame, so the kills spread over start-up and
+  // the frames after it rather than all landing in one or the other.
+  std::vector<double> starts;
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::string> one = buying;
+    one[1] = "1";
+    ASSERT_EQ(runToEnd(one), 0) << readAll(dir_ / "stderr.txt");
+    starts.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::sort(starts.begin(), starts.end());
+  const double startup = starts[1];
+
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed) + ", start-up " + std::to_string(startup) + " ms");
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> delay(0.3 * startup, 2.0 * startup + 150.0);
+
+  const int kills = kSanitized ? 60 : 250;
+  int midRun = 0;
+  std::int64_t lastMoney = kStartMoney;
+  for (int k = 0; k < kills; ++k) {
+    const pid_t pid = start(buying);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(delay(rng)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "kill " << k << ": the game ended on its own: " << readAll(dir_ / "stderr.txt");
+
+    std::string error;
+    auto s = eng::Settings::open(dir_ / "data", error);
+    ASSERT_NE(s, nullptr) << error;
+    ASSERT_TRUE(s->recovery().empty()) << "kill " << k << ": " << s->recovery();
+    const std::int64_t money = s->getInt("money");
+    std::int64_t worth = 0;
+    for (std::size_t i = 0; i < prices.size(); ++i)
+      worth += s->getInt("food" + std::to_string(i)) * prices[i];
+    ASSERT_EQ(money + worth, kStartMoney)
+        << "kill " << k << ": money " << money << ", pantry worth " << worth;
+    midRun += money < lastMoney;
+    lastMoney = money;
+  }
+  // Enough kills must land after the run has bought something, or the test proves little.
+  EXPECT_GE(midRun, kills / 3) << midRun << " of " << kills << " kills landed after a purchase";
+  std::printf("%d of %d kills landed after purchases; start-up %.0f ms\n", midRun, kills, startup);
+}
+
+}  // namespace
