@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "app/ScriptPlayer.h"
@@ -105,7 +107,9 @@ int Game::run() {
   }
 
   try {
-    headless ? runHeadless() : runWindow();
+    if (opts_.control) runControlled();
+    else if (headless) runHeadless();
+    else runWindow();
   } catch (const ScriptError& e) {
     std::fprintf(stderr, "mimicat: %s\n", e.what());
     return 1;
@@ -154,6 +158,46 @@ void Game::runWindow() {
       const auto budget = std::chrono::duration<double>(1.0 / target);
       const auto spent = clock::now() - now;
       if (spent < budget) std::this_thread::sleep_for(budget - spent);
+    }
+  }
+}
+
+void Game::runControlled() {
+  const float dt = static_cast<float>(opts_.dt ? *opts_.dt : 1.0 / 60.0);
+  long ran = 0;
+  int lineNo = 0;
+  // Commands come a line at a time, so a bot can read each dump before it decides what next.
+  for (std::string line; std::getline(std::cin, line);) {
+    ++lineNo;
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string first;
+    if (!(words >> first)) continue;
+    const std::string where = "control:" + std::to_string(lineNo) + ": ";
+    if (first == "run") {
+      long n = -1;
+      std::string extra;
+      if (!(words >> n) || n < 0 || (words >> extra)) {
+        std::fprintf(stderr, "mimicat: %s'run' needs a number of frames, 0 or more\n", where.c_str());
+        continue;
+      }
+      for (long i = 0; i < n; ++i) step(++ran, dt);
+    } else if (first == "dump") {
+      const std::string text = player_->dumpText(-1);
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+    } else {
+      ScriptEvent e;
+      try {
+        if (!parseScriptLine(line, lineNo, "control", e)) continue;
+      } catch (const UsageError& err) {
+        std::fprintf(stderr, "mimicat: %s\n", err.what());
+        continue;
+      }
+      if (e.frame <= ran) {
+        std::fprintf(stderr, "mimicat: %sframe %ld has already run (the last was %ld)\n", where.c_str(), e.frame, ran);
+        continue;
+      }
+      player_->add(std::move(e));
     }
   }
 }

@@ -39,6 +39,8 @@ class Game {
  private:
   void runHeadless();
   void runWindow();
+  /// Reads commands from standard input: script lines queued for their frame, `run N`, `dump`.
+  void runControlled();
   /// Runs frame `f` of `dt` seconds with its scripted input, and mixes its sound.
   void step(long f, float dt);
   void renderAudio(float dt);
