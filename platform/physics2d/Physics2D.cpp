@@ -364,7 +364,7 @@ struct Physics2DSystem::World final : b2ContactListener {
       b->angularVelocity = rb->angularVelocity;
       def.type = b2TypeOf(rb->bodyType);
       def.linearVelocity = toB2(rb->velocity);
-      def.angularVelocity = rb->angularVelocity / kDegPerRad;
+      def.angularVelocity = rb->freezeRotation ? 0 : rb->angularVelocity / kDegPerRad;
       def.linearDamping = rb->linearDrag;
       def.angularDamping = rb->angularDrag;
       def.gravityScale = rb->gravityScale;
@@ -513,6 +513,8 @@ struct Physics2DSystem::World final : b2ContactListener {
     if (rb.velocity != b.velocity && finite(rb.velocity)) body.SetLinearVelocity(toB2(b.velocity = rb.velocity));
     if (rb.angularVelocity != b.angularVelocity && std::isfinite(rb.angularVelocity))
       body.SetAngularVelocity((b.angularVelocity = rb.angularVelocity) / kDegPerRad);
+    // Box2D still turns a body of fixed rotation by its angular velocity.
+    if (b.freezeRotation && body.GetAngularVelocity() != 0) body.SetAngularVelocity(0);
     if (b.freezeX || b.freezeY) {
       b2Vec2 v = body.GetLinearVelocity();
       if (b.freezeX) v.x = 0;
