@@ -10,6 +10,7 @@
 #include "platform/core/SceneLink.h"
 #include "platform/core/StartEvent.h"
 #include "platform/input/Input.h"
+#include "platform/physics2d/Physics2D.h"
 #include "platform/physics3d/Physics3D.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ParticleSystem.h"
@@ -37,6 +38,7 @@ void registerEngineComponents() {
   r.add<StartEvent>("StartEvent");
   r.add<ScreenFade>("ScreenFade");
   registerPhysics3DComponents();
+  registerPhysics2DComponents();
   r.add<Animator>("Animator");
   registerAudioComponents();
 }
@@ -73,6 +75,7 @@ void installStandardSystems(Engine& e) {
   e.addSystem<UiPressSystem>();
   e.addSystem<Presses3DSystem>(mainCameraRay, [](Vec2 pixel) { return ui::buttonAt(pixel) != nullptr; });
   e.addSystem<Triggers3DSystem>();
+  e.addSystem<Physics2DSystem>();
   e.addSystem<VisibilitySystem>();
   e.addSystem<SettingsCommitSystem>();
 }
