@@ -9,8 +9,8 @@ namespace eng {
 class Material : public Component {
  public:
   Color color;  // multiplies the renderer's own colour
-  /// Shifts the texture across a sprite's quad, in texture sizes, wrapping around: +x shows
-  /// more of the right side (the picture moves left), +y more of the top (it moves down).
+  /// Shifts the texture across a sprite's quad, in texture sizes: +x moves the picture left, +y
+  /// moves it down, and what leaves one edge comes back at the other (scrolling backgrounds).
   Vec2 mainTextureOffset{0, 0};
 
   static void describe(Describe<Material>& d) {
