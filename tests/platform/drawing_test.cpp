@@ -114,14 +114,17 @@ TEST_F(DrawingTest, CamerasDrawInDepthOrderIntoTheirViewportsWithBandsOutside) {
       "orthographicSize": 1, "rect": [0, 0, 0.75, 1], "backgroundColor": [1, 0, 1], "letterboxColor": [0, 0, 1]}]},
     {"name": "Tint", "components": [{"type": "Material", "color": [1, 1, 0]}]},
     {"name": "Floor", "components": [{"type": "SpriteRenderer", "sprite": "white.svg", "size": [4, 4],
-      "material": "Tint"}]})");
+      "material": "Tint"}]},
+    {"name": "Tilted", "rotation": [0, 0, 10], "components": [{"type": "SpriteRenderer", "sprite": "white.svg",
+      "size": [4, 4], "material": "Tint"}]})");
   ASSERT_NO_FATAL_FAILURE(draw());
   const Rgba yellow{255, 255, 0}, green{0, 255, 0}, blue{0, 0, 255};
   expectPixel(4, 32, yellow, "the wide camera's sprite, tinted by its material");
   expectPixel(32, 4, yellow, "the wide camera above the inset");
   expectPixel(32, 32, green, "the inset over the wide camera");
   expectPixel(47, 56, yellow, "the wide camera's last column");
-  // The sprite reaches past the wide camera's viewport: the clip keeps it out of the band.
+  // The sprites reach past the wide camera's viewport, upright and tilted (drawn as triangles):
+  // the clip keeps them out of the band.
   expectPixel(48, 56, blue, "the band's first column");
   expectPixel(60, 2, blue, "band");
   expectPixel(60, 62, blue, "band");
