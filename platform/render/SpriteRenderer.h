@@ -3,6 +3,7 @@
 
 #include "platform/core/AssetPath.h"
 #include "platform/core/Component.h"
+#include "platform/render/Material.h"
 
 namespace eng {
 
@@ -13,6 +14,7 @@ class SpriteRenderer : public Component {
   Vec2 size{1, 1};  // world units
   int sortingOrder = 0;
   bool flipX = false;
+  Weak<Material> material;  // its colour tints the sprite, its offset scrolls the picture
 
   /// Whether some camera saw it at the last visibility check.
   bool isVisible = false;
@@ -25,7 +27,8 @@ class SpriteRenderer : public Component {
         .field("color", &SpriteRenderer::color)
         .field("size", &SpriteRenderer::size)
         .field("sortingOrder", &SpriteRenderer::sortingOrder)
-        .field("flipX", &SpriteRenderer::flipX);
+        .field("flipX", &SpriteRenderer::flipX)
+        .field("material", &SpriteRenderer::material);
   }
   void validate(const ReadContext& ctx) const override { checkAssetField(ctx, "sprite", "sprites", sprite); }
 };

@@ -13,10 +13,12 @@
 #include "platform/physics2d/Physics2D.h"
 #include "platform/physics3d/Physics3D.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Material.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/ScreenFade.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/render/TrailRenderer.h"
 #include "platform/storage/Settings.h"
 #include "platform/ui/Ui.h"
 
@@ -27,6 +29,8 @@ void registerEngineComponents() {
   r.add<Camera>("Camera");
   r.add<SpriteRenderer>("SpriteRenderer");
   r.add<ParticleSystem>("ParticleSystem");
+  r.add<Material>("Material");
+  r.add<TrailRenderer>("TrailRenderer");
   r.add<Canvas>("Canvas");
   r.add<CanvasGroup>("CanvasGroup");
   r.add<RectTransform>("RectTransform");

@@ -1,0 +1,23 @@
+// Materials: a colour and a texture offset that several renderers can share, so game code
+// changes one value and every renderer using it follows.
+#pragma once
+
+#include "platform/core/Component.h"
+
+namespace eng {
+
+class Material : public Component {
+ public:
+  Color color;  // multiplies the renderer's own colour
+  /// Shifts the texture across a sprite's quad, in texture sizes: +x moves the picture left, +y
+  /// moves it down, and what leaves one edge comes back at the other (scrolling backgrounds).
+  Vec2 mainTextureOffset{0, 0};
+
+  static void describe(Describe<Material>& d) {
+    d.field("color", &Material::color).field("mainTextureOffset", &Material::mainTextureOffset);
+  }
+};
+
+inline Color operator*(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+}  // namespace eng
