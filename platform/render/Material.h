@@ -13,11 +13,12 @@ class Material : public Component {
   /// moves it down, and what leaves one edge comes back at the other (scrolling backgrounds).
   Vec2 mainTextureOffset{0, 0};
 
+  /// `c` times this material's colour.
+  Color tint(Color c) const { return {c.r * color.r, c.g * color.g, c.b * color.b, c.a * color.a}; }
+
   static void describe(Describe<Material>& d) {
     d.field("color", &Material::color).field("mainTextureOffset", &Material::mainTextureOffset);
   }
 };
-
-inline Color operator*(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 }  // namespace eng

@@ -87,7 +87,7 @@ void drawSprite(Engine& e, RenderDevice& d, const Camera& cam, SpriteRenderer& s
   Color tint = s.color;
   Vec2 offset{0, 0};
   if (const Material* m = s.material.get()) {
-    tint = tint * m->color;
+    tint = m->tint(tint);
     offset = m->mainTextureOffset;
     if (tint.a <= 0) return;
   }

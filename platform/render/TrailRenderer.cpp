@@ -67,7 +67,7 @@ Color TrailRenderer::colorAt(float age) const {
   auto mix = [age](float a, float b) { return a + (b - a) * age; };
   Color c{mix(startColor.r, endColor.r), mix(startColor.g, endColor.g), mix(startColor.b, endColor.b),
           mix(startColor.a, endColor.a) * (1 - age)};
-  if (const Material* m = material.get()) c = c * m->color;
+  if (const Material* m = material.get()) c = m->tint(c);
   return c;
 }
 
