@@ -630,7 +630,13 @@ Recipe parseRecipe(std::string_view text, const std::string& name) {
     const std::size_t nl = text.find('\n');
     std::string_view raw = text.substr(0, nl);
     text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-    raw = raw.substr(0, raw.find('#'));
+    // A '#' inside a word is a sharp (F#3); one that starts a word starts a comment.
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '#' && (i == 0 || raw[i - 1] == ' ' || raw[i - 1] == '\t')) {
+        raw = raw.substr(0, i);
+        break;
+      }
+    }
     std::vector<std::string> t = tokens(raw);
     if (t.empty()) continue;
     Line l{name, number, t[0], std::vector<std::string>(t.begin() + 1, t.end())};
