@@ -186,7 +186,7 @@ TEST(Synth, NotesPlayInTurnEachFromItsOwnAttack) {
   ASSERT_EQ(s.size(), at(3));
   // Each note glides with the freq: halfway through, where the freq is 250, A4 plays 5/6 of 440.
   EXPECT_NEAR(zeroCrossingHz(s, 0.45, 0.55), 440 * 250 / 300.0, 4);
-  EXPECT_LT(peak(s, 1.0, 2.0), 0.01);                                      // the rest
+  EXPECT_LT(peak(s, 1.0, 2.0), 0.01);                           // the rest
   EXPECT_NEAR(zeroCrossingHz(s, 2.05, 2.45), 250 * 1.4983, 4);  // a fifth up
   EXPECT_NEAR(zeroCrossingHz(s, 2.55, 2.95), 250, 3);           // the layer's own
   EXPECT_LT(peak(s, 2.498, 2.501), 0.06);  // released, then rising again: no click between
@@ -240,8 +240,7 @@ TEST(Synth, RefusesBadLinesNamingThem) {
       {"tempo 60\n" + tone + "notes C4:0\n", "t.txt:6: 'notes' must be more than 0"},
       {"tempo 60\n" + tone + "notes C4:1/x\n", "t.txt:6: 'x' is not a number"},
       {"tempo 60\n" + tone + "notes C4 H4\n", "t.txt:6: 'H4' is not a note"},
-      {"tempo 60\n" + tone + "notes C4:20\nnotes C4:11\n",
-       "t.txt:7: 'notes' run past 30 seconds"},
+      {"tempo 60\n" + tone + "notes C4:20\nnotes C4:11\n", "t.txt:7: 'notes' run past 30 seconds"},
       {"tempo 60\nlayer\nwave saw\nnotes C4\nnotes 3\n", "t.txt:5: '3' needs the layer's 'freq'"},
       {"tempo 60\nlayer\nwave noise\nnotes x C4\n", "t.txt:4: 'C4': noise without 'freq'"},
       {"tempo 60\nlayer\nwave sine\n", "t.txt:2: layer has no 'length'"},

@@ -460,14 +460,20 @@ std::uint64_t layerSeed(std::uint64_t seed, std::size_t layer, int repeat) {
          (static_cast<std::uint64_t>(repeat) * 0x8CB92BA72F3D8DD7ull);
 }
 
-// One sounding of a layer: `pitch` moves its freq and filters (a repeat's transposition), `tone`
-// its freq alone (a note's).
-void renderVoice(const Layer& y, double start, double length, double gain, double pitch,
-                 double tone, std::uint64_t seed, std::vector<double>& out) {
-  const std::size_t begin = samplesOf(start);
-  const std::size_t count = samplesOf(length);
-  Rng rng(seed);
-  const Envelope env(y, length);
+// One sounding of a layer: a whole repeat, or one note of its phrase.
+struct Voice {
+  double start, length, gain;
+  double pitch;  // moves the freq and the filters: a repeat's transposition
+  double tone;   // moves the freq alone: a note's
+  std::uint64_t seed;
+};
+
+void renderVoice(const Layer& y, const Voice& v, std::vector<double>& out) {
+  const std::size_t begin = samplesOf(v.start);
+  const std::size_t count = samplesOf(v.length);
+  const double gain = v.gain, pitch = v.pitch, tone = v.tone;
+  Rng rng(v.seed);
+  const Envelope env(y, v.length);
   // The saw starts mid-cycle so that, like the sine and the triangle, it starts from zero.
   double phase = y.wave == Wave::Saw ? 0.5 : 0;
   double noiseFrom = 0, noiseTo = rng.next();
@@ -545,13 +551,14 @@ void renderInstance(const Layer& y, std::size_t index, int repeat, std::uint64_t
   }
   const std::uint64_t own = layerSeed(y.seed.value_or(seed), index, repeat);
   if (y.notes.empty()) {
-    renderVoice(y, start, y.length, gain, pitch, 1, own, out);
+    renderVoice(y, {start, y.length, gain, pitch, 1, own}, out);
     return;
   }
   for (std::size_t k = 0; k < y.notes.size(); ++k) {
     const Note& n = y.notes[k];
-    renderVoice(y, start + n.at, n.length, gain, pitch, n.pitch,
-                own ^ (static_cast<std::uint64_t>(k + 1) * 0x9E3779B97F4A7C15ull), out);
+    const std::uint64_t noteSeed =
+        own ^ (static_cast<std::uint64_t>(k + 1) * 0x9E3779B97F4A7C15ull);
+    renderVoice(y, {start + n.at, n.length, gain, pitch, n.pitch, noteSeed}, out);
   }
 }
 
