@@ -102,7 +102,7 @@ void GameManager::CreateScene() {
     ball->transform.setPosition(kBallStart);
     ball->transform.setRotation(eng::Quat(1, 0, 0, 0));
     if (auto* sprite = ball->GetComponent<eng::SpriteRenderer>()) sprite->setEnabled(true);
-    if (auto* trail = ball->GetComponent<eng::TrailRenderer>()) trail->setEnabled(true);
+    if (auto* trail = ball->GetComponentInChildren<eng::TrailRenderer>()) trail->setEnabled(true);
   }
   if (eng::Rigidbody2D* rb = playerRigidbody2D.get()) {
     rb->bodyType = eng::Rigidbody2D::Dynamic;

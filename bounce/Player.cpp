@@ -89,7 +89,7 @@ void Player::OnCollisionEnter2D(const eng::Collision2D& contact) {
 void Player::OnBecameInvisible() {
   if (auto* rb = gameObject().GetComponent<eng::Rigidbody2D>()) rb->bodyType = eng::Rigidbody2D::Static;
   if (auto* mine = spriteRenderer.get()) mine->setEnabled(false);
-  if (auto* trail = gameObject().GetComponent<eng::TrailRenderer>()) trail->setEnabled(false);
+  if (auto* trail = gameObject().GetComponentInChildren<eng::TrailRenderer>()) trail->setEnabled(false);
   GameManager* g = gm.get();
   if (g && playing(*g)) g->GameOver();
 }

@@ -91,9 +91,9 @@ void drawSprite(Engine& e, RenderDevice& d, const Camera& cam, SpriteRenderer& s
     offset = m->mainTextureOffset;
     if (tint.a <= 0) return;
   }
-  const float hw = s.size.x * 0.5f, hh = s.size.y * 0.5f;
   const Transform& t = s.transform();
-  const Vec3 local[4] = {{-hw, hh, 0}, {hw, hh, 0}, {hw, -hh, 0}, {-hw, -hh, 0}};
+  Vec3 local[4];
+  s.localCorners(local);
   Vec2 corners[4];
   for (int i = 0; i < 4; ++i) {
     const Vec3 p = cam.WorldToScreenPoint(t.transformPoint(local[i]));
@@ -241,8 +241,8 @@ bool seenByAny(const std::vector<Camera*>& cams, const Vec3* corners, int count)
 }
 
 bool spriteSeen(const std::vector<Camera*>& cams, const SpriteRenderer& s) {
-  const float hw = s.size.x * 0.5f, hh = s.size.y * 0.5f;
-  const Vec3 local[4] = {{-hw, hh, 0}, {hw, hh, 0}, {hw, -hh, 0}, {-hw, -hh, 0}};
+  Vec3 local[4];
+  s.localCorners(local);
   Vec3 corners[4];
   for (int i = 0; i < 4; ++i) corners[i] = s.transform().transformPoint(local[i]);
   return seenByAny(cams, corners, 4);
