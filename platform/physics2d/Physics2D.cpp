@@ -262,6 +262,7 @@ struct Physics2DSystem::World final : b2ContactListener {
   std::vector<std::unique_ptr<ShapeSlot>> shapes;
   std::vector<Report> reports;
   std::vector<Vec2> scratch;
+  Engine* engine = nullptr;  // the one whose components these are (set by the first sync)
 
   World() { world.SetContactListener(this); }
   ~World() override {
@@ -602,9 +603,14 @@ struct Physics2DSystem::World final : b2ContactListener {
   }
 
   /// Delivers what was recorded; the side on `leaving` (an object whose collider or body just
-  /// went) is not told, only the side that stays.
+  /// went) is not told, only the side that stays. A scene going as a whole ends its contacts
+  /// silently: nothing of it stays to care.
   void deliver(const GameObject* leaving = nullptr) {
     if (reports.empty()) return;
+    if (leaving && engine && engine->unloading()) {
+      reports.clear();
+      return;
+    }
     const std::vector<Report> batch = std::exchange(reports, {});
     for (const Report& r : batch) {
       const Collider2D* a = r.a.get();
@@ -633,6 +639,7 @@ void Physics2DSystem::setGravity(Vec2 g) {
 
 void Physics2DSystem::sync(Engine& e) {
   World& w = *world_;
+  w.engine = &e;
   // OnDisable normally takes a slot out; this catches a component turned off some other way.
   for (std::size_t i = w.shapes.size(); i-- > 0;) {
     ShapeSlot* s = w.shapes[i].get();

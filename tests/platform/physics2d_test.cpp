@@ -22,9 +22,15 @@ std::string nameOf(const Component* c) { return c ? c->gameObject().name : "null
 /// Writes down every 2D report with the other side's name.
 class Reporter2D : public Component {
  public:
-  static void describe(Describe<Reporter2D>&) {}
+  bool replaceScene = false;
+  static void describe(Describe<Reporter2D>& d) { d.field("replaceScene", &Reporter2D::replaceScene); }
   void OnCollisionEnter2D(const Collision2D& c) override {
     g_events.push_back(gameObject().name + ":hit:" + nameOf(c.collider));
+    // Tears down the world from inside a report: nothing may touch what it held afterwards.
+    if (replaceScene) {
+      engine().loadSceneFromText("Fresh", R"({"objects": [{"name": "Fresh"}]})", "f.json");
+      return;
+    }
     normal = c.normal;
     ownIsMine = c.ownCollider && &c.ownCollider->gameObject() == &gameObject();
   }
@@ -137,6 +143,12 @@ TEST_F(Physics2DTest, ContactsReachBothSidesAfterTheStepAndADestroyedBodyEndsThe
   EXPECT_EQ(take(), std::vector<std::string>{"Ground:part:Ball"});
   step(5);
   EXPECT_TRUE(take().empty());
+
+  ballOverGround(0.6f);
+  for (const char* side : {"Ground", "Ball"}) engine.Find(side)->GetComponent<Reporter2D>()->replaceScene = true;
+  step(20);
+  EXPECT_NE(engine.Find("Fresh"), nullptr);
+  EXPECT_EQ(take().size(), 1u) << "the other side's report went with its scene";
 }
 
 TEST_F(Physics2DTest, TriggersReportEnterAndLeaveAndAreNotSolid) {
