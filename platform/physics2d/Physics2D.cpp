@@ -541,7 +541,11 @@ struct Physics2DSystem::World final : b2ContactListener {
     GameObject* o = b.object.get();
     if (b.lone || !rb || !o) return;
     b2Body& body = *b.body;
-    if (body.GetType() == b2_staticBody) return;
+    if (body.GetType() == b2_staticBody) {
+      rb->velocity = b.velocity = {0, 0};
+      rb->angularVelocity = b.angularVelocity = 0;
+      return;
+    }
     if (b.restoreVelocity) {
       body.SetLinearVelocity(toB2(b.savedVelocity));
       b.restoreVelocity = false;
@@ -613,10 +617,9 @@ struct Physics2DSystem::World final : b2ContactListener {
     }
     const std::vector<Report> batch = std::exchange(reports, {});
     for (const Report& r : batch) {
-      const Collider2D* a = r.a.get();
-      const Collider2D* b = r.b.get();
-      if (a && &a->gameObject() != leaving) tell(r.a, r.b, r, true);
-      if (b && &b->gameObject() != leaving) tell(r.b, r.a, r, false);
+      // The first side's handlers may end the second: read each handle only when it is used.
+      if (const Collider2D* a = r.a.get(); a && &a->gameObject() != leaving) tell(r.a, r.b, r, true);
+      if (const Collider2D* b = r.b.get(); b && &b->gameObject() != leaving) tell(r.b, r.a, r, false);
     }
   }
 };
