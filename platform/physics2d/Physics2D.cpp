@@ -27,14 +27,17 @@ b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 Vec2 toVec(const b2Vec2& v) { return {v.x, v.y}; }
 bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
+// Most bodies sit at the root, where the world pose is the local one: no matrices needed.
+Vec3 worldPositionOf(const Transform& t) { return t.parent() ? t.position() : t.localPosition; }
 Vec2 xyOf(const Transform& t) {
-  const Vec3 p = t.position();
+  const Vec3 p = worldPositionOf(t);
   return {p.x, p.y};
 }
-float angleOf(const Transform& t) {
-  const Vec3 x = t.rotation() * Vec3(1, 0, 0);
+float angleOf(const Quat& q) {
+  const Vec3 x = q * Vec3(1, 0, 0);
   return std::atan2(x.y, x.x);
 }
+float angleOf(const Transform& t) { return angleOf(t.rotation()); }
 
 b2BodyType b2TypeOf(int bodyType) {
   switch (bodyType) {
@@ -215,7 +218,7 @@ struct BodySlot {
   std::vector<ShapeSlot*> shapes;
   // The transform's pose as last read or written, so a move by code shows as a difference.
   Vec2 pose{0, 0};
-  float angle = 0;
+  Quat rotation{1, 0, 0, 0};
   b2Vec2 solvedPos{0, 0};  // the pose Box2D left at the last write-back
   float solvedAngle = 0;
   // The component's settings as last given to Box2D.
@@ -346,11 +349,11 @@ struct Physics2DSystem::World final : b2ContactListener {
     b->rb = rb;
     b->object = &o;
     b->pose = xyOf(o.transform);
-    b->angle = angleOf(o.transform);
+    b->rotation = o.transform.rotation();
     b->frozenAt = b->pose;
     b2BodyDef def;
     def.position = toB2(b->pose);
-    def.angle = b->angle;
+    def.angle = angleOf(b->rotation);
     def.userData.pointer = reinterpret_cast<uintptr_t>(b);
     if (rb) {
       b->type = rb->bodyType;
@@ -474,12 +477,12 @@ struct Physics2DSystem::World final : b2ContactListener {
     if (!o) return;
     b2Body& body = *b.body;
     const Vec2 p = xyOf(o->transform);
-    const float a = angleOf(o->transform);
-    if (p != b.pose || a != b.angle) {
-      body.SetTransform(toB2(p), a);
+    const Quat q = o->transform.rotation();
+    if (p != b.pose || q != b.rotation) {
+      body.SetTransform(toB2(p), angleOf(q));
       if (body.GetType() != b2_staticBody) body.SetAwake(true);
       b.pose = p;
-      b.angle = a;
+      b.rotation = q;
       b.frozenAt = p;
       b.solvedPos = body.GetPosition();
       b.solvedAngle = body.GetAngle();
@@ -564,12 +567,12 @@ struct Physics2DSystem::World final : b2ContactListener {
     const float a = body.GetAngle();
     if (p != b.solvedPos || a != b.solvedAngle) {
       Transform& t = o->transform;
-      if (p != b.solvedPos) t.setPosition({p.x, p.y, t.position().z});
+      if (p != b.solvedPos) t.setPosition({p.x, p.y, worldPositionOf(t).z});
       if (a != b.solvedAngle) t.setRotation(glm::angleAxis(a, Vec3(0, 0, 1)));
       b.solvedPos = p;
       b.solvedAngle = a;
       b.pose = xyOf(t);
-      b.angle = angleOf(t);
+      b.rotation = t.rotation();
     }
     rb->velocity = b.velocity = toVec(body.GetLinearVelocity());
     rb->angularVelocity = b.angularVelocity = body.GetAngularVelocity() * kDegPerRad;

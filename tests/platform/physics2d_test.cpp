@@ -106,6 +106,10 @@ TEST_F(Physics2DTest, BodiesFallByTheirTypeAndGravityScale) {
     EXPECT_FLOAT_EQ(body("B")->velocity.y, c.vy) << c.body;
     EXPECT_NEAR(at("B").y, 10 + c.vy * 0.02f, 1e-5f) << c.body;
   }
+  // A body held static starts falling once made dynamic.
+  body("B")->bodyType = Rigidbody2D::Dynamic;
+  step();
+  EXPECT_FLOAT_EQ(body("B")->velocity.y, -9.81f * 0.02f);
   // Gravity is the world's, set at run time.
   Physics2D::setGravity({0, -20});
   EXPECT_EQ(Physics2D::gravity(), Vec2(0, -20));
