@@ -75,6 +75,13 @@ std::pair<float, int> hullOf(std::vector<Vec2> pts) {
   return {area2, corners};
 }
 
+/// Whether the points make a polygon Box2D can take (it falls back to a unit box otherwise).
+bool spansArea(const std::vector<Vec2>& pts) {
+  if (pts.size() < 3 || pts.size() > b2_maxPolygonVertices) return false;
+  const auto [area2, corners] = hullOf(pts);
+  return corners >= 3 && area2 > 2 * kMinExtent * kMinExtent;
+}
+
 }  // namespace
 
 // --- Components ----------------------------------------------------------------------------
@@ -186,7 +193,7 @@ void PolygonCollider2D::describe(Describe<PolygonCollider2D>& d) {
 void PolygonCollider2D::validate(const ReadContext& ctx) const {
   validateCollider(*this, ctx);
   if (points.size() < 3 || points.size() > b2_maxPolygonVertices) ctx.fail("a polygon needs 3 to 8 points");
-  if (hullOf(points).second < 3) ctx.fail("the points must span an area");
+  if (!spansArea(points)) ctx.fail("the points must span an area");
 }
 
 void PolygonCollider2D::geometry(Vec2 scale, std::vector<Vec2>& out) const {
@@ -405,7 +412,7 @@ struct Physics2DSystem::World final : b2ContactListener {
       circle.m_radius = g[1].x;
       shape = &circle;
     } else if (ok) {
-      ok = g.size() >= 3 && g.size() <= b2_maxPolygonVertices && hullOf(g).second >= 3;
+      ok = spansArea(g);
       if (ok) {
         b2Vec2 pts[b2_maxPolygonVertices];
         for (std::size_t i = 0; i < g.size(); ++i) pts[i] = toB2(g[i]);

@@ -279,12 +279,22 @@ TEST_F(Physics2DTest, TimeScaleZeroStopsTheWorld) {
   EXPECT_LT(at("Ball").y, p.y);
 }
 
-TEST_F(Physics2DTest, BadSceneValuesAreRejected) {
+TEST_F(Physics2DTest, BadValuesAreRejectedAtLoadAndLoggedAtRunTime) {
   const char* bad[] = {R"({"type": "Rigidbody2D", "bodyType": 3})", R"({"type": "Rigidbody2D", "mass": 0})",
                        R"({"type": "BoxCollider2D", "size": [0, 1]})", R"({"type": "CircleCollider2D", "radius": -1})",
                        R"({"type": "PolygonCollider2D", "points": [[0, 0], [1, 1], [2, 2]]})",
                        R"({"type": "BoxCollider2D", "friction": -1})"};
   for (const char* c : bad) EXPECT_THROW(load(object("B", "", c)), SceneError) << c;
+
+  // Squashed flat at run time: one line, no shape, and solid again once restored.
+  load(object("Wall", "", R"({"type": "BoxCollider2D"})"));
+  GameObject* wall = engine.Find("Wall");
+  wall->transform.localScale = {0, 1, 1};
+  step(3);
+  EXPECT_EQ(log().lines().size(), 1u);
+  EXPECT_FALSE(Physics2D::Linecast({-5, 0}, {5, 0}).has_value());
+  wall->transform.localScale = {1, 1, 1};
+  EXPECT_NEAR(Physics2D::Linecast({-5, 0}, {5, 0})->point.x, -0.5f, 1e-4f);
 }
 
 TEST_F(Physics2DTest, TheDumpShowsABodysState) {
