@@ -32,6 +32,7 @@ Engine::Engine(std::filesystem::path assetDir) : assetDir_(std::move(assetDir)),
 Engine::~Engine() {
   // Tear down as a scene unload would, so components see their last hooks.
   std::vector<GameObject*> all = roots_;
+  unloading_ = true;
   for (auto* o : all) destroyNow(o);
   running_.clear();
   owned_.clear();
@@ -237,8 +238,10 @@ void Engine::install(std::unique_ptr<Built> b, const std::string& name) {
   std::vector<GameObject*> old;
   for (auto* r : roots_)
     if (!r->keep_) old.push_back(r);
+  unloading_ = true;
   for (auto* r : old) destroyNow(r);
   flushDestroyed();
+  unloading_ = false;
   sceneName_ = name;
   for (auto& o : b->owned) {
     o->engine_ = this;

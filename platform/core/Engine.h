@@ -67,6 +67,8 @@ class Engine {
   /// Loads `name` at the end of this frame; a bad scene is logged and the current one stays.
   void LoadScene(const std::string& name);
   const std::string& sceneName() const { return sceneName_; }
+  /// True while a scene load tears down the old scene, or the engine itself closes.
+  bool unloading() const { return unloading_; }
   std::filesystem::path scenePath(const std::string& name) const;
   const std::filesystem::path& assetDir() const { return assetDir_; }
   /// Checks a scene file without loading it (throws SceneError).
@@ -250,6 +252,7 @@ class Engine {
   Vec2 screenSize_{540, 960};
   Engine* previous_ = nullptr;
   bool loading_ = false;
+  bool unloading_ = false;
   long lastSerial_ = 0;
 };
 

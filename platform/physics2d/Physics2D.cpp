@@ -27,14 +27,17 @@ b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 Vec2 toVec(const b2Vec2& v) { return {v.x, v.y}; }
 bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
+// Most bodies sit at the root, where the world pose is the local one: no matrices needed.
+Vec3 worldPositionOf(const Transform& t) { return t.parent() ? t.position() : t.localPosition; }
 Vec2 xyOf(const Transform& t) {
-  const Vec3 p = t.position();
+  const Vec3 p = worldPositionOf(t);
   return {p.x, p.y};
 }
-float angleOf(const Transform& t) {
-  const Vec3 x = t.rotation() * Vec3(1, 0, 0);
+float angleOf(const Quat& q) {
+  const Vec3 x = q * Vec3(1, 0, 0);
   return std::atan2(x.y, x.x);
 }
+float angleOf(const Transform& t) { return angleOf(t.rotation()); }
 
 b2BodyType b2TypeOf(int bodyType) {
   switch (bodyType) {
@@ -70,6 +73,13 @@ std::pair<float, int> hullOf(std::vector<Vec2> pts) {
   float area2 = 0;
   for (int i = 0; i < corners; ++i) area2 += h[i].x * h[i + 1].y - h[i + 1].x * h[i].y;
   return {area2, corners};
+}
+
+/// Whether the points make a polygon Box2D can take (it falls back to a unit box otherwise).
+bool spansArea(const std::vector<Vec2>& pts) {
+  if (pts.size() < 3 || pts.size() > b2_maxPolygonVertices) return false;
+  const auto [area2, corners] = hullOf(pts);
+  return corners >= 3 && area2 > 2 * kMinExtent * kMinExtent;
 }
 
 }  // namespace
@@ -183,7 +193,7 @@ void PolygonCollider2D::describe(Describe<PolygonCollider2D>& d) {
 void PolygonCollider2D::validate(const ReadContext& ctx) const {
   validateCollider(*this, ctx);
   if (points.size() < 3 || points.size() > b2_maxPolygonVertices) ctx.fail("a polygon needs 3 to 8 points");
-  if (hullOf(points).second < 3) ctx.fail("the points must span an area");
+  if (!spansArea(points)) ctx.fail("the points must span an area");
 }
 
 void PolygonCollider2D::geometry(Vec2 scale, std::vector<Vec2>& out) const {
@@ -215,7 +225,7 @@ struct BodySlot {
   std::vector<ShapeSlot*> shapes;
   // The transform's pose as last read or written, so a move by code shows as a difference.
   Vec2 pose{0, 0};
-  float angle = 0;
+  Quat rotation{1, 0, 0, 0};
   b2Vec2 solvedPos{0, 0};  // the pose Box2D left at the last write-back
   float solvedAngle = 0;
   // The component's settings as last given to Box2D.
@@ -262,6 +272,7 @@ struct Physics2DSystem::World final : b2ContactListener {
   std::vector<std::unique_ptr<ShapeSlot>> shapes;
   std::vector<Report> reports;
   std::vector<Vec2> scratch;
+  Engine* engine = nullptr;  // the one whose components these are (set by the first sync)
 
   World() { world.SetContactListener(this); }
   ~World() override {
@@ -345,11 +356,11 @@ struct Physics2DSystem::World final : b2ContactListener {
     b->rb = rb;
     b->object = &o;
     b->pose = xyOf(o.transform);
-    b->angle = angleOf(o.transform);
+    b->rotation = o.transform.rotation();
     b->frozenAt = b->pose;
     b2BodyDef def;
     def.position = toB2(b->pose);
-    def.angle = b->angle;
+    def.angle = angleOf(b->rotation);
     def.userData.pointer = reinterpret_cast<uintptr_t>(b);
     if (rb) {
       b->type = rb->bodyType;
@@ -401,7 +412,7 @@ struct Physics2DSystem::World final : b2ContactListener {
       circle.m_radius = g[1].x;
       shape = &circle;
     } else if (ok) {
-      ok = g.size() >= 3 && g.size() <= b2_maxPolygonVertices && hullOf(g).second >= 3;
+      ok = spansArea(g);
       if (ok) {
         b2Vec2 pts[b2_maxPolygonVertices];
         for (std::size_t i = 0; i < g.size(); ++i) pts[i] = toB2(g[i]);
@@ -473,12 +484,12 @@ struct Physics2DSystem::World final : b2ContactListener {
     if (!o) return;
     b2Body& body = *b.body;
     const Vec2 p = xyOf(o->transform);
-    const float a = angleOf(o->transform);
-    if (p != b.pose || a != b.angle) {
-      body.SetTransform(toB2(p), a);
+    const Quat q = o->transform.rotation();
+    if (p != b.pose || q != b.rotation) {
+      body.SetTransform(toB2(p), angleOf(q));
       if (body.GetType() != b2_staticBody) body.SetAwake(true);
       b.pose = p;
-      b.angle = a;
+      b.rotation = q;
       b.frozenAt = p;
       b.solvedPos = body.GetPosition();
       b.solvedAngle = body.GetAngle();
@@ -540,7 +551,11 @@ struct Physics2DSystem::World final : b2ContactListener {
     GameObject* o = b.object.get();
     if (b.lone || !rb || !o) return;
     b2Body& body = *b.body;
-    if (body.GetType() == b2_staticBody) return;
+    if (body.GetType() == b2_staticBody) {
+      rb->velocity = b.velocity = {0, 0};
+      rb->angularVelocity = b.angularVelocity = 0;
+      return;
+    }
     if (b.restoreVelocity) {
       body.SetLinearVelocity(toB2(b.savedVelocity));
       b.restoreVelocity = false;
@@ -559,12 +574,12 @@ struct Physics2DSystem::World final : b2ContactListener {
     const float a = body.GetAngle();
     if (p != b.solvedPos || a != b.solvedAngle) {
       Transform& t = o->transform;
-      if (p != b.solvedPos) t.setPosition({p.x, p.y, t.position().z});
+      if (p != b.solvedPos) t.setPosition({p.x, p.y, worldPositionOf(t).z});
       if (a != b.solvedAngle) t.setRotation(glm::angleAxis(a, Vec3(0, 0, 1)));
       b.solvedPos = p;
       b.solvedAngle = a;
       b.pose = xyOf(t);
-      b.angle = angleOf(t);
+      b.rotation = t.rotation();
     }
     rb->velocity = b.velocity = toVec(body.GetLinearVelocity());
     rb->angularVelocity = b.angularVelocity = body.GetAngularVelocity() * kDegPerRad;
@@ -602,15 +617,19 @@ struct Physics2DSystem::World final : b2ContactListener {
   }
 
   /// Delivers what was recorded; the side on `leaving` (an object whose collider or body just
-  /// went) is not told, only the side that stays.
+  /// went) is not told, only the side that stays. A scene going as a whole ends its contacts
+  /// silently: nothing of it stays to care.
   void deliver(const GameObject* leaving = nullptr) {
     if (reports.empty()) return;
+    if (leaving && engine && engine->unloading()) {
+      reports.clear();
+      return;
+    }
     const std::vector<Report> batch = std::exchange(reports, {});
     for (const Report& r : batch) {
-      const Collider2D* a = r.a.get();
-      const Collider2D* b = r.b.get();
-      if (a && &a->gameObject() != leaving) tell(r.a, r.b, r, true);
-      if (b && &b->gameObject() != leaving) tell(r.b, r.a, r, false);
+      // The first side's handlers may end the second: read each handle only when it is used.
+      if (const Collider2D* a = r.a.get(); a && &a->gameObject() != leaving) tell(r.a, r.b, r, true);
+      if (const Collider2D* b = r.b.get(); b && &b->gameObject() != leaving) tell(r.b, r.a, r, false);
     }
   }
 };
@@ -633,6 +652,7 @@ void Physics2DSystem::setGravity(Vec2 g) {
 
 void Physics2DSystem::sync(Engine& e) {
   World& w = *world_;
+  w.engine = &e;
   // OnDisable normally takes a slot out; this catches a component turned off some other way.
   for (std::size_t i = w.shapes.size(); i-- > 0;) {
     ShapeSlot* s = w.shapes[i].get();

@@ -22,9 +22,15 @@ std::string nameOf(const Component* c) { return c ? c->gameObject().name : "null
 /// Writes down every 2D report with the other side's name.
 class Reporter2D : public Component {
  public:
-  static void describe(Describe<Reporter2D>&) {}
+  bool replaceScene = false;
+  static void describe(Describe<Reporter2D>& d) { d.field("replaceScene", &Reporter2D::replaceScene); }
   void OnCollisionEnter2D(const Collision2D& c) override {
     g_events.push_back(gameObject().name + ":hit:" + nameOf(c.collider));
+    // Tears down the world from inside a report: nothing may touch what it held afterwards.
+    if (replaceScene) {
+      engine().loadSceneFromText("Fresh", R"({"objects": [{"name": "Fresh"}]})", "f.json");
+      return;
+    }
     normal = c.normal;
     ownIsMine = c.ownCollider && &c.ownCollider->gameObject() == &gameObject();
   }
@@ -100,6 +106,10 @@ TEST_F(Physics2DTest, BodiesFallByTheirTypeAndGravityScale) {
     EXPECT_FLOAT_EQ(body("B")->velocity.y, c.vy) << c.body;
     EXPECT_NEAR(at("B").y, 10 + c.vy * 0.02f, 1e-5f) << c.body;
   }
+  // A body held static starts falling once made dynamic.
+  body("B")->bodyType = Rigidbody2D::Dynamic;
+  step();
+  EXPECT_FLOAT_EQ(body("B")->velocity.y, -9.81f * 0.02f);
   // Gravity is the world's, set at run time.
   Physics2D::setGravity({0, -20});
   EXPECT_EQ(Physics2D::gravity(), Vec2(0, -20));
@@ -137,6 +147,12 @@ TEST_F(Physics2DTest, ContactsReachBothSidesAfterTheStepAndADestroyedBodyEndsThe
   EXPECT_EQ(take(), std::vector<std::string>{"Ground:part:Ball"});
   step(5);
   EXPECT_TRUE(take().empty());
+
+  ballOverGround(0.6f);
+  for (const char* side : {"Ground", "Ball"}) engine.Find(side)->GetComponent<Reporter2D>()->replaceScene = true;
+  step(20);
+  EXPECT_NE(engine.Find("Fresh"), nullptr);
+  EXPECT_EQ(take().size(), 1u) << "the other side's report went with its scene";
 }
 
 TEST_F(Physics2DTest, TriggersReportEnterAndLeaveAndAreNotSolid) {
@@ -263,12 +279,22 @@ TEST_F(Physics2DTest, TimeScaleZeroStopsTheWorld) {
   EXPECT_LT(at("Ball").y, p.y);
 }
 
-TEST_F(Physics2DTest, BadSceneValuesAreRejected) {
+TEST_F(Physics2DTest, BadValuesAreRejectedAtLoadAndLoggedAtRunTime) {
   const char* bad[] = {R"({"type": "Rigidbody2D", "bodyType": 3})", R"({"type": "Rigidbody2D", "mass": 0})",
                        R"({"type": "BoxCollider2D", "size": [0, 1]})", R"({"type": "CircleCollider2D", "radius": -1})",
                        R"({"type": "PolygonCollider2D", "points": [[0, 0], [1, 1], [2, 2]]})",
                        R"({"type": "BoxCollider2D", "friction": -1})"};
   for (const char* c : bad) EXPECT_THROW(load(object("B", "", c)), SceneError) << c;
+
+  // Squashed flat at run time: one line, no shape, and solid again once restored.
+  load(object("Wall", "", R"({"type": "BoxCollider2D"})"));
+  GameObject* wall = engine.Find("Wall");
+  wall->transform.localScale = {0, 1, 1};
+  step(3);
+  EXPECT_EQ(log().lines().size(), 1u);
+  EXPECT_FALSE(Physics2D::Linecast({-5, 0}, {5, 0}).has_value());
+  wall->transform.localScale = {1, 1, 1};
+  EXPECT_NEAR(Physics2D::Linecast({-5, 0}, {5, 0})->point.x, -0.5f, 1e-4f);
 }
 
 TEST_F(Physics2DTest, TheDumpShowsABodysState) {
