@@ -41,11 +41,11 @@ class BinaryTest : public ::testing::Test {
   }
   Json json(const std::string& name) const { return Json::parse(read(path(name))); }
 
-  /// Runs the game headless with the data directory in the test's folder.
-  RunResult run(const std::string& args, const std::string& env = "") const {
+  /// Runs the game (headless unless asked) with the data directory in the test's folder.
+  RunResult run(const std::string& args, const std::string& env = "", bool headless = true) const {
     const std::string errFile = path("stderr.txt");
-    const std::string cmd = env + " " + MIMICAT_BIN + " --headless --data-dir " + path("data") + " " + args + " 2>" +
-                            errFile + " >/dev/null";
+    const std::string cmd = env + " " + MIMICAT_BIN + (headless ? " --headless" : "") + " --data-dir " + path("data") +
+                            " " + args + " 2>" + errFile + " >/dev/null";
     RunResult r;
     const int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -155,6 +155,16 @@ TEST_F(BinaryTest, AnUnusableMicFileIsAUsageError) {
     EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(path("d.json")));
   }
+}
+
+TEST_F(BinaryTest, AWindowWithoutADisplayIsRefusedUnlessTheOffscreenDriverIsAskedFor) {
+  const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ALSOFT_DRIVERS=none";
+  RunResult r = run("--frames 3", noDisplay, false);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("No display"), std::string::npos) << r.err;
+  r = run("--frames 3 --dump " + path("d.json"), noDisplay + " SDL_VIDEODRIVER=offscreen", false);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(json("d.json")["frame"], 3);
 }
 
 TEST_F(BinaryTest, PrefsAreStoredBeforeTheSceneAndKept) {
