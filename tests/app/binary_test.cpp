@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,17 @@ TEST_F(BinaryTest, AWindowWithoutADisplayIsRefusedUnlessTheOffscreenDriverIsAske
   r = run("--frames 3 --dump " + path("d.json"), noDisplay + " SDL_VIDEODRIVER=offscreen", false);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(json("d.json")["frame"], 3);
+}
+
+TEST_F(BinaryTest, AHeadlessRunShowsItsErrorsOnStderrButNotItsInformation) {
+  write("in.txt", "3 call GameController StoreController.Buy 99\n");
+  const RunResult r = run("--frames 5 --input " + path("in.txt") + " --dump " + path("d.json"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const Json log = json("d.json")["log"];
+  ASSERT_NE(std::find(log.begin(), log.end(), "Buy: no pantry entry 99"), log.end()) << log;
+  ASSERT_NE(std::find(log.begin(), log.end(), "Microphone devices not found!"), log.end()) << log;
+  EXPECT_NE(r.err.find("error: Buy: no pantry entry 99\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Microphone devices not found!"), std::string::npos) << r.err;
 }
 
 TEST_F(BinaryTest, PrefsAreStoredBeforeTheSceneAndKept) {
