@@ -163,7 +163,10 @@ TEST_F(BinaryTest, AWindowWithoutADisplayIsRefusedUnlessTheOffscreenDriverIsAske
   RunResult r = run("--frames 3", noDisplay, false);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("No display"), std::string::npos) << r.err;
-  r = run("--frames 3 --dump " + path("d.json"), noDisplay + " SDL_VIDEODRIVER=offscreen", false);
+  // The offscreen driver draws through Mesa's GL driver, which SDL unloads at exit: its state
+  // then looks leaked to LeakSanitizer without a name to suppress it by (see tests/lsan.supp).
+  r = run("--frames 3 --dump " + path("d.json"), noDisplay + " SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0",
+          false);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(json("d.json")["frame"], 3);
 }
