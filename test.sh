@@ -19,11 +19,12 @@ fi
 cmake --preset "$preset"
 cmake --build --preset "$preset"
 
-# The libFuzzer builds (clang), so they keep building; only the fuzz executables, each run once
-# over its seed corpus: the normal build's replay tests already feed them the corpus.
+# The whole fuzz preset (clang, libFuzzer), so it keeps building, tests included; each fuzzer
+# then runs once over its seed corpus (the normal build's replay tests already feed them it).
 cmake --preset fuzz
-cmake --build --preset fuzz --target fuzzers
-for target in scene script recipe; do
+cmake --build --preset fuzz
+for corpus in fuzz/corpus/*/; do
+  target="$(basename "$corpus")"
   if ! out="$("build/fuzz/fuzz/${target}_fuzz" -runs=0 "fuzz/corpus/$target" 2>&1)"; then
     echo "$out" >&2
     echo "error: build/fuzz/fuzz/${target}_fuzz fails on its seed corpus" >&2
