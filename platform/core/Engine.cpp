@@ -31,8 +31,9 @@ Engine::Engine(std::filesystem::path assetDir) : assetDir_(std::move(assetDir)),
 
 Engine::~Engine() {
   // Tear down as a scene unload would, so components see their last hooks.
-  std::vector<GameObject*> all = roots_;
+  const std::vector<GameObject*> all = roots_;
   for (auto* o : all) destroyNow(o);
+  roots_.clear();
   running_.clear();
   owned_.clear();
   if (g_current == this) g_current = previous_;
@@ -238,7 +239,7 @@ void Engine::install(std::unique_ptr<Built> b, const std::string& name) {
   for (auto* r : roots_)
     if (!r->keep_) old.push_back(r);
   for (auto* r : old) destroyNow(r);
-  flushDestroyed();
+  flushDestroyed();  // also drops the old roots from the list
   sceneName_ = name;
   for (auto& o : b->owned) {
     o->engine_ = this;
@@ -358,7 +359,11 @@ void Engine::registerComponent(Component* c) {
 }
 
 void Engine::adoptRoot(GameObject* o) { roots_.push_back(o); }
-void Engine::removeRoot(GameObject* o) { roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end()); }
+void Engine::removeRoot(GameObject* o) {
+  // From the back: a root that is reparented is most often one made a moment ago.
+  const auto it = std::find(roots_.rbegin(), roots_.rend(), o);
+  if (it != roots_.rend()) roots_.erase(std::next(it).base());
+}
 
 void Engine::DontDestroyOnLoad(GameObject* o) {
   if (!o) return;
@@ -439,26 +444,25 @@ void Engine::Destroy(Component* c) {
   componentDestroyQueue_.push_back(c);
 }
 
+// Destroyed objects leave their parent's list and the roots in one pass afterwards (the
+// children below, the rest in flushDestroyed and the destructor), so removing n objects costs n
+// and not n squared; until then they stay in place, marked, and lookups pass over them.
 void Engine::destroyNow(GameObject* o) {
   if (o->destroyPending_) return;
   // Children go first, so a parent's OnDestroy sees them gone.
   const std::vector<GameObject*> kids = o->children_;
   for (auto* k : kids) destroyNow(k);
+  std::erase_if(o->children_, [](const GameObject* k) { return k->destroyPending_; });
   for (auto& cp : o->components_) disableComponent(cp.get());
+  // Its timed sequences end with it: a sequence whose owner is gone never resumes, and the
+  // frame sweeps it out (stopping them here would scan every sequence for every component).
   for (auto& cp : o->components_) {
     Component* c = cp.get();
     if (c->awoken_) c->OnDestroy();
-    stopAllSequences(c);
     c->markDestroyed();
   }
   o->destroyPending_ = true;
   o->markDestroyed();
-  if (o->parent_ && !o->parent_->destroyPending_) {
-    auto& sib = o->parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
-  } else if (!o->parent_) {
-    removeRoot(o);
-  }
 }
 
 void Engine::destroyComponentNow(Component* c) {
@@ -489,6 +493,7 @@ void Engine::flushDestroyed() {
     componentDestroyQueue_.clear();
     for (auto* c : comps) destroyComponentNow(c);
   }
+  std::erase_if(roots_, [](const GameObject* o) { return o->destroyPending_; });
   std::erase_if(components_, [](Component* c) { return !c->alive(); });
   for (auto& pool : pools_)
     if (pool) pool->prune();
@@ -498,6 +503,8 @@ void Engine::flushDestroyed() {
     auto& cs = o->components_;
     cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::unique_ptr<Component>& c) { return !c->alive(); }),
              cs.end());
+    if (!o->destroyPending_)
+      std::erase_if(o->children_, [](const GameObject* k) { return k->destroyPending_; });
   }
   std::erase_if(owned_, [](const std::unique_ptr<GameObject>& o) { return o->destroyPending_; });
 }

@@ -191,6 +191,20 @@ TEST_F(EngineTest, DestroyIsDeferredAndWeakReferencesClear) {
   EXPECT_EQ(tail, (std::vector<std::string>{"b:OnDisable", "b:OnDestroy", "a:OnDisable", "a:OnDestroy"}));
 }
 
+TEST_F(EngineTest, WhatSurvivesADestroyKeepsItsOrder) {
+  load(R"({"objects": [{"name": "A"}, {"name": "B", "children": [{"name": "b1"}, {"name": "b2"}, {"name": "b3"}]},
+                       {"name": "C"}, {"name": "D", "children": [{"name": "d1"}]}]})");
+  engine.frame(0.02f);
+  for (const char* p : {"A", "B/b2", "C", "D/d1"}) engine.Destroy(engine.FindPath(p));
+  engine.frame(0.02f);
+  std::vector<std::string> names;
+  for (auto* o : engine.allObjects()) names.push_back(o->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "b1", "b3", "D"}));
+  EXPECT_EQ(engine.roots().size(), 2u);
+  EXPECT_EQ(engine.FindPath("B")->children().size(), 2u);
+  EXPECT_TRUE(engine.FindPath("D")->children().empty());
+}
+
 TEST_F(EngineTest, FindByNameTagAndType) {
   load(kTwo);
   EXPECT_EQ(engine.Find("B"), engine.FindPath("A/B"));
