@@ -32,6 +32,7 @@
 namespace eng {
 
 class Settings;
+struct BuiltScene;
 class RenderDevice;
 class Camera;
 
@@ -205,15 +206,7 @@ class Engine {
     double at;
   };
 
- public:
-  struct Built;
-
- private:
-
-  std::unique_ptr<Built> build(const std::string& file, const Json& doc);
-  /// Reads and builds the scene file of `name` (throws SceneError).
-  std::unique_ptr<Built> buildNamed(const std::string& name);
-  void install(std::unique_ptr<Built> b, const std::string& name);
+  void install(std::unique_ptr<BuiltScene> b, const std::string& name);
   void wake(GameObject* o);
   void enableHooks(GameObject* o, bool enable);
   void enableComponent(Component* c);
