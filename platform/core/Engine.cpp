@@ -126,7 +126,13 @@ GameObject* Engine::Instantiate(const TemplateRef& t, Vec3 position, Quat rotati
   }
   root->transform.setPosition(position);
   root->transform.setRotation(rotation);
-  wake(root);
+  if (inFrame_) {
+    // Not inside the caller's call: a structural change waits for a defined point.
+    root->wakePending_ = true;
+    created_.emplace_back(root);
+  } else {
+    wake(root);
+  }
   return root;
 }
 
@@ -237,9 +243,27 @@ void Engine::enableHooks(GameObject* o, bool enable) {
   }
 }
 
+bool Engine::wakePendingAt(const GameObject* o) const {
+  for (; o; o = o->parent_)
+    if (o->wakePending_) return true;
+  return false;
+}
+
+void Engine::wakeCreated() {
+  while (!created_.empty()) {
+    const auto batch = std::exchange(created_, {});
+    for (const auto& w : batch) {
+      GameObject* o = w.get();
+      if (!o || !o->wakePending_) continue;
+      o->wakePending_ = false;
+      if (!wakePendingAt(o)) wake(o);  // under another new object, it wakes with that one
+    }
+  }
+}
+
 void Engine::notifyActiveChanged(GameObject* o, bool wasActive) {
   const bool now = o->activeInHierarchy();
-  if (now == wasActive || o->destroyPending_) return;
+  if (now == wasActive || o->destroyPending_ || wakePendingAt(o)) return;
   enableHooks(o, now);
 }
 
@@ -450,6 +474,7 @@ void Engine::callOperation(Component& c, const std::string& op, const Arg& arg) 
 
 void Engine::runPhase(void (System::*phase)(Engine&)) {
   for (auto& s : systems_) (s.get()->*phase)(*this);
+  wakeCreated();
 }
 
 void Engine::frame(float realDt) {
@@ -460,9 +485,16 @@ void Engine::frame(float realDt) {
   clock_.deltaTime = realDt * clock_.timeScale;
   clock_.time += clock_.deltaTime;
   clock_.realtime += realDt;
+  // Cleared however the frame ends (a scripted call may throw out of it).
+  struct InFrame {
+    bool& flag;
+    explicit InFrame(bool& f) : flag(f) { flag = true; }
+    ~InFrame() { flag = false; }
+  } inFrame(inFrame_);
 
   runPhase(&System::input);
   runStarts();
+  wakeCreated();
   runPhase(&System::calls);
   runPhase(&System::press);
 
@@ -476,6 +508,7 @@ void Engine::frame(float realDt) {
       Component* c = components_[i];
       if (c->started_ && c->alive() && c->isActiveAndEnabled()) c->FixedUpdate();
     }
+    wakeCreated();
     runPhase(&System::fixedStep);
   }
   if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;  // a long stall: drop the backlog
@@ -487,8 +520,10 @@ void Engine::frame(float realDt) {
       if (c->started_ && c->alive() && c->isActiveAndEnabled()) c->Update();
     }
   }
+  wakeCreated();
   runDelayed();
   runSequences(false);
+  wakeCreated();
   {
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -496,10 +531,12 @@ void Engine::frame(float realDt) {
       if (c->started_ && c->alive() && c->isActiveAndEnabled()) c->LateUpdate();
     }
   }
+  wakeCreated();
   runPhase(&System::lateUpdate);
   runPhase(&System::tweens);
   runPhase(&System::render);
   runSequences(true);
+  wakeCreated();
   runPhase(&System::endOfFrame);
   flushDestroyed();
   if (!pendingScene_.empty()) {

@@ -295,6 +295,34 @@ TEST_F(EngineTest, TemplatesWiredEventsAndKeptObjects) {
   EXPECT_EQ(engine.sceneName(), "Other");
 }
 
+/// Makes a "Ball" in its first Update and notes when the call that made it returns.
+class Spawner : public Component {
+ public:
+  static void describe(Describe<Spawner>&) {}
+  void Update() override {
+    if (made_) return;
+    made_ = engine().Instantiate(engine().LoadTemplate("Ball"), {0, 0, 0});
+    made_->SetActive(true);  // showing it before its wake point changes nothing
+    g_events.push_back("spawner:made");
+  }
+  GameObject* made_ = nullptr;
+};
+
+TEST_F(EngineTest, ObjectsMadeDuringAFrameWakeAtTheNextWakePoint) {
+  registry().add<Spawner>("Spawner");
+  load(R"({"templates": {"Ball": {"name": "Ball", "components": [{"type": "Recorder", "label": "ball"}]}},
+           "objects": [{"name": "S", "components": [{"type": "Spawner"}, {"type": "Recorder", "label": "s"}]}]})");
+  take();
+  engine.frame(0.02f);
+  // Made inside Spawner's Update, woken once every Update of the frame has run, started the
+  // next frame.
+  EXPECT_EQ(take(), (std::vector<std::string>{"s:Start", "spawner:made", "s:Update", "ball:Awake", "ball:OnEnable",
+                                              "s:LateUpdate"}));
+  engine.frame(0.02f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"ball:Start", "s:Update", "ball:Update", "s:LateUpdate",
+                                              "ball:LateUpdate"}));
+}
+
 TEST_F(EngineTest, DeeplyNestedChildrenAreRefused) {
   std::string text = R"({"objects": [)";
   for (int i = 0; i < 100; ++i) text += R"({"name": "n", "children": [)";
