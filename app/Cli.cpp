@@ -25,7 +25,7 @@ const char* usageText() {
   return "usage: mimicat [--scene NAME] [--headless] [--frames N] [--dt SECONDS] [--seed N]\n"
          "               [--data-dir DIR] [--pref KEY=VALUE]... [--input FILE]\n"
          "               [--screenshot FILE.png] [--dump FILE.json] [--size WxH]\n"
-         "               [--audio-out FILE.wav] [--real-audio] [--mic FILE.wav]\n";
+         "               [--audio-out FILE.wav] [--real-audio] [--mic FILE.wav] [--control]\n";
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -82,6 +82,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     } else if (a == "--mic") {
       o.mic = value();
       if (o.mic.empty()) throw UsageError("--mic needs a WAV file");
+    } else if (a == "--control") {
+      o.control = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else {
@@ -93,83 +95,91 @@ Options parseOptions(const std::vector<std::string>& args) {
     throw UsageError("--audio-out needs --headless and cannot go with --real-audio");
   // A window always hears the real microphone.
   if (!o.help && !o.mic.empty() && !o.headless) throw UsageError("--mic needs --headless");
+  // A bot steps the frames itself; a window's frames follow the clock.
+  if (!o.help && o.control && !o.headless) throw UsageError("--control needs --headless");
   return o;
 }
 
-std::vector<ScriptEvent> parseScript(const std::string& text, const std::string& name) {
+bool parseScriptLine(const std::string& line, int lineNo, const std::string& name, ScriptEvent& out) {
   static const std::set<std::string> kKeys = {"A", "D", "Left", "Right", "Up", "Down", "Space"};
+  std::string raw = line;
+  if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+  std::istringstream ls(raw);
+  std::vector<std::string> w;
+  for (std::string t; ls >> t;) w.push_back(t);
+  if (w.empty()) return false;
+  const std::string where = name + ":" + std::to_string(lineNo) + ": ";
+  auto fail = [&](const std::string& why) -> void { throw UsageError(where + why + " in '" + raw + "'"); };
+  ScriptEvent e{};
+  e.line = lineNo;
+  try {
+    e.frame = number<long>("the frame", w[0]);
+  } catch (const UsageError&) {
+    fail("a line starts with a frame number");
+  }
+  if (e.frame < 1) fail("frames count from 1");
+  if (w.size() < 2) fail("missing event");
+  const std::string& kind = w[1];
+  auto coords = [&](std::size_t at) {
+    e.x = number<float>("X", w[at]);
+    e.y = number<float>("Y", w[at + 1]);
+    e.hasPos = true;
+  };
+  try {
+    if (kind == "pointer") {
+      if (w.size() != 4) fail("'pointer' needs X Y");
+      e.kind = ScriptEvent::Kind::Pointer;
+      coords(2);
+    } else if (kind == "down" || kind == "up") {
+      if (w.size() != 2 && w.size() != 4) fail("'" + kind + "' takes nothing or X Y");
+      e.kind = kind == "down" ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Up;
+      if (w.size() == 4) coords(2);
+    } else if (kind == "key") {
+      if (w.size() != 4 || (w[3] != "down" && w[3] != "up")) fail("'key' needs NAME down|up");
+      if (!kKeys.count(w[2])) fail("unknown key '" + w[2] + "'");
+      e.kind = ScriptEvent::Kind::Key;
+      e.key = w[2];
+      e.keyDown = w[3] == "down";
+    } else if (kind == "click") {
+      if (w.size() != 3) fail("'click' needs PATH");
+      e.kind = ScriptEvent::Kind::Click;
+      e.path = w[2];
+    } else if (kind == "call") {
+      if (w.size() != 4 && w.size() != 5) fail("'call' needs PATH COMPONENT.OPERATION [ARG]");
+      e.kind = ScriptEvent::Kind::Call;
+      e.path = w[2];
+      const auto dot = w[3].find('.');
+      if (dot == std::string::npos || dot == 0 || dot + 1 == w[3].size()) fail("'call' needs COMPONENT.OPERATION");
+      e.component = w[3].substr(0, dot);
+      e.operation = w[3].substr(dot + 1);
+      if (w.size() == 5) {
+        e.arg = w[4];
+        e.hasArg = true;
+      }
+    } else if (kind == "screenshot" || kind == "dump") {
+      if (w.size() != 3) fail("'" + kind + "' needs FILE");
+      e.kind = kind == "screenshot" ? ScriptEvent::Kind::Screenshot : ScriptEvent::Kind::Dump;
+      e.file = w[2];
+    } else {
+      fail("unknown event '" + kind + "'");
+    }
+  } catch (const UsageError& err) {
+    const std::string msg = err.what();
+    if (msg.rfind(name, 0) == 0) throw;
+    fail(msg);
+  }
+  out = std::move(e);
+  return true;
+}
+
+std::vector<ScriptEvent> parseScript(const std::string& text, const std::string& name) {
   std::vector<ScriptEvent> out;
   std::istringstream in(text);
   std::string raw;
   int lineNo = 0;
   while (std::getline(in, raw)) {
-    ++lineNo;
-    if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
-    std::istringstream ls(raw);
-    std::vector<std::string> w;
-    for (std::string t; ls >> t;) w.push_back(t);
-    if (w.empty()) continue;
-    const std::string where = name + ":" + std::to_string(lineNo) + ": ";
-    auto fail = [&](const std::string& why) -> void { throw UsageError(where + why + " in '" + raw + "'"); };
-    ScriptEvent e{};
-    e.line = lineNo;
-    try {
-      e.frame = number<long>("the frame", w[0]);
-    } catch (const UsageError&) {
-      fail("a line starts with a frame number");
-    }
-    if (e.frame < 1) fail("frames count from 1");
-    if (w.size() < 2) fail("missing event");
-    const std::string& kind = w[1];
-    auto coords = [&](std::size_t at) {
-      e.x = number<float>("X", w[at]);
-      e.y = number<float>("Y", w[at + 1]);
-      e.hasPos = true;
-    };
-    try {
-      if (kind == "pointer") {
-        if (w.size() != 4) fail("'pointer' needs X Y");
-        e.kind = ScriptEvent::Kind::Pointer;
-        coords(2);
-      } else if (kind == "down" || kind == "up") {
-        if (w.size() != 2 && w.size() != 4) fail("'" + kind + "' takes nothing or X Y");
-        e.kind = kind == "down" ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Up;
-        if (w.size() == 4) coords(2);
-      } else if (kind == "key") {
-        if (w.size() != 4 || (w[3] != "down" && w[3] != "up")) fail("'key' needs NAME down|up");
-        if (!kKeys.count(w[2])) fail("unknown key '" + w[2] + "'");
-        e.kind = ScriptEvent::Kind::Key;
-        e.key = w[2];
-        e.keyDown = w[3] == "down";
-      } else if (kind == "click") {
-        if (w.size() != 3) fail("'click' needs PATH");
-        e.kind = ScriptEvent::Kind::Click;
-        e.path = w[2];
-      } else if (kind == "call") {
-        if (w.size() != 4 && w.size() != 5) fail("'call' needs PATH COMPONENT.OPERATION [ARG]");
-        e.kind = ScriptEvent::Kind::Call;
-        e.path = w[2];
-        const auto dot = w[3].find('.');
-        if (dot == std::string::npos || dot == 0 || dot + 1 == w[3].size()) fail("'call' needs COMPONENT.OPERATION");
-        e.component = w[3].substr(0, dot);
-        e.operation = w[3].substr(dot + 1);
-        if (w.size() == 5) {
-          e.arg = w[4];
-          e.hasArg = true;
-        }
-      } else if (kind == "screenshot" || kind == "dump") {
-        if (w.size() != 3) fail("'" + kind + "' needs FILE");
-        e.kind = kind == "screenshot" ? ScriptEvent::Kind::Screenshot : ScriptEvent::Kind::Dump;
-        e.file = w[2];
-      } else {
-        fail("unknown event '" + kind + "'");
-      }
-    } catch (const UsageError& err) {
-      const std::string msg = err.what();
-      if (msg.rfind(name, 0) == 0) throw;
-      fail(msg);
-    }
-    out.push_back(std::move(e));
+    ScriptEvent e;
+    if (parseScriptLine(raw, ++lineNo, name, e)) out.push_back(std::move(e));
   }
   return out;
 }

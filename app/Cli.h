@@ -28,6 +28,7 @@ struct Options {
   std::string audioOut;    // a WAV of everything the headless run rendered
   bool realAudio = false;  // headless, but on the sound card instead of the loopback renderer
   std::string mic;         // a WAV the headless run's microphone hears
+  bool control = false;    // headless, stepped by commands read from standard input
   bool help = false;
 };
 
@@ -53,5 +54,8 @@ struct ScriptEvent {
 
 /// Parses an input script; `name` is used in errors ("FILE:LINE: ...").
 std::vector<ScriptEvent> parseScript(const std::string& text, const std::string& name);
+/// Parses one script line numbered `lineNo`; false for a blank or comment line (throws
+/// UsageError for a malformed one).
+bool parseScriptLine(const std::string& line, int lineNo, const std::string& name, ScriptEvent& out);
 
 }  // namespace app

@@ -9,11 +9,24 @@
 #include "platform/core/Engine.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/standard/Standard.h"
 #include "voice/VoiceComponents.h"
 
 namespace {
 
 constexpr float kDt = 1.f / 60.f;
+
+class Draw : public eng::System {
+ public:
+  explicit Draw(eng::RenderDevice& d) : device_(d) {}
+  void render(eng::Engine& e) override {
+    eng::drawScene(e, device_);
+    device_.endFrame();
+  }
+
+ private:
+  eng::RenderDevice& device_;
+};
 
 std::unique_ptr<eng::Engine> makeEngine(const char* scene) {
   eng::registerEngineComponents();
@@ -37,12 +50,7 @@ void frames(benchmark::State& state, const char* scene, bool render) {
     state.SkipWithError(error.c_str());
     return;
   }
-  if (render) {
-    e->onRender = [&] {
-      eng::drawScene(*e, *device);
-      device->endFrame();
-    };
-  }
+  if (render) e->addSystem<Draw>(*device);
   for (auto _ : state) {
     e->frame(kDt);
     // Keep the meters from emptying so every frame does the same work.

@@ -13,7 +13,7 @@
 #include "pet/PetComponents.h"
 #include "platform/audio/Microphone.h"
 #include "platform/core/Engine.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/standard/Standard.h"
 #include "voice/AdvancedSpeechRepeater.h"
 #include "voice/VoiceComponents.h"
 

@@ -4,6 +4,7 @@
 #include "pet/FeaturesController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 
@@ -40,7 +41,7 @@ void ShowerController::OnDisable() {
 
 void ShowerController::Update() {
   if (eng::Camera* cam = eng::Camera::main())
-    fingerPos_ = cam->ScreenPointToRay(eng::engine().input().pointer()).GetPoint(kFingerDistance);
+    fingerPos_ = cam->ScreenPointToRay(eng::input(eng::engine()).pointer()).GetPoint(kFingerDistance);
   if (auto* sock = currentobj.get()) sock->transform.setPosition(fingerPos_);
   if (iswater)
     if (auto* parent = bubblesParent.get())
@@ -90,7 +91,7 @@ void Calcetin::OnTriggerExit(eng::Component* other) {
 }
 
 void Shower::Update() {
-  if (eng::engine().input().keyDown("Space")) On = !On;
+  if (eng::input(eng::engine()).keyDown("Space")) On = !On;
   eng::ParticleSystem* fx = effect.get();
   eng::AudioSource* sound = aud.get();
   if (auto* a = anim_.get()) a->SetBool("ShowerOn", On);

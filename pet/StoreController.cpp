@@ -7,6 +7,7 @@
 #include "pet/StoredKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/input/Input.h"
 #include "platform/render/ScreenFade.h"
 #include "platform/storage/Settings.h"
 
@@ -117,7 +118,7 @@ void StoreController::Start() {
 void StoreController::Update() {
   if (auto* t = moneyTMP.get()) t->text = std::to_string(money);
   if (auto* cam = camera.get()) {
-    const eng::Ray ray = cam->ScreenPointToRay(eng::engine().input().pointer());
+    const eng::Ray ray = cam->ScreenPointToRay(eng::input(eng::engine()).pointer());
     fingerPos = ray.GetPoint(foodDistance);
   }
   if (auto* f = currentfood.get()) f->transform.setPosition(fingerPos);

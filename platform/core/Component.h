@@ -22,6 +22,8 @@ class Component : public Object {
   bool enabled() const { return enabled_; }
   void setEnabled(bool e);
   bool isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
+  /// Creation order within its engine: a later component has a larger serial.
+  long serial() const { return serial_; }
 
   // Moments, in the order the engine calls them.
   virtual void Awake() {}
@@ -65,6 +67,7 @@ class Component : public Object {
   bool awoken_ = false;
   bool started_ = false;
   bool startQueued_ = false;
+  long serial_ = 0;
   bool enableNotified_ = false;  // OnEnable ran and OnDisable has not: hooks never run twice
 };
 

@@ -5,21 +5,20 @@
 //  - A scene load builds and checks every object first; a bad file changes nothing. Then the old
 //    scene is destroyed (kept objects stay) and each new active object, depth first, wakes: for
 //    each component Awake, then OnEnable. Inactive objects wake when first shown.
-//  - A frame: time advances; queued input applies; Start runs for components that have not
-//    started (once, before their first update); scripted calls; presses; fixed steps of 0.02 s
-//    as the scaled time requires (FixedUpdate, then physics); Update; delayed calls and timed
-//    sequences; LateUpdate; late systems (visibility); drawing; end-of-frame waits; the dump
-//    hook; deferred destruction (OnDisable, then OnDestroy, children first; weak references
-//    read as none from here on); a scene load asked for during the frame; the commit of the
-//    settings written during the frame (and that load), all in one transaction.
+//  - A frame: time advances, then the phases of platform/core/System.h run with the component
+//    moments between them: Start for components that have not started (once, before their
+//    first update); fixed steps of 0.02 s as the scaled time requires (FixedUpdate, then the
+//    physics systems); Update; delayed calls and timed sequences; LateUpdate; end-of-frame waits;
+//    deferred destruction (OnDisable, then OnDestroy, children first; weak references read as
+//    none from here on); a scene load asked for during the frame.
 //  - Hiding an object calls OnDisable on what it hides and stops their timed sequences;
 //    showing it calls OnEnable (and Awake the first time).
 #pragma once
 
 #include <deque>
-#include <map>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -28,11 +27,12 @@
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
-#include "platform/input/Input.h"
+#include "platform/core/System.h"
 
 namespace eng {
 
 class Settings;
+struct BuiltScene;
 class RenderDevice;
 class Camera;
 
@@ -75,7 +75,9 @@ class Engine {
 
   // --- Objects --------------------------------------------------------------------------
   GameObject* CreateObject(const std::string& name, GameObject* parent = nullptr);
-  /// Makes an object from a template at a world position and rotation; it wakes at once.
+  /// Makes an object from a template at a world position and rotation. Outside a frame it wakes
+  /// at once; during a frame it is in the scene at once (found, parented, shown or hidden) but
+  /// wakes at the frame's next wake point, after the call that made it has returned.
   GameObject* Instantiate(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent = nullptr);
   /// Makes an object from a template at a world position, keeping the template's own rotation.
   GameObject* Instantiate(const TemplateRef& t, Vec3 position, GameObject* parent = nullptr);
@@ -94,33 +96,51 @@ class Engine {
   std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
   template <class T>
   T* FindObjectOfType() const {
-    for (auto* c : components_)
-      if (auto* t = dynamic_cast<T*>(c); t && c->gameObject().activeInHierarchy() && !c->gameObject().destroyPending())
-        return t;
+    for (T* t : componentsOf<T>())
+      if (t->alive() && t->gameObject().activeInHierarchy() && !t->gameObject().destroyPending()) return t;
     return nullptr;
   }
   /// Every object, depth first, children in order.
   std::vector<GameObject*> allObjects() const;
 
   // --- The frame ------------------------------------------------------------------------
-  /// Queues input for the start of the next frame.
-  void queueInput(const InputEvent& e) { pendingInput_.push_back(e); }
   /// Runs one frame of `realDt` real seconds (the frame time before the time scale).
   void frame(float realDt);
-  /// Hooks into the frame, in the order they run: after starts (scripted calls), presses (UI,
-  /// pressed colliders), after each fixed step (physics), after late updates, drawing, and the
-  /// very end (dumps).
-  std::vector<std::function<void()>> earlySystems;  // after input, before starts (microphone)
-  std::function<void()> onFrameStart;
-  std::vector<std::function<void()>> pressSystems;
-  std::vector<std::function<void()>> fixedSystems;
-  std::vector<std::function<void()>> lateSystems;  // after late updates (visibility reports)
-  std::function<void()> onRender;
-  std::function<void()> onFrameEnd;
+
+  // --- Systems --------------------------------------------------------------------------
+  /// Adds a system; it takes part in every frame from the next phase on, after those added
+  /// before it.
+  template <class S, class... A>
+  S& addSystem(A&&... args) {
+    auto s = std::make_unique<S>(std::forward<A>(args)...);
+    S& ref = *s;
+    systems_.push_back(std::move(s));
+    return ref;
+  }
+  /// The first system of type S, or null.
+  template <class S>
+  S* system() const {
+    for (const auto& s : systems_)
+      if (auto* t = dynamic_cast<S*>(s.get())) return t;
+    return nullptr;
+  }
+  /// Every live or just-destroyed component that is a T, in creation order. Kept up to date
+  /// as components come and go (the first call for a type builds its list); check alive().
+  template <class T>
+  const std::vector<T*>& componentsOf() const {
+    const std::size_t index = poolIndex<T>;
+    if (index >= pools_.size()) pools_.resize(index + 1);
+    auto& slot = pools_[index];
+    if (!slot) {
+      auto pool = std::make_unique<Pool<T>>();
+      for (Component* c : components_) pool->offer(c);
+      slot = std::move(pool);
+    }
+    return static_cast<Pool<T>&>(*slot).items;
+  }
 
   Clock& clock() { return clock_; }
   const Clock& clock() const { return clock_; }
-  Input& input() { return input_; }
   std::mt19937& random() { return rng_; }
   void seed(unsigned s) { rng_.seed(s); }
   /// Uniform float in [a, b).
@@ -145,7 +165,7 @@ class Engine {
 
   /// Calls an operation as a control would (throws std::invalid_argument when unknown).
   static void callOperation(Component& c, const std::string& op, const Arg& arg);
-  /// Every component, in creation order (systems such as rendering walk it).
+  /// Every component, in creation order.
   const std::vector<Component*>& components() const { return components_; }
 
   // --- Lifecycle plumbing ---------------------------------------------------------------
@@ -156,6 +176,26 @@ class Engine {
   void removeRoot(GameObject* o);
 
  private:
+  static std::size_t nextPoolIndex();
+  // A small number per component type asked for, so finding its list is an index, not a lookup.
+  template <class T>
+  static inline const std::size_t poolIndex = nextPoolIndex();
+
+  struct PoolBase {
+    virtual ~PoolBase() = default;
+    virtual void offer(Component* c) = 0;
+    virtual void prune() = 0;
+  };
+  template <class T>
+  struct Pool final : PoolBase {
+    std::vector<T*> items;
+    void offer(Component* c) override {
+      if (auto* t = dynamic_cast<T*>(c)) items.push_back(t);
+    }
+    void prune() override {
+      std::erase_if(items, [](T* t) { return !t->alive(); });
+    }
+  };
   struct Running {
     Weak<Component> owner;
     std::string name;
@@ -168,17 +208,14 @@ class Engine {
     double at;
   };
 
- public:
-  struct Built;
-
- private:
-
-  std::unique_ptr<Built> build(const std::string& file, const Json& doc);
-  /// Reads and builds the scene file of `name` (throws SceneError).
-  std::unique_ptr<Built> buildNamed(const std::string& name);
-  void install(std::unique_ptr<Built> b, const std::string& name);
+  void install(std::unique_ptr<BuiltScene> b, const std::string& name);
   void wake(GameObject* o);
   void enableHooks(GameObject* o, bool enable);
+  void enableComponent(Component* c);
+  /// The wake point: objects made since the last one wake, in the order they were made.
+  void wakeCreated();
+  bool wakePendingAt(const GameObject* o) const;
+  void disableComponent(Component* c);
   void runStarts();
   void runSequences(bool endOfFrame);
   void runDelayed();
@@ -186,6 +223,8 @@ class Engine {
   void destroyNow(GameObject* o);
   void destroyComponentNow(Component* c);
   void collectAll(GameObject* o, std::vector<GameObject*>& out) const;
+  void addToLists(Component* c);
+  void runPhase(void (System::*phase)(Engine&));
 
   std::filesystem::path assetDir_;
   std::string sceneName_;
@@ -198,10 +237,10 @@ class Engine {
   std::deque<Running> running_;
   std::vector<Delayed> delayed_;
   std::string pendingScene_;
-  std::vector<InputEvent> pendingInput_;
+  std::vector<std::unique_ptr<System>> systems_;
+  mutable std::vector<std::unique_ptr<PoolBase>> pools_;  // by poolIndex; empty until asked for
   std::map<std::string, TemplateRef> templateCache_;
   Clock clock_;
-  Input input_;
   std::mt19937 rng_{1};
   double fixedAccumulator_ = 0;
   Settings* settings_ = nullptr;
@@ -209,6 +248,9 @@ class Engine {
   Vec2 screenSize_{540, 960};
   Engine* previous_ = nullptr;
   bool loading_ = false;
+  long lastSerial_ = 0;
+  bool inFrame_ = false;
+  std::vector<Weak<GameObject>> created_;  // made during the frame, waiting for the wake point
 };
 
 /// Shorthands for game code.

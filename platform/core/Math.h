@@ -1,4 +1,4 @@
-// Small value types shared across the engine: colours and glm vectors.
+// Small value types shared across the engine: glm vectors, colours, rectangles and rays.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -20,6 +20,12 @@ struct Rect {
   float x = 0, y = 0, w = 0, h = 0;
   bool contains(Vec2 p) const { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
   Vec2 center() const { return {x + w * 0.5f, y + h * 0.5f}; }
+};
+
+struct Ray {
+  Vec3 origin;
+  Vec3 direction;  // unit length
+  Vec3 GetPoint(float d) const { return origin + direction * d; }
 };
 
 }  // namespace eng

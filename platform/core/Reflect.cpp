@@ -169,20 +169,38 @@ void callObjectOp(GameObject& o, const std::string& name, const Arg& arg) {
   if (name == "SetActive") o.SetActive(std::get<bool>(arg));
 }
 
+std::optional<BoundOp> findOperation(GameObject& o, const std::string& component, const std::string& operation,
+                                     std::string& error) {
+  if (component == kObjectOps) {
+    if (const OpInfo* op = objectOp(operation)) return BoundOp{&o, nullptr, op};
+    error = "unknown operation '" + component + "." + operation + "'";
+    return std::nullopt;
+  }
+  Component* target = findComponentOf(&o, [&](Component* c) { return c->alive() && c->type().name == component; });
+  if (!target) {
+    error = "object '" + pathOf(&o) + "' has no component '" + component + "'";
+    return std::nullopt;
+  }
+  const OpInfo* op = target->type().op(operation);
+  if (!op) {
+    error = "unknown operation '" + component + "." + operation + "'";
+    return std::nullopt;
+  }
+  return BoundOp{&o, target, op};
+}
+
+void BoundOp::call(const Arg& arg) const {
+  if (component) op->call(*component, arg);
+  else callObjectOp(*object, op->name, arg);
+}
+
 void Event::Invoke() const {
+  std::string missing;
   for (const auto& b : bindings) {
     GameObject* t = b.target.get();
     if (!t) continue;  // its target has been destroyed
-    if (b.component == kObjectOps) {
-      callObjectOp(*t, b.operation, b.arg);
-      continue;
-    }
-    for (auto& c : t->components()) {
-      if (c->type().name != b.component) continue;
-      const OpInfo* op = c->type().op(b.operation);
-      if (op) op->call(*c, b.arg);
-      break;
-    }
+    // The scene was checked at load; a component removed since then just is not called.
+    if (const auto bound = findOperation(*t, b.component, b.operation, missing)) bound->call(b.arg);
   }
   listeners_.emit();
 }

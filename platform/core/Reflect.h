@@ -65,6 +65,22 @@ struct OpInfo;
 const OpInfo* objectOp(const std::string& name);
 void callObjectOp(GameObject& o, const std::string& name, const Arg& arg);
 
+class Component;
+/// An operation found by name on an object, ready to call: a component's, or, with no
+/// component, the object's own.
+struct BoundOp {
+  GameObject* object = nullptr;
+  Component* component = nullptr;
+  const OpInfo* op = nullptr;
+  /// Calls it with an argument already parsed for its kind (op->arg).
+  void call(const Arg& arg) const;
+};
+/// The one lookup of "COMPONENT.OPERATION" on an object, for wired events and for scripts alike:
+/// the first live component whose type is named `component`, or the object's own operations for
+/// "GameObject". Empty with `error` saying what is missing.
+std::optional<BoundOp> findOperation(GameObject& o, const std::string& component, const std::string& operation,
+                                     std::string& error);
+
 /// A scene-wired event: callbacks configured in the scene (and listeners added by code).
 class Event {
  public:

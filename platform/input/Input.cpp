@@ -1,6 +1,8 @@
 // Input state: events in, per-frame queries out.
 #include "platform/input/Input.h"
 
+#include "platform/core/Engine.h"
+
 namespace eng {
 
 namespace {
@@ -54,6 +56,21 @@ bool Input::buttonDown(const std::string& name) const {
 bool Input::buttonUp(const std::string& name) const {
   const char* k = keyOfButton(name);
   return k && keyUp(k);
+}
+
+void InputSystem::input(Engine&) {
+  for (const auto& e : pending_) state_.apply(e);
+  pending_.clear();
+}
+
+Input& input(Engine& e) {
+  InputSystem* s = e.system<InputSystem>();
+  return (s ? *s : e.addSystem<InputSystem>()).state();
+}
+
+void queueInput(Engine& e, const InputEvent& ev) {
+  InputSystem* s = e.system<InputSystem>();
+  (s ? *s : e.addSystem<InputSystem>()).queue(ev);
 }
 
 }  // namespace eng

@@ -3,8 +3,10 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/System.h"
 #include "platform/input/InputEvent.h"
 
 namespace eng {
@@ -38,5 +40,24 @@ class Input {
   bool held_ = false, pressed_ = false, released_ = false, quit_ = false;
   std::set<std::string> keys_, keysDown_, keysUp_;
 };
+
+/// Owns the input state of one engine: events queued between frames apply as the frame
+/// begins, and what happened "this frame" is forgotten once it is done.
+class InputSystem : public System {
+ public:
+  void queue(const InputEvent& e) { pending_.push_back(e); }
+  Input& state() { return state_; }
+  void input(Engine&) override;
+  void frameDone(Engine&) override { state_.endFrame(); }
+
+ private:
+  Input state_;
+  std::vector<InputEvent> pending_;
+};
+
+/// The input state of `e` (its InputSystem's; one is added if it has none).
+Input& input(Engine& e);
+/// Queues an event for the start of the next frame of `e`.
+void queueInput(Engine& e, const InputEvent& ev);
 
 }  // namespace eng

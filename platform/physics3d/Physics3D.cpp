@@ -12,7 +12,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/ui/Ui.h"
+#include "platform/input/Input.h"
 
 namespace eng {
 
@@ -90,19 +90,10 @@ void tellObject(GameObject& o, const std::function<void(Component&)>& hook,
 
 // --- Triggers ----------------------------------------------------------------------------
 
-struct TriggerPair {
-  Weak<Collider3D> a, b;
-};
 using PairKey = std::pair<const Collider3D*, const Collider3D*>;
 
 PairKey keyOf(const Collider3D* a, const Collider3D* b) {
   return std::less<const Collider3D*>{}(a, b) ? PairKey{a, b} : PairKey{b, a};
-}
-
-/// The pairs that overlapped at the last step, per engine, in the order they began.
-std::map<const Engine*, std::vector<TriggerPair>>& touchingPairs() {
-  static std::map<const Engine*, std::vector<TriggerPair>> pairs;
-  return pairs;
 }
 
 struct Placed {
@@ -125,14 +116,14 @@ void reportSide(const Weak<Collider3D>& self, const Weak<Collider3D>& other, boo
 
 }  // namespace
 
-void stepTriggers3D(Engine& e) {
-  std::vector<TriggerPair>& touching = touchingPairs()[&e];
+void Triggers3DSystem::fixedStep(Engine& e) {
+  using TriggerPair = Pair;
+  std::vector<TriggerPair>& touching = touching_;
   // Once a collider is gone its address may be reused, so its pairs must not survive as keys.
   std::erase_if(touching, [](const TriggerPair& p) { return !p.a || !p.b; });
 
   std::vector<Placed> placed;
-  for (Component* c : e.components()) {
-    auto* col = dynamic_cast<Collider3D*>(c);
+  for (Collider3D* col : e.componentsOf<Collider3D>()) {
     if (!takesPart(col)) continue;
     Shape3D shape = col->worldShape();
     const Sphere3D bounds = boundingSphere(shape);
@@ -195,8 +186,7 @@ std::optional<RaycastHit> raycast3D(const Ray& ray, float maxDistance, bool hitT
   if (!(maxDistance >= 0)) return std::nullopt;
   const Ray unit{ray.origin, ray.direction / len};
   std::optional<RaycastHit> best;
-  for (Component* c : engine().components()) {
-    auto* col = dynamic_cast<Collider3D*>(c);
+  for (Collider3D* col : engine().componentsOf<Collider3D>()) {
     if (!takesPart(col) || (col->isTrigger && !hitTriggers)) continue;
     const auto d = rayDistance(unit, col->worldShape());
     if (!d || *d > maxDistance || (best && *d >= best->distance)) continue;
@@ -207,43 +197,23 @@ std::optional<RaycastHit> raycast3D(const Ray& ray, float maxDistance, bool hitT
 
 // --- Presses -----------------------------------------------------------------------------
 
-namespace {
-
-/// The object a press landed on and that waits for its release, per engine.
-std::map<const Engine*, Weak<GameObject>>& pressedObjects() {
-  static std::map<const Engine*, Weak<GameObject>> pressed;
-  return pressed;
-}
-
-/// How far along the ray the camera's far plane lies: presses reach no further than it draws.
-float reachOf(const Camera& cam, const Ray& ray) {
-  const Vec3 forward = glm::normalize(cam.transform().rotation() * Vec3(0, 0, 1));
-  const float along = glm::dot(ray.direction, forward);
-  const float depth = cam.farClipPlane - glm::dot(ray.origin - cam.transform().position(), forward);
-  if (!(along > 0)) return std::numeric_limits<float>::infinity();
-  return std::max(0.f, depth / along);
-}
-
-GameObject* objectUnder(Vec2 pixel) {
-  if (ui::buttonAt(pixel)) return nullptr;
-  const Camera* cam = Camera::main();
-  if (!cam || !cam->pixelRect().contains(pixel)) return nullptr;
-  const Ray ray = cam->ScreenPointToRay(pixel);
-  const auto hit = raycast3D(ray, reachOf(*cam, ray));
+GameObject* Presses3DSystem::objectUnder(Vec2 pixel) const {
+  if (blocked_ && blocked_(pixel)) return nullptr;
+  const auto ray = ray_ ? ray_(pixel) : std::nullopt;
+  if (!ray) return nullptr;
+  const auto hit = raycast3D(ray->first, ray->second);
   return hit ? &hit->collider->gameObject() : nullptr;
 }
 
-}  // namespace
-
-void handlePresses3D(Engine& e) {
-  const Input& in = e.input();
+void Presses3DSystem::press(Engine& e) {
+  const Input& in = eng::input(e);
   if (in.pointerPressedThisFrame()) {
     GameObject* o = objectUnder(in.pointer());
-    pressedObjects()[&e] = o;
+    pressed_ = o;
     if (o) tellObject(*o, [](Component& c) { c.OnMouseDown(); });
   }
   if (in.pointerReleasedThisFrame()) {
-    const Weak<GameObject> target = std::exchange(pressedObjects()[&e], nullptr);
+    const Weak<GameObject> target = std::exchange(pressed_, nullptr);
     if (GameObject* o = target.get()) tellObject(*o, [](Component& c) { c.OnMouseUp(); });
   }
 }

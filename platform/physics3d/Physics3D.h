@@ -1,11 +1,13 @@
 // The 3D collision layer: box and sphere colliders, trigger reports, rays and presses on colliders.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/System.h"
 #include "platform/physics3d/Shapes3D.h"
-#include "platform/render/Camera.h"
 
 namespace eng {
 
@@ -47,12 +49,21 @@ void registerPhysics3DComponents();
 /// Whether the two colliders' world shapes touch or overlap.
 bool overlaps(const Collider3D& a, const Collider3D& b);
 
-/// Compares this step's trigger overlaps with the last step's and reports what changed:
-/// OnTriggerEnter / OnTriggerExit(other collider) on every enabled component of both objects.
-/// A pair needs one trigger, two enabled colliders on two different active objects; a side
-/// turned off ends its pairs with a leave, a collider destroyed outright ends them silently
-/// (nothing is left to name). An engine fixed system, run after every fixed step.
-void stepTriggers3D(Engine& e);
+/// After every fixed step, compares the step's trigger overlaps with the last step's and
+/// reports what changed: OnTriggerEnter / OnTriggerExit(other collider) on every enabled
+/// component of both objects. A pair needs one trigger, two enabled colliders on two different
+/// active objects; a side turned off ends its pairs with a leave, a collider destroyed outright
+/// ends them silently (nothing is left to name).
+class Triggers3DSystem : public System {
+ public:
+  void fixedStep(Engine& e) override;
+
+ private:
+  struct Pair {
+    Weak<Collider3D> a, b;
+  };
+  std::vector<Pair> touching_;  // the pairs that overlapped at the last step, in the order they began
+};
 
 /// The nearest collider a ray enters.
 struct RaycastHit {
@@ -65,9 +76,25 @@ struct RaycastHit {
 /// colliders the ray starts inside are not hit. A ray without a usable direction logs one line.
 std::optional<RaycastHit> raycast3D(const Ray& ray, float maxDistance, bool hitTriggers = true);
 
-/// Pointer presses on colliders, through the main camera: OnMouseDown on every enabled component
-/// of the object whose collider is nearest under the pointer, OnMouseUp on the same object at the
-/// release. Presses on a UI button stop there. An engine press system, run after the UI's.
-void handlePresses3D(Engine& e);
+/// Pointer presses on colliders: OnMouseDown on every enabled component of the object whose
+/// collider is nearest along the pointer's ray, OnMouseUp on the same object at the release.
+/// Where the rays come from (a camera) and what stops a press first (a UI button) are given by
+/// whoever installs it, so this layer needs neither; it runs after the UI's press system.
+class Presses3DSystem : public System {
+ public:
+  /// The ray under a window pixel and how far along it a press reaches; none off every view.
+  using PointerRay = std::function<std::optional<std::pair<Ray, float>>(Vec2 pixel)>;
+  /// Whether something in front of the colliders takes the press at a pixel.
+  using Blocked = std::function<bool(Vec2 pixel)>;
+
+  Presses3DSystem(PointerRay ray, Blocked blocked) : ray_(std::move(ray)), blocked_(std::move(blocked)) {}
+  void press(Engine& e) override;
+
+ private:
+  GameObject* objectUnder(Vec2 pixel) const;
+  PointerRay ray_;
+  Blocked blocked_;
+  Weak<GameObject> pressed_;  // where the press that is still held landed
+};
 
 }  // namespace eng

@@ -6,7 +6,6 @@
 #include <variant>
 
 #include "platform/core/Math.h"
-#include "platform/render/Camera.h"
 
 namespace eng {
 

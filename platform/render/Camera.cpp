@@ -20,9 +20,8 @@ void Camera::describe(Describe<Camera>& d) {
 Camera* Camera::main() {
   Engine& e = engine();
   Camera* first = nullptr;
-  for (auto* c : e.components()) {
-    auto* cam = dynamic_cast<Camera*>(c);
-    if (!cam || !cam->alive() || !cam->isActiveAndEnabled()) continue;
+  for (Camera* cam : e.componentsOf<Camera>()) {
+    if (!cam->alive() || !cam->isActiveAndEnabled()) continue;
     if (cam->gameObject().tag == "MainCamera") return cam;
     if (!first) first = cam;
   }

@@ -5,12 +5,6 @@
 
 namespace eng {
 
-struct Ray {
-  Vec3 origin;
-  Vec3 direction;  // unit length
-  Vec3 GetPoint(float d) const { return origin + direction * d; }
-};
-
 /// Looks along its local +Z with +Y up. Window pixels have their origin at the top left.
 class Camera : public Component {
  public:

@@ -5,50 +5,15 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "platform/anim/Animator.h"
-#include "platform/audio/Audio.h"
 #include "platform/core/AssetPath.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/ScreenFade.h"
-#include "platform/core/SceneLink.h"
-#include "platform/core/StartEvent.h"
-#include "platform/physics3d/Physics3D.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Ui.h"
 
 namespace eng {
-
-void registerEngineComponents() {
-  auto& r = registry();
-  r.add<Camera>("Camera");
-  r.add<SpriteRenderer>("SpriteRenderer");
-  r.add<ParticleSystem>("ParticleSystem");
-  r.add<Canvas>("Canvas");
-  r.add<CanvasGroup>("CanvasGroup");
-  r.add<RectTransform>("RectTransform");
-  r.add<Image>("Image");
-  r.add<Text>("Text");
-  r.add<Button>("Button");
-  r.add<PointerEvents>("PointerEvents");
-  r.add<SceneLink>("SceneLink");
-  r.add<StartEvent>("StartEvent");
-  r.add<ScreenFade>("ScreenFade");
-  registerPhysics3DComponents();
-  r.add<Animator>("Animator");
-  registerAudioComponents();
-}
-
-Vec2 screenPositionOf(const GameObject* o) {
-  Rect r;
-  if (ui::canvasOf(o) && ui::rectOf(o, r)) return r.center();
-  if (Camera* cam = Camera::main()) {
-    const Vec3 p = cam->WorldToScreenPoint(o->transform.position());
-    return {p.x, p.y};
-  }
-  return {0, 0};
-}
 
 namespace {
 
@@ -175,14 +140,13 @@ void drawUiObject(Engine& e, RenderDevice& d, const GameObject& o, float scale) 
 
 }  // namespace
 
-void reportVisibility(Engine& e) {
+void VisibilitySystem::lateUpdate(Engine& e) {
   std::vector<const Camera*> cams;
-  for (auto* c : e.components())
-    if (auto* cam = dynamic_cast<const Camera*>(c); cam && cam->alive() && cam->isActiveAndEnabled()) cams.push_back(cam);
+  for (const Camera* cam : e.componentsOf<Camera>())
+    if (cam->alive() && cam->isActiveAndEnabled()) cams.push_back(cam);
   std::vector<std::pair<Weak<GameObject>, bool>> changes;
-  for (auto* c : e.components()) {
-    auto* s = dynamic_cast<SpriteRenderer*>(c);
-    if (!s || !s->alive() || !s->isActiveAndEnabled()) continue;
+  for (SpriteRenderer* s : e.componentsOf<SpriteRenderer>()) {
+    if (!s->alive() || !s->isActiveAndEnabled()) continue;
     const float hw = s->size.x * 0.5f, hh = s->size.y * 0.5f;
     const Vec3 local[4] = {{-hw, hh, 0}, {hw, hh, 0}, {hw, -hh, 0}, {-hw, -hh, 0}};
     bool seen = false;
@@ -223,27 +187,28 @@ void drawScene(Engine& e, RenderDevice& d) {
   Camera* cam = Camera::main();
   d.beginFrame(cam ? cam->backgroundColor : Color{0, 0, 0, 1});
   if (cam) {
+    // Sorting order first; within one order, creation order.
     struct Item {
       int order;
-      std::size_t seq;
-      const Component* c;
+      long serial;
+      SpriteRenderer* sprite;
+      const ParticleSystem* particles;
     };
     std::vector<Item> items;
-    std::size_t seq = 0;
-    for (auto* c : e.components()) {
-      if (!c->alive() || !c->isActiveAndEnabled()) continue;
-      if (auto* s = dynamic_cast<const SpriteRenderer*>(c)) items.push_back({s->sortingOrder, seq++, c});
-      else if (auto* p = dynamic_cast<const ParticleSystem*>(c)) items.push_back({p->sortingOrder, seq++, c});
-    }
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
+    for (SpriteRenderer* s : e.componentsOf<SpriteRenderer>())
+      if (s->alive() && s->isActiveAndEnabled()) items.push_back({s->sortingOrder, s->serial(), s, nullptr});
+    for (const ParticleSystem* p : e.componentsOf<ParticleSystem>())
+      if (p->alive() && p->isActiveAndEnabled()) items.push_back({p->sortingOrder, p->serial(), nullptr, p});
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.order != b.order ? a.order < b.order : a.serial < b.serial; });
     for (const auto& it : items) {
-      if (auto* s = dynamic_cast<const SpriteRenderer*>(it.c)) drawSprite(e, d, *cam, *const_cast<SpriteRenderer*>(s));
-      else drawParticles(e, d, *cam, *static_cast<const ParticleSystem*>(it.c));
+      if (it.sprite) drawSprite(e, d, *cam, *it.sprite);
+      else drawParticles(e, d, *cam, *it.particles);
     }
   }
   std::vector<const Canvas*> canvases;
-  for (auto* c : e.components())
-    if (auto* cv = dynamic_cast<const Canvas*>(c); cv && cv->alive() && cv->isActiveAndEnabled()) canvases.push_back(cv);
+  for (const Canvas* cv : e.componentsOf<Canvas>())
+    if (cv->alive() && cv->isActiveAndEnabled()) canvases.push_back(cv);
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   const Vec2 screen = e.screenSize();
@@ -252,8 +217,8 @@ void drawScene(Engine& e, RenderDevice& d) {
     drawUiObject(e, d, cv->gameObject(), s);
   }
   // A fade covers everything, UI included.
-  for (auto* c : e.components())
-    if (auto* f = dynamic_cast<const ScreenFade*>(c); f && f->alive() && f->opacity > 0) {
+  for (const ScreenFade* f : e.componentsOf<ScreenFade>())
+    if (f->alive() && f->opacity > 0) {
       Color col = f->color;
       col.a *= f->opacity;
       d.fillRect({0, 0, screen.x, screen.y}, col);

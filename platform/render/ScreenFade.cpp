@@ -23,16 +23,16 @@ void ScreenFade::describe(Describe<ScreenFade>& d) {
 }
 
 ScreenFade* ScreenFade::active() {
-  for (auto* c : engine().components())
-    if (auto* f = dynamic_cast<ScreenFade*>(c); f && f->alive() && f->phase != Phase::Idle) return f;
+  for (ScreenFade* f : engine().componentsOf<ScreenFade>())
+    if (f->alive() && f->phase != Phase::Idle) return f;
   return nullptr;
 }
 
 void ScreenFade::FadeTo(const std::string& scene, Color color, float rate) {
   Engine& e = engine();
   ScreenFade* f = nullptr;
-  for (auto* c : e.components())
-    if (auto* s = dynamic_cast<ScreenFade*>(c); s && s->alive()) f = s;
+  for (ScreenFade* s : e.componentsOf<ScreenFade>())
+    if (s->alive()) f = s;
   if (!f) {
     GameObject* o = e.CreateObject("[ScreenFade]");
     e.DontDestroyOnLoad(o);

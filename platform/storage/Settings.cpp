@@ -21,6 +21,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
 namespace eng {
@@ -522,6 +523,10 @@ std::optional<std::filesystem::path> prepareDataDir(const std::string& override,
   if (!fs::remove(probe, ec) || ec)
     return fail(ec ? ec.message() : "cannot remove the write probe");
   return dir;
+}
+
+void SettingsCommitSystem::frameDone(Engine& e) {
+  if (Settings* s = e.settings()) s->commit();
 }
 
 }  // namespace eng

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/System.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -88,5 +90,13 @@ class Settings {
 /// returns nullopt with `error` set to one readable line.
 std::optional<std::filesystem::path> prepareDataDir(const std::string& override,
                                                     std::string& error);
+
+/// Commits the engine's stored settings once every frame, after the frame and any scene load
+/// it asked for: the frame's writes, the new scene's included, reach the disk as one unit, and
+/// a locked file keeps them for a later frame.
+class SettingsCommitSystem : public System {
+ public:
+  void frameDone(Engine& e) override;
+};
 
 }  // namespace eng

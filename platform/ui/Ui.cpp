@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
+#include "platform/input/Input.h"
 
-namespace eng::ui {
+namespace eng {
+namespace ui {
 
 namespace {
-Weak<GameObject> g_pressed;
-
 float canvasScale(const Canvas& c, Vec2 screen) {
   const float sx = c.referenceResolution.x > 0 ? screen.x / c.referenceResolution.x : 1;
   const float sy = c.referenceResolution.y > 0 ? screen.y / c.referenceResolution.y : 1;
@@ -65,28 +65,26 @@ bool groupsInteractable(const GameObject* o) {
 GameObject* pressTargetAt(Vec2 pixel) {
   GameObject* best = nullptr;
   int bestOrder = 0;
-  // Later in hierarchy order draws on top; higher canvas sorting order draws on top.
-  long index = 0, bestIndex = -1;
-  for (auto* c : engine().components()) {
-    ++index;
-    if (!c->alive() || !c->isActiveAndEnabled()) continue;
-    if (auto* b = dynamic_cast<Button*>(c)) {
-      if (!b->interactable) continue;
-    } else if (!dynamic_cast<PointerEvents*>(c)) {
-      continue;
-    }
+  // Later in creation order draws on top; higher canvas sorting order draws on top.
+  long bestSerial = -1;
+  const auto consider = [&](Component* c) {
+    if (!c->alive() || !c->isActiveAndEnabled()) return;
     GameObject* o = &c->gameObject();
-    if (!groupsInteractable(o)) continue;
+    if (!groupsInteractable(o)) return;
     Rect r;
-    if (!rectOf(o, r) || !r.contains(pixel)) continue;
+    if (!rectOf(o, r) || !r.contains(pixel)) return;
     const Canvas* cv = canvasOf(o);
     const int order = cv ? cv->sortingOrder : 0;
-    if (!best || order > bestOrder || (order == bestOrder && index > bestIndex)) {
+    const long serial = c->serial();
+    if (!best || order > bestOrder || (order == bestOrder && serial > bestSerial)) {
       best = o;
       bestOrder = order;
-      bestIndex = index;
+      bestSerial = serial;
     }
-  }
+  };
+  for (Button* b : engine().componentsOf<Button>())
+    if (b->interactable) consider(b);
+  for (PointerEvents* p : engine().componentsOf<PointerEvents>()) consider(p);
   return best;
 }
 
@@ -98,9 +96,8 @@ Button* buttonAt(Vec2 pixel) {
 
 bool pointerOverUI(Vec2 pixel) {
   if (buttonAt(pixel)) return true;
-  for (auto* c : engine().components()) {
-    auto* img = dynamic_cast<Image*>(c);
-    if (!img || !img->alive() || !img->isActiveAndEnabled() || !img->raycastTarget) continue;
+  for (Image* img : engine().componentsOf<Image>()) {
+    if (!img->alive() || !img->isActiveAndEnabled() || !img->raycastTarget) continue;
     if (img->gameObject().GetComponent<Canvas>()) continue;
     Rect r;
     if (rectOf(&img->gameObject(), r) && r.contains(pixel)) return true;
@@ -108,13 +105,16 @@ bool pointerOverUI(Vec2 pixel) {
   return false;
 }
 
-void handlePresses(Engine& e) {
-  const Input& in = e.input();
+}  // namespace ui
+
+void UiPressSystem::press(Engine& e) {
+  using namespace ui;
+  const Input& in = eng::input(e);
   if (in.pointerPressedThisFrame()) {
-    if (GameObject* old = g_pressed.get())
+    if (GameObject* old = pressed_.get())
       if (auto* b = old->GetComponent<Button>()) b->pressedNow = false;
     GameObject* o = pressTargetAt(in.pointer());
-    g_pressed = o;
+    pressed_ = o;
     if (o) {
       if (auto* b = o->GetComponent<Button>()) b->pressedNow = true;
       if (auto* p = o->GetComponent<PointerEvents>(); p && p->isActiveAndEnabled()) {
@@ -125,7 +125,7 @@ void handlePresses(Engine& e) {
     }
   }
   if (in.pointerHeld() && !in.pointerPressedThisFrame())
-    if (GameObject* o = g_pressed.get())
+    if (GameObject* o = pressed_.get())
       if (auto* p = o->GetComponent<PointerEvents>(); p && p->held) {
         const Canvas* cv = canvasOf(o);
         const Vec2 screen = e.screenSize();
@@ -136,8 +136,8 @@ void handlePresses(Engine& e) {
         }
       }
   if (in.pointerReleasedThisFrame()) {
-    GameObject* o = g_pressed.get();
-    g_pressed = nullptr;
+    GameObject* o = pressed_.get();
+    pressed_ = nullptr;
     if (o) {
       if (auto* p = o->GetComponent<PointerEvents>(); p && p->held) {
         p->held = false;
@@ -151,4 +151,4 @@ void handlePresses(Engine& e) {
   }
 }
 
-}  // namespace eng::ui
+}  // namespace eng

@@ -6,6 +6,7 @@
 
 #include "platform/core/AssetPath.h"
 #include "platform/core/Component.h"
+#include "platform/core/System.h"
 
 namespace eng {
 
@@ -155,8 +156,15 @@ Button* buttonAt(Vec2 pixel);
 GameObject* pressTargetAt(Vec2 pixel);
 /// Whether an active, press-taking UI element is under the pixel.
 bool pointerOverUI(Vec2 pixel);
-/// Turns pointer presses and releases into button clicks (an engine press system).
-void handlePresses(Engine& e);
 }  // namespace ui
+
+/// Turns pointer presses, drags and releases into button clicks and pointer events.
+class UiPressSystem : public System {
+ public:
+  void press(Engine& e) override;
+
+ private:
+  Weak<GameObject> pressed_;  // where the press that is still held landed
+};
 
 }  // namespace eng

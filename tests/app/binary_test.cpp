@@ -397,3 +397,26 @@ TEST_F(BinaryTest, RunningWaterRefillsCleanliness) {
   const double reducer = (*object(a, "GameController"))["components"]["FeaturesController"]["ReducerClean"].get<double>();
   EXPECT_NEAR(fill(b, "Clean") - fill(a, "Clean"), 1.0 * (0.2 - reducer), 1e-3);
 }
+
+TEST_F(BinaryTest, ControlFromStandardInputMatchesTheSameScript) {
+  const std::string events =
+      "3 call GameController StoreController.Buy 4\n"
+      "8 click HUD/ArrowRight\n"
+      "20 pointer 100 200\n";
+  write("script.txt", events);
+  ASSERT_EQ(run("--pref money=100 --input " + path("script.txt") + " --frames 30 --dump " + path("script.json")).code, 0);
+  fs::remove_all(path("data"));
+
+  // Events may come in any order as long as their frame has not run; `dump` answers one line.
+  write("control.txt", "8 click HUD/ArrowRight\n3 call GameController StoreController.Buy 4\nrun 10\n"
+                       "5 key A down\n20 pointer 100 200\nrun 20\ndump\n");
+  const std::string cmd = std::string(MIMICAT_BIN) + " --headless --control --data-dir " + path("data") +
+                          " --pref money=100 --dump " + path("end.json") + " <" + path("control.txt") + " >" +
+                          path("out.txt") + " 2>" + path("err.txt");
+  ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+  const std::string out = read(path("out.txt"));
+  ASSERT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_EQ(Json::parse(out), json("script.json"));
+  EXPECT_EQ(json("end.json"), json("script.json")) << "the end of input ends the game as --frames would";
+  EXPECT_NE(read(path("err.txt")).find("control:4: frame 5 has already run"), std::string::npos) << read(path("err.txt"));
+}

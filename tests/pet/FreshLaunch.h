@@ -2,11 +2,10 @@
 // and the house's process-wide flags at their launch values.
 #pragma once
 
-#include "pet/Bathroom.h"
-#include "pet/FeaturesController.h"
 #include "pet/PetComponents.h"
 #include "platform/core/Log.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/standard/Standard.h"
+#include "tests/ProcessStatics.h"
 #include "voice/VoiceComponents.h"
 
 namespace pet::testing {
@@ -15,10 +14,7 @@ inline void freshLaunch() {
   eng::registerEngineComponents();
   registerPetComponents();
   voice::registerVoiceComponents();
-  FeaturesController::sleeping = FeaturesController::isplaying = FeaturesController::cleaning = false;
-  FeaturesController::readytohear = false;
-  FeaturesController::sleepValue = FeaturesController::foodValue = FeaturesController::cleanValue = 0;
-  Calcetin::inarea = false;
+  testsupport::resetProcessStatics();
   eng::log().clear();
 }
 

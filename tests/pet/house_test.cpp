@@ -9,7 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/SceneLink.h"
 #include "platform/core/Log.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/standard/Standard.h"
 #include "voice/VoiceComponents.h"
 
 using namespace eng;

@@ -12,7 +12,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/physics3d/Physics3D.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/input/Input.h"
+#include "platform/standard/Standard.h"
 #include "voice/VoiceComponents.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/storage/Settings.h"
@@ -37,7 +38,7 @@ class StoreTest : public ::testing::Test {
     settings = Settings::open(*prepareDataDir(dir.string(), error), error);
     ASSERT_NE(settings, nullptr) << error;
     engine.setSettings(settings.get());
-    engine.fixedSystems.push_back([this] { stepTriggers3D(engine); });
+    installStandardSystems(engine);
   }
   void TearDown() override { fs::remove_all(dir); }
   void start(std::initializer_list<std::pair<const char*, int>> prefs = {}) {
@@ -47,7 +48,7 @@ class StoreTest : public ::testing::Test {
     store = engine.FindPath("GameController")->GetComponent<StoreController>();
     fc = engine.FindPath("GameController")->GetComponent<FeaturesController>();
   }
-  void pointer(float x, float y) { engine.queueInput({InputEvent::Kind::PointerMove, x, y, {}}); }
+  void pointer(float x, float y) { eng::queueInput(engine, {InputEvent::Kind::PointerMove, x, y, {}}); }
   void frames(int n) {
     for (int i = 0; i < n; ++i) engine.frame(kDt);
   }

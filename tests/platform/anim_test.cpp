@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "platform/anim/Animator.h"
-#include "platform/core/Dump.h"
+#include "platform/automation/Dump.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/standard/Standard.h"
 #include "platform/render/SpriteRenderer.h"
 
 namespace fs = std::filesystem;

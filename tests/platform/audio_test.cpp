@@ -11,10 +11,10 @@
 #include <functional>
 
 #include "platform/audio/WavWriter.h"
-#include "platform/core/Dump.h"
+#include "platform/automation/Dump.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/standard/Standard.h"
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -23,6 +23,18 @@ namespace {
 
 constexpr float kDt = 1.f / 60.f;
 constexpr int kFrame = 735;  // sample frames in 1/60 s at 44100 Hz
+
+/// Runs a test's step inside the next frame, where scripted calls run, as game code would.
+class InFrame : public System {
+ public:
+  explicit InFrame(std::function<void()>& step) : step_(step) {}
+  void calls(Engine&) override {
+    if (step_) std::exchange(step_, nullptr)();
+  }
+
+ private:
+  std::function<void()>& step_;
+};
 
 void put32(std::string& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -100,9 +112,7 @@ class AudioTest : public ::testing::Test {
     engine = std::make_unique<Engine>(dir);
     device = AudioDevice::openLoopback();
     ASSERT_EQ(device->kind(), AudioDevice::Kind::Loopback);
-    engine->onFrameStart = [this] {
-      if (inFrame) std::exchange(inFrame, nullptr)();
-    };
+    engine->addSystem<InFrame>(inFrame);
     engine->loadSceneFromText("S", R"({"objects": [
       {"name": "Speaker", "components": [{"type": "AudioSource", "playOnAwake": false}]},
       {"name": "Ears", "components": [{"type": "AudioListener"}]}]})",

@@ -4,6 +4,7 @@
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/standard/Standard.h"
 #include "platform/render/SpriteRenderer.h"
 
 using namespace eng;
@@ -75,13 +76,14 @@ TEST_F(CameraTest, LeavingTheViewIsReportedOnce) {
   load(R"({"type": "Camera", "orthographicSize": 5})");
   g_visible = g_invisible = 0;
   GameObject* box = engine.FindPath("Box");
-  reportVisibility(engine);
+  VisibilitySystem visibility;
+  visibility.lateUpdate(engine);
   EXPECT_EQ(g_visible, 1);
   box->transform.localPosition = {20, 0, 0};
-  reportVisibility(engine);
-  reportVisibility(engine);
+  visibility.lateUpdate(engine);
+  visibility.lateUpdate(engine);
   EXPECT_EQ(g_invisible, 1);
   box->transform.localPosition = {0, 0, 0};
-  reportVisibility(engine);
+  visibility.lateUpdate(engine);
   EXPECT_EQ(g_visible, 2);
 }

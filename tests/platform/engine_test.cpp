@@ -3,7 +3,9 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/physics3d/Physics3D.h"
+#include "platform/render/Camera.h"
+#include "platform/standard/Standard.h"
 #include "platform/ui/Ui.h"
 
 using namespace eng;
@@ -89,6 +91,52 @@ TEST_F(EngineTest, MomentsRunInOrder) {
   EXPECT_EQ(take(), (std::vector<std::string>{"a:OnDisable", "b:OnDisable"}));
   engine.frame(0.02f);
   EXPECT_EQ(take(), (std::vector<std::string>{"off:Start", "off:Update", "off:LateUpdate"}));
+}
+
+/// Notes each phase it takes part in, between the components' moments.
+class PhaseProbe : public System {
+ public:
+  void input(Engine&) override { g_events.push_back("input"); }
+  void calls(Engine&) override { g_events.push_back("calls"); }
+  void press(Engine&) override { g_events.push_back("press"); }
+  void fixedStep(Engine&) override { g_events.push_back("fixedStep"); }
+  void lateUpdate(Engine&) override { g_events.push_back("lateUpdate"); }
+  void tweens(Engine&) override { g_events.push_back("tweens"); }
+  void render(Engine&) override { g_events.push_back("render"); }
+  void endOfFrame(Engine&) override { g_events.push_back("endOfFrame"); }
+  void frameDone(Engine&) override { g_events.push_back("frameDone"); }
+};
+
+TEST_F(EngineTest, SystemPhasesRunInFrameOrderAroundTheMoments) {
+  load(R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": "a"}]}]})");
+  take();
+  engine.addSystem<PhaseProbe>();
+  rec("A")->StartCoroutine("EndFrames");
+  engine.frame(0.02f);  // exactly one fixed step
+  EXPECT_EQ(take(), (std::vector<std::string>{"input", "a:Start", "calls", "press", "fixedStep", "a:Update",
+                                              "a:LateUpdate", "lateUpdate", "tweens", "render", "a:EndOfFrame",
+                                              "endOfFrame", "frameDone"}));
+  EXPECT_EQ(engine.system<PhaseProbe>(), engine.system<PhaseProbe>());
+  EXPECT_EQ(engine.system<UiPressSystem>(), nullptr);
+}
+
+TEST_F(EngineTest, TypedComponentListsFollowCreationAndDestruction) {
+  load(R"({"objects": [
+    {"name": "Cam", "components": [{"type": "Camera"}, {"type": "Recorder", "label": "c"}]},
+    {"name": "Box", "components": [{"type": "BoxCollider"}]}]})");
+  // Built on first use from what exists, then kept as components come and go; a base type
+  // gathers every subtype.
+  ASSERT_EQ(engine.componentsOf<Recorder>().size(), 1u);
+  ASSERT_EQ(engine.componentsOf<Collider3D>().size(), 1u);
+  GameObject* made = engine.CreateObject("Made");
+  made->AddComponent<SphereCollider>();
+  EXPECT_EQ(engine.componentsOf<Collider3D>().size(), 2u);
+  EXPECT_EQ(engine.componentsOf<Camera>().size(), 1u);
+  engine.Destroy(engine.FindPath("Box"));
+  engine.frame(0.02f);
+  ASSERT_EQ(engine.componentsOf<Collider3D>().size(), 1u);
+  EXPECT_EQ(&engine.componentsOf<Collider3D>()[0]->gameObject(), made);
+  EXPECT_LT(engine.componentsOf<Camera>()[0]->serial(), engine.componentsOf<Collider3D>()[0]->serial());
 }
 
 /// Shows a hidden object while its scene wakes.
@@ -245,6 +293,34 @@ TEST_F(EngineTest, TemplatesWiredEventsAndKeptObjects) {
   EXPECT_NE(engine.FindPath("Keeper"), nullptr);
   EXPECT_EQ(engine.FindPath("Btn"), nullptr);
   EXPECT_EQ(engine.sceneName(), "Other");
+}
+
+/// Makes a "Ball" in its first Update and notes when the call that made it returns.
+class Spawner : public Component {
+ public:
+  static void describe(Describe<Spawner>&) {}
+  void Update() override {
+    if (made_) return;
+    made_ = engine().Instantiate(engine().LoadTemplate("Ball"), {0, 0, 0});
+    made_->SetActive(true);  // showing it before its wake point changes nothing
+    g_events.push_back("spawner:made");
+  }
+  GameObject* made_ = nullptr;
+};
+
+TEST_F(EngineTest, ObjectsMadeDuringAFrameWakeAtTheNextWakePoint) {
+  registry().add<Spawner>("Spawner");
+  load(R"({"templates": {"Ball": {"name": "Ball", "components": [{"type": "Recorder", "label": "ball"}]}},
+           "objects": [{"name": "S", "components": [{"type": "Spawner"}, {"type": "Recorder", "label": "s"}]}]})");
+  take();
+  engine.frame(0.02f);
+  // Made inside Spawner's Update, woken once every Update of the frame has run, started the
+  // next frame.
+  EXPECT_EQ(take(), (std::vector<std::string>{"s:Start", "spawner:made", "s:Update", "ball:Awake", "ball:OnEnable",
+                                              "s:LateUpdate"}));
+  engine.frame(0.02f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"ball:Start", "s:Update", "ball:Update", "s:LateUpdate",
+                                              "ball:LateUpdate"}));
 }
 
 TEST_F(EngineTest, DeeplyNestedChildrenAreRefused) {

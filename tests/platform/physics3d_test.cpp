@@ -6,7 +6,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/physics3d/Physics3D.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/input/Input.h"
+#include "platform/standard/Standard.h"
 #include "platform/ui/Ui.h"
 
 using namespace eng;
@@ -61,9 +62,7 @@ class Physics3DTest : public ::testing::Test {
     g_events.clear();
     log().clear();
     engine.setScreenSize({540, 960});
-    engine.pressSystems.push_back([this] { ui::handlePresses(engine); });
-    engine.pressSystems.push_back([this] { handlePresses3D(engine); });
-    engine.fixedSystems.push_back([this] { stepTriggers3D(engine); });
+    installStandardSystems(engine);
   }
   void load(const std::string& objects) {
     engine.loadSceneFromText("T", R"({"objects": [)" + objects + "]}", "t.json");
@@ -77,7 +76,7 @@ class Physics3DTest : public ::testing::Test {
     e.kind = kind;
     e.x = p.x;
     e.y = p.y;
-    engine.queueInput(e);
+    eng::queueInput(engine, e);
     step();
   }
   Engine engine;

@@ -9,7 +9,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Signal.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/standard/Standard.h"
 #include "platform/ui/Ui.h"
 
 using namespace eng;

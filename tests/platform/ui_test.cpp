@@ -4,7 +4,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/render/ParticleSystem.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/input/Input.h"
+#include "platform/standard/Standard.h"
 #include "platform/render/ScreenFade.h"
 #include "platform/ui/Ui.h"
 
@@ -30,7 +31,7 @@ class UiTest : public ::testing::Test {
     registerEngineComponents();
     registry().add<Probe>("Probe");
     g_calls.clear();
-    engine.pressSystems.push_back([this] { ui::handlePresses(engine); });
+    installStandardSystems(engine);
     engine.loadSceneFromText("UI", R"({"objects": [
       {"name": "P", "components": [{"type": "Probe"}]},
       {"name": "Lamp", "active": false},
@@ -44,7 +45,7 @@ class UiTest : public ::testing::Test {
                               "ui.json");
   }
   void input(InputEvent::Kind k, float x, float y) {
-    engine.queueInput({k, x, y, {}});
+    eng::queueInput(engine, {k, x, y, {}});
     engine.frame(1.f / 60);
   }
   Engine engine;

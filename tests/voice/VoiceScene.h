@@ -13,7 +13,8 @@
 #include "platform/audio/Microphone.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/standard/Standard.h"
+#include "tests/ProcessStatics.h"
 #include "voice/AdvancedSpeechRepeater.h"
 #include "voice/VoiceComponents.h"
 
@@ -69,7 +70,7 @@ class VoiceScene : public ::testing::Test {
     device = eng::AudioDevice::openLoopback();
     ASSERT_EQ(device->kind(), eng::AudioDevice::Kind::Loopback);
     engine = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);
-    engine->earlySystems.push_back([this] { eng::Microphone::pump(engine->clock().unscaledDeltaTime); });
+    eng::installStandardSystems(*engine);
   }
   void TearDown() override {
     engine.reset();  // the repeater's teardown disposes its services
@@ -77,11 +78,7 @@ class VoiceScene : public ::testing::Test {
     eng::Microphone::setBackend(nullptr);
     resetStatics();
   }
-  static void resetStatics() {
-    pet::FeaturesController::sleeping = pet::FeaturesController::readytohear = false;
-    AdvancedSpeechRepeater::ResetInstance();
-    ServiceLocator::Reset();
-  }
+  static void resetStatics() { testsupport::resetProcessStatics(); }
 
   void load(const std::string& text) { engine->loadSceneFromText("Talk", text, "talk.json"); }
   AdvancedSpeechRepeater* repeater(const std::string& path = "Repeater") const {

@@ -1,5 +1,5 @@
 // The state dump.
-#include "platform/core/Dump.h"
+#include "platform/automation/Dump.h"
 
 #include "platform/core/Log.h"
 #include "platform/storage/Settings.h"

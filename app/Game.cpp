@@ -1,0 +1,253 @@
+// One run of the game: devices, stored settings, the frame loop and the outputs at its end.
+#include "app/Game.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "app/ScriptPlayer.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/OpenALMicrophone.h"
+#include "platform/audio/WavWriter.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/standard/Standard.h"
+#include "platform/storage/DataDirLock.h"
+#include "platform/storage/Settings.h"
+
+#ifndef MIMICAT_ASSET_DIR
+#define MIMICAT_ASSET_DIR "assets"
+#endif
+
+namespace app {
+
+namespace {
+std::filesystem::path assetDir() {
+  if (const char* env = std::getenv("MIMICAT_ASSETS"); env && *env) return env;
+  return MIMICAT_ASSET_DIR;
+}
+}  // namespace
+
+Game::Game(Options opts, std::vector<ScriptEvent> script, std::string scriptName,
+           std::unique_ptr<eng::MicrophoneBackend> mic)
+    : opts_(std::move(opts)), script_(std::move(script)), scriptName_(std::move(scriptName)), mic_(std::move(mic)) {}
+
+Game::~Game() = default;
+
+int Game::run() {
+  eng::Engine engine(assetDir());
+  engine_ = &engine;
+  // Bad scene data stops the game before anything is written.
+  try {
+    engine.validateScene(opts_.scene);
+  } catch (const eng::SceneError& e) {
+    std::fprintf(stderr, "mimicat: %s\n", e.what());
+    return 1;
+  }
+  std::string error;
+  auto dir = eng::prepareDataDir(opts_.dataDir, error);
+  if (!dir) {
+    std::fprintf(stderr, "mimicat: %s\n", error.c_str());
+    return 1;
+  }
+  dirLock_ = eng::DataDirLock::acquire(*dir, error);
+  if (!dirLock_) {
+    std::fprintf(stderr, "mimicat: %s\n", error.c_str());
+    return 1;
+  }
+  settings_ = eng::Settings::open(*dir, error);
+  if (!settings_) {
+    std::fprintf(stderr, "mimicat: %s\n", error.c_str());
+    return 1;
+  }
+  if (!settings_->recovery().empty()) std::fprintf(stderr, "mimicat: %s\n", settings_->recovery().c_str());
+  for (const auto& [k, v] : opts_.prefs) settings_->setInt(k, v);
+  if (!storeSettings()) return 1;
+  engine.setSettings(settings_.get());
+
+  const bool headless = opts_.headless;
+  device_ = headless ? eng::RenderDevice::createHeadless(opts_.width, opts_.height, error)
+                     : eng::RenderDevice::createWindow("mimicat", opts_.width, opts_.height, error);
+  if (!device_) {
+    std::fprintf(stderr, "mimicat: %s%s\n", error.c_str(), headless ? "" : " (try --headless)");
+    return 1;
+  }
+  engine.setRenderDevice(device_.get());
+  // Headless runs render their sound in step with the frames, so it is the same on every
+  // machine and needs no sound card.
+  audio_ = headless && !opts_.realAudio ? eng::AudioDevice::openLoopback() : eng::AudioDevice::openDefault();
+  if (!opts_.audioOut.empty()) audioOut_ = std::make_unique<eng::WavWriter>(audio_->rate(), 2);
+  // A headless run hears its --mic file, or nothing; a window, or real audio, the real one.
+  if (!mic_ && (!headless || opts_.realAudio)) mic_ = std::make_unique<eng::OpenALMicrophone>();
+  eng::Microphone::setBackend(std::move(mic_));
+  // The capture device closes with the run, whichever way it ends.
+  struct MicOff {
+    ~MicOff() { eng::Microphone::setBackend(nullptr); }
+  } micOff;
+  engine.setScreenSize({static_cast<float>(opts_.width), static_cast<float>(opts_.height)});
+  engine.seed(opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}())));
+  eng::installStandardSystems(engine);
+  std::optional<long> finalShot;
+  if (!opts_.screenshot.empty() && opts_.frames) finalShot = *opts_.frames;
+  player_ = &engine.addSystem<ScriptPlayer>(engine, *device_, scriptName_, finalShot);
+  for (auto& e : script_) player_->add(std::move(e));
+  script_.clear();
+
+  try {
+    engine.loadSceneNow(opts_.scene);
+  } catch (const eng::SceneError& e) {
+    std::fprintf(stderr, "mimicat: %s\n", e.what());
+    return 1;
+  }
+
+  try {
+    if (opts_.control) runControlled();
+    else if (headless) runHeadless();
+    else runWindow();
+  } catch (const ScriptError& e) {
+    std::fprintf(stderr, "mimicat: %s\n", e.what());
+    return 1;
+  }
+  int rc = writeOutputs() ? 0 : 1;
+  if (!storeSettings()) rc = 1;
+  engine_ = nullptr;
+  player_ = nullptr;
+  return rc;
+}
+
+void Game::runHeadless() {
+  const float dt = static_cast<float>(opts_.dt ? *opts_.dt : 1.0 / 60.0);
+  const long frames = opts_.frames ? *opts_.frames : 600;
+  // On real devices the sound runs in real time, so the frames must keep its pace.
+  using clock = std::chrono::steady_clock;
+  auto next = clock::now();
+  for (long f = 1; f <= frames; ++f) {
+    step(f, dt);
+    if (opts_.realAudio) {
+      next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(dt));
+      std::this_thread::sleep_until(next);
+    }
+  }
+}
+
+void Game::runWindow() {
+  using clock = std::chrono::steady_clock;
+  auto last = clock::now();
+  for (long f = 1; !opts_.frames || f <= *opts_.frames; ++f) {
+    std::vector<eng::InputEvent> events;
+    device_->pollEvents(events);
+    bool quit = false;
+    for (const auto& e : events) {
+      if (e.kind == eng::InputEvent::Kind::Quit) quit = true;
+      eng::queueInput(*engine_, e);
+    }
+    if (quit) break;
+    const auto now = clock::now();
+    double real = std::chrono::duration<double>(now - last).count();
+    last = now;
+    if (opts_.dt) real = *opts_.dt;
+    step(f, static_cast<float>(std::min(real, 0.1)));
+    const int target = engine_->clock().targetFrameRate;
+    if (target > 0) {
+      const auto budget = std::chrono::duration<double>(1.0 / target);
+      const auto spent = clock::now() - now;
+      if (spent < budget) std::this_thread::sleep_for(budget - spent);
+    }
+  }
+}
+
+void Game::runControlled() {
+  const float dt = static_cast<float>(opts_.dt ? *opts_.dt : 1.0 / 60.0);
+  long ran = 0;
+  int lineNo = 0;
+  // Commands come a line at a time, so a bot can read each dump before it decides what next.
+  for (std::string line; std::getline(std::cin, line);) {
+    ++lineNo;
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string first;
+    if (!(words >> first)) continue;
+    const std::string where = "control:" + std::to_string(lineNo) + ": ";
+    if (first == "run") {
+      long n = -1;
+      std::string extra;
+      if (!(words >> n) || n < 0 || (words >> extra)) {
+        std::fprintf(stderr, "mimicat: %s'run' needs a number of frames, 0 or more\n", where.c_str());
+        continue;
+      }
+      for (long i = 0; i < n; ++i) step(++ran, dt);
+    } else if (first == "dump") {
+      const std::string text = player_->dumpText(-1);
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+    } else {
+      ScriptEvent e;
+      try {
+        if (!parseScriptLine(line, lineNo, "control", e)) continue;
+      } catch (const UsageError& err) {
+        std::fprintf(stderr, "mimicat: %s\n", err.what());
+        continue;
+      }
+      if (e.frame <= ran) {
+        std::fprintf(stderr, "mimicat: %sframe %ld has already run (the last was %ld)\n", where.c_str(), e.frame, ran);
+        continue;
+      }
+      player_->add(std::move(e));
+    }
+  }
+}
+
+/// Queues the input of frame `f` and runs it.
+void Game::step(long f, float dt) {
+  player_->beginFrame(f);
+  engine_->frame(dt);
+  renderAudio(dt);
+}
+
+/// Mixes the frame's share of sound on the loopback device, carrying the fraction of a
+/// sample so the total over many frames is exact.
+void Game::renderAudio(float dt) {
+  if (!opts_.headless || opts_.realAudio) return;
+  const double want = audioCarry_ + static_cast<double>(dt) * audio_->rate();
+  const long frames = std::lround(want);
+  audioCarry_ = want - static_cast<double>(frames);
+  audio_->renderFrames(static_cast<int>(frames), audioBuffer_);
+  if (audioOut_) audioOut_->append(audioBuffer_);
+}
+
+/// Commits what the frames could not, waiting a little for a lock held elsewhere; names what
+/// is lost when it cannot.
+bool Game::storeSettings() {
+  if (settings_->commitWithin(std::chrono::seconds(3))) return true;
+  std::fprintf(stderr, "mimicat: %s; not stored: %s\n", settings_->lastError().c_str(),
+               settings_->pendingSummary().c_str());
+  return false;
+}
+
+bool Game::writeOutputs() {
+  bool ok = true;
+  std::string error;
+  if (!opts_.screenshot.empty()) {
+    player_->drawIfNeeded();
+    if (!device_->savePNG(opts_.screenshot, error)) {
+      std::fprintf(stderr, "mimicat: %s\n", error.c_str());
+      ok = false;
+    }
+  }
+  if (!opts_.dump.empty() && !writeTextFile(opts_.dump, player_->dumpText(), error)) {
+    std::fprintf(stderr, "mimicat: %s\n", error.c_str());
+    ok = false;
+  }
+  if (audioOut_ && !audioOut_->write(opts_.audioOut, error)) {
+    std::fprintf(stderr, "mimicat: %s\n", error.c_str());
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace app

@@ -1,0 +1,66 @@
+// One run of the game: its devices, its stored settings, the frame loop (a window's, or a
+// headless run's under a script), and what it writes when it ends.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Cli.h"
+#include "platform/audio/Microphone.h"
+
+namespace eng {
+class AudioDevice;
+class DataDirLock;
+class Engine;
+class RenderDevice;
+class Settings;
+class WavWriter;
+}  // namespace eng
+
+namespace app {
+
+class ScriptPlayer;
+
+class Game {
+ public:
+  /// `script` plays into the run; `scriptName` names it in errors; `mic` is what a headless
+  /// run hears (a window opens the real microphone).
+  Game(Options opts, std::vector<ScriptEvent> script, std::string scriptName,
+       std::unique_ptr<eng::MicrophoneBackend> mic);
+  ~Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  /// Runs the game to its end; the process exit code.
+  int run();
+
+ private:
+  void runHeadless();
+  void runWindow();
+  /// Reads commands from standard input: script lines queued for their frame, `run N`, `dump`.
+  void runControlled();
+  /// Runs frame `f` of `dt` seconds with its scripted input, and mixes its sound.
+  void step(long f, float dt);
+  void renderAudio(float dt);
+  bool storeSettings();
+  bool writeOutputs();
+
+  Options opts_;
+  std::vector<ScriptEvent> script_;
+  std::string scriptName_;
+  std::unique_ptr<eng::MicrophoneBackend> mic_;
+  eng::Engine* engine_ = nullptr;
+  ScriptPlayer* player_ = nullptr;
+  std::unique_ptr<eng::DataDirLock> dirLock_;
+  std::unique_ptr<eng::Settings> settings_;
+  std::unique_ptr<eng::RenderDevice> device_;
+  // The engine lives inside run(), so its sources give back their voices before this closes.
+  std::unique_ptr<eng::AudioDevice> audio_;
+  std::unique_ptr<eng::WavWriter> audioOut_;
+  std::vector<std::int16_t> audioBuffer_;
+  double audioCarry_ = 0;
+};
+
+}  // namespace app
