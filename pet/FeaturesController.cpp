@@ -1,6 +1,8 @@
 // Need meters, rooms and the cat's flags.
 #include "pet/FeaturesController.h"
 
+#include <cstdint>
+
 #include "platform/core/Engine.h"
 
 namespace pet {
@@ -102,12 +104,16 @@ void FeaturesController::saveValues() {
 
 void FeaturesController::ChangeRoom(int dir) {
   readytohear = false;
-  const int rooms = static_cast<int>(Rooms.size());
-  currentRoom += dir;
-  if (currentRoom > rooms - 1)
+  // Any overshoot lands on room 0 and any undershoot on the last room, however far; the sum is
+  // taken in 64 bits so a step near the int limits lands there too instead of overflowing.
+  const auto rooms = static_cast<std::int64_t>(Rooms.size());
+  const std::int64_t next = std::int64_t{currentRoom} + dir;
+  if (next > rooms - 1)
     currentRoom = 0;
-  else if (currentRoom < 0)
-    currentRoom = rooms - 1;
+  else if (next < 0)
+    currentRoom = static_cast<int>(rooms - 1);
+  else
+    currentRoom = static_cast<int>(next);
   for (auto* list : {&Rooms, &categorys, &canvas})
     for (auto& o : *list)
       if (o) o->SetActive(false);

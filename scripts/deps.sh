@@ -30,6 +30,11 @@ E2E_PACKAGES="
   sox
   espeak-ng
 "
+# test.sh also builds the libFuzzer targets, which need clang and its sanitizer runtimes.
+FUZZ_PACKAGES="
+  clang
+  libclang-rt-14-dev
+"
 # Squeeze the lists to single spaces so they read well in messages.
 # shellcheck disable=SC2086,SC2116
 BUILD_PACKAGES="$(echo $BUILD_PACKAGES)"
@@ -37,6 +42,8 @@ BUILD_PACKAGES="$(echo $BUILD_PACKAGES)"
 TEST_PACKAGES="$(echo $TEST_PACKAGES)"
 # shellcheck disable=SC2086,SC2116
 E2E_PACKAGES="$(echo $E2E_PACKAGES)"
+# shellcheck disable=SC2086,SC2116
+FUZZ_PACKAGES="$(echo $FUZZ_PACKAGES)"
 
 # Set once `apt-get update` has run in this shell, so it runs at most once.
 _MIMICAT_APT_UPDATED=0

@@ -1,4 +1,4 @@
-// The engine: scene building and loading, the lifecycle of objects and components, the frame.
+// The engine: scene loading, the lifecycle of objects and components, the frame.
 #include "platform/core/Engine.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "platform/core/AssetPath.h"
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
+#include "platform/core/SceneLoader.h"
 
 namespace eng {
 
@@ -31,9 +32,10 @@ Engine::Engine(std::filesystem::path assetDir) : assetDir_(std::move(assetDir)),
 
 Engine::~Engine() {
   // Tear down as a scene unload would, so components see their last hooks.
-  std::vector<GameObject*> all = roots_;
+  const std::vector<GameObject*> all = roots_;
   unloading_ = true;
   for (auto* o : all) destroyNow(o);
+  roots_.clear();
   running_.clear();
   owned_.clear();
   if (g_current == this) g_current = previous_;
@@ -41,206 +43,28 @@ Engine::~Engine() {
 
 // --- Building scenes ---------------------------------------------------------------------
 
-struct Engine::Built {
-  std::vector<std::unique_ptr<GameObject>> owned;
-  std::vector<GameObject*> roots;
-  std::vector<Component*> comps;
-  std::map<std::string, TemplateRef> templates;
-};
-
-namespace {
-
-const std::set<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation",
-                                           "scale", "keep", "components", "children"};
-}  // namespace
-
-struct SceneBuilder {
-  static constexpr int kMaxDepth = 64;  // deeper nesting is a damaged file, not a scene
-  Engine& engine;
-  std::string file;
-  Engine::Built* out = nullptr;
-  GameObject* instanceRoot = nullptr;  // while instantiating a template
-  std::function<TemplateRef(const std::string&)> findTemplate;
-  struct Pending {
-    Component* comp;
-    const Json* desc;
-    std::string where;
-  };
-  std::vector<Pending> pending;
-
-  [[noreturn]] void fail(const std::string& where, const std::string& what) const {
-    throw SceneError(file + ": " + where + ": " + what);
-  }
-
-  GameObject* resolve(const std::string& path) const {
-    if (instanceRoot) {
-      if (path == "." || path.empty()) return instanceRoot;
-      if (auto* o = instanceRoot->Find(path)) return o;
-    }
-    const auto slash = path.find('/');
-    const std::string first = path.substr(0, slash);
-    for (auto* r : out->roots)
-      if (r->name == first) return slash == std::string::npos ? r : r->Find(path.substr(slash + 1));
-    return engine.FindPath(path);
-  }
-
-  std::unique_ptr<GameObject> makeObject(const Json& d, const std::string& parentPath, GameObject* parent,
-                                         int depth = 0) {
-    if (depth > kMaxDepth) fail("object under '" + parentPath + "'", "children nested too deep");
-    if (!d.is_object()) fail("object under '" + parentPath + "'", "expected an object, got " + jsonExcerpt(d));
-    if (!d.contains("name") || !d["name"].is_string())
-      fail("object under '" + (parentPath.empty() ? std::string("the root") : parentPath) + "'", "needs a \"name\" string");
-    const std::string name = d["name"].get<std::string>();
-    const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-    const std::string where = "object '" + path + "'";
-    for (auto it = d.begin(); it != d.end(); ++it)
-      if (!kObjectKeys.count(it.key())) fail(where, "unknown key '" + it.key() + "'");
-    auto o = std::make_unique<GameObject>(name);
-    ReadContext ctx{[this](const std::string& p) { return resolve(p); }, findTemplate, file + ": " + where, };
-    auto sub = [&](const char* key) {
-      ReadContext c = ctx;
-      c.where += std::string(": field '") + key + "'";
-      return c;
-    };
-    if (d.contains("tag")) FieldCodec<std::string>::read(d["tag"], o->tag, sub("tag"));
-    if (d.contains("layer")) FieldCodec<int>::read(d["layer"], o->layer, sub("layer"));
-    bool active = true;
-    if (d.contains("active")) FieldCodec<bool>::read(d["active"], active, sub("active"));
-    o->activeSelf_ = active;
-    if (d.contains("position")) FieldCodec<Vec3>::read(d["position"], o->transform.localPosition, sub("position"));
-    if (d.contains("rotation")) {
-      Vec3 e{0, 0, 0};
-      FieldCodec<Vec3>::read(d["rotation"], e, sub("rotation"));
-      o->transform.setLocalEulerAngles(e);
-    }
-    if (d.contains("scale")) FieldCodec<Vec3>::read(d["scale"], o->transform.localScale, sub("scale"));
-    if (d.contains("keep")) FieldCodec<bool>::read(d["keep"], o->keep_, sub("keep"));
-    o->parent_ = parent;
-    if (d.contains("components")) {
-      const Json& cs = d["components"];
-      if (!cs.is_array()) fail(where, "\"components\" must be a list");
-      for (const Json& cd : cs) {
-        if (!cd.is_object() || !cd.contains("type") || !cd["type"].is_string())
-          fail(where, "each component needs a \"type\" string");
-        const std::string typeName = cd["type"].get<std::string>();
-        const ComponentType* t = registry().find(typeName);
-        if (!t) fail(where, "unknown component '" + typeName + "'");
-        std::unique_ptr<Component> c = t->create();
-        c->type_ = t;
-        Component* raw = o->addComponent(std::move(c));
-        out->comps.push_back(raw);
-        pending.push_back({raw, &cd, file + ": " + where + ": " + typeName});
-      }
-    }
-    if (d.contains("children")) {
-      const Json& ch = d["children"];
-      if (!ch.is_array()) fail(where, "\"children\" must be a list");
-      for (const Json& cd : ch) {
-        auto c = makeObject(cd, path, o.get(), depth + 1);
-        o->children_.push_back(c.get());
-        out->owned.push_back(std::move(c));
-      }
-    }
-    return o;
-  }
-
-  void assignFields() {
-    for (const auto& p : pending) {
-      const ComponentType& t = p.comp->type();
-      for (auto it = p.desc->begin(); it != p.desc->end(); ++it) {
-        if (it.key() == "type") continue;
-        ReadContext ctx{[this](const std::string& s) { return resolve(s); }, findTemplate,
-                        p.where + ": field '" + it.key() + "'"};
-        if (it.key() == "enabled") {
-          bool e = true;
-          FieldCodec<bool>::read(it.value(), e, ctx);
-          p.comp->enabled_ = e;
-          continue;
-        }
-        const FieldInfo* f = t.field(it.key());
-        if (!f) throw SceneError(p.where + ": unknown field '" + it.key() + "'");
-        f->read(*p.comp, it.value(), ctx);
-      }
-      ReadContext whole{[this](const std::string& s) { return resolve(s); }, findTemplate, p.where};
-      p.comp->validate(whole);
-    }
-  }
-};
-
 std::filesystem::path Engine::scenePath(const std::string& name) const {
   return assetDir_ / "scenes" / (name + ".json");
 }
 
-std::unique_ptr<Engine::Built> Engine::build(const std::string& file, const Json& doc) {
-  auto b = std::make_unique<Built>();
-  if (!doc.is_object()) throw SceneError(file + ": a scene file holds one JSON object");
-  for (auto it = doc.begin(); it != doc.end(); ++it)
-    if (it.key() != "objects" && it.key() != "templates")
-      throw SceneError(file + ": unknown key '" + it.key() + "'");
-  if (doc.contains("templates")) {
-    if (!doc["templates"].is_object()) throw SceneError(file + ": \"templates\" must be an object");
-    for (auto it = doc["templates"].begin(); it != doc["templates"].end(); ++it)
-      b->templates[it.key()] = TemplateRef{it.key(), std::make_shared<const Json>(it.value())};
-  }
-  Built* raw = b.get();
-  SceneBuilder builder{*this, file, raw, nullptr, [this, raw](const std::string& n) {
-                    auto it = raw->templates.find(n);
-                    return it != raw->templates.end() ? it->second : LoadTemplate(n);
-                  }, {}};
-  if (!doc.contains("objects") || !doc["objects"].is_array()) throw SceneError(file + ": needs an \"objects\" list");
-  for (const Json& od : doc["objects"]) {
-    auto o = builder.makeObject(od, "", nullptr);
-    b->roots.push_back(o.get());
-    b->owned.push_back(std::move(o));
-  }
-  // Templates are checked whole now, so a bad one fails the load rather than a later spawn.
-  for (const auto& [name, t] : b->templates) {
-    Built scratch;
-    SceneBuilder tb{*this, file + ": template '" + name + "'", &scratch, nullptr, builder.findTemplate, {}};
-    auto o = tb.makeObject(*t.description, "", nullptr);
-    tb.instanceRoot = o.get();
-    scratch.roots.push_back(o.get());
-    scratch.owned.push_back(std::move(o));
-    tb.assignFields();
-  }
-  builder.assignFields();
-  return b;
-}
+void Engine::validateScene(const std::string& name) { SceneLoader(*this).buildNamed(name); }
 
-std::unique_ptr<Engine::Built> Engine::buildNamed(const std::string& name) {
-  // Scene names are plain names, never paths.
-  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
-    throw SceneError("bad scene name '" + name + "'");
-  std::string err;
-  const auto path = assetPath(assetDir_ / "scenes", name + ".json", err);
-  if (path.empty()) throw SceneError("scene '" + name + "' " + err);
-  if (!std::filesystem::exists(path)) throw SceneError("no scene '" + name + "' (" + path.string() + ")");
-  Json doc;
-  if (!loadJsonFile(path, FileKind::Scene, doc, err)) throw SceneError(err);
-  return build(path.string(), doc);
-}
-
-void Engine::validateScene(const std::string& name) { buildNamed(name); }
-
-void Engine::loadSceneNow(const std::string& name) { install(buildNamed(name), name); }
+void Engine::loadSceneNow(const std::string& name) { install(SceneLoader(*this).buildNamed(name), name); }
 
 void Engine::loadSceneFromText(const std::string& name, const std::string& text, const std::string& file) {
-  Json doc;
-  std::string err;
-  if (!parseJson(text, file, doc, err)) throw SceneError(err);
-  install(build(file, doc), name);
+  install(SceneLoader(*this).buildText(text, file), name);
 }
 
 void Engine::LoadScene(const std::string& name) { pendingScene_ = name; }
 
-void Engine::install(std::unique_ptr<Built> b, const std::string& name) {
+void Engine::install(std::unique_ptr<BuiltScene> b, const std::string& name) {
   // The old scene goes first, except what is kept across loads.
   std::vector<GameObject*> old;
   for (auto* r : roots_)
     if (!r->keep_) old.push_back(r);
   unloading_ = true;
   for (auto* r : old) destroyNow(r);
-  flushDestroyed();
+  flushDestroyed();  // also drops the old roots from the list
   unloading_ = false;
   sceneName_ = name;
   for (auto& o : b->owned) {
@@ -284,26 +108,19 @@ GameObject* Engine::Instantiate(const TemplateRef& t, Vec3 position, Quat rotati
     log().error("Instantiate: no template");
     return nullptr;
   }
-  Built b;
-  SceneBuilder builder{*this, "template '" + t.name + "'", &b, nullptr,
-                  [this](const std::string& n) { return LoadTemplate(n); }, {}};
-  std::unique_ptr<GameObject> o;
+  std::unique_ptr<BuiltScene> b;
   try {
-    o = builder.makeObject(*t.description, "", nullptr);
-    builder.instanceRoot = o.get();
-    b.roots.push_back(o.get());
-    builder.assignFields();
+    b = SceneLoader(*this).buildInstance(t);
   } catch (const SceneError& e) {
     log().error(e.what());
     return nullptr;
   }
-  GameObject* root = o.get();
-  b.owned.push_back(std::move(o));
-  for (auto& owned : b.owned) {
+  GameObject* root = b->roots.front();
+  for (auto& owned : b->owned) {
     owned->engine_ = this;
     owned_.push_back(std::move(owned));
   }
-  for (auto* c : b.comps) addToLists(c);
+  for (auto* c : b->comps) addToLists(c);
   if (parent) {
     root->parent_ = parent;
     parent->children_.push_back(root);
@@ -312,7 +129,13 @@ GameObject* Engine::Instantiate(const TemplateRef& t, Vec3 position, Quat rotati
   }
   root->transform.setPosition(position);
   root->transform.setRotation(rotation);
-  wake(root);
+  if (inFrame_) {
+    // Not inside the caller's call: a structural change waits for a defined point.
+    root->wakePending_ = true;
+    created_.emplace_back(root);
+  } else {
+    wake(root);
+  }
   return root;
 }
 
@@ -361,7 +184,11 @@ void Engine::registerComponent(Component* c) {
 }
 
 void Engine::adoptRoot(GameObject* o) { roots_.push_back(o); }
-void Engine::removeRoot(GameObject* o) { roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end()); }
+void Engine::removeRoot(GameObject* o) {
+  // From the back: a root that is reparented is most often one made a moment ago.
+  const auto it = std::find(roots_.rbegin(), roots_.rend(), o);
+  if (it != roots_.rend()) roots_.erase(std::next(it).base());
+}
 
 void Engine::DontDestroyOnLoad(GameObject* o) {
   if (!o) return;
@@ -419,9 +246,27 @@ void Engine::enableHooks(GameObject* o, bool enable) {
   }
 }
 
+bool Engine::wakePendingAt(const GameObject* o) const {
+  for (; o; o = o->parent_)
+    if (o->wakePending_) return true;
+  return false;
+}
+
+void Engine::wakeCreated() {
+  while (!created_.empty()) {
+    const auto batch = std::exchange(created_, {});
+    for (const auto& w : batch) {
+      GameObject* o = w.get();
+      if (!o || !o->wakePending_) continue;
+      o->wakePending_ = false;
+      if (!wakePendingAt(o)) wake(o);  // under another new object, it wakes with that one
+    }
+  }
+}
+
 void Engine::notifyActiveChanged(GameObject* o, bool wasActive) {
   const bool now = o->activeInHierarchy();
-  if (now == wasActive || o->destroyPending_) return;
+  if (now == wasActive || o->destroyPending_ || wakePendingAt(o)) return;
   enableHooks(o, now);
 }
 
@@ -442,26 +287,25 @@ void Engine::Destroy(Component* c) {
   componentDestroyQueue_.push_back(c);
 }
 
+// Destroyed objects leave their parent's list and the roots in one pass afterwards (the
+// children below, the rest in flushDestroyed and the destructor), so removing n objects costs n
+// and not n squared; until then they stay in place, marked, and lookups pass over them.
 void Engine::destroyNow(GameObject* o) {
   if (o->destroyPending_) return;
   // Children go first, so a parent's OnDestroy sees them gone.
   const std::vector<GameObject*> kids = o->children_;
   for (auto* k : kids) destroyNow(k);
+  std::erase_if(o->children_, [](const GameObject* k) { return k->destroyPending_; });
   for (auto& cp : o->components_) disableComponent(cp.get());
+  // Its timed sequences end with it: a sequence whose owner is gone never resumes, and the
+  // frame sweeps it out (stopping them here would scan every sequence for every component).
   for (auto& cp : o->components_) {
     Component* c = cp.get();
     if (c->awoken_) c->OnDestroy();
-    stopAllSequences(c);
     c->markDestroyed();
   }
   o->destroyPending_ = true;
   o->markDestroyed();
-  if (o->parent_ && !o->parent_->destroyPending_) {
-    auto& sib = o->parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
-  } else if (!o->parent_) {
-    removeRoot(o);
-  }
 }
 
 void Engine::destroyComponentNow(Component* c) {
@@ -492,6 +336,7 @@ void Engine::flushDestroyed() {
     componentDestroyQueue_.clear();
     for (auto* c : comps) destroyComponentNow(c);
   }
+  std::erase_if(roots_, [](const GameObject* o) { return o->destroyPending_; });
   std::erase_if(components_, [](Component* c) { return !c->alive(); });
   for (auto& pool : pools_)
     if (pool) pool->prune();
@@ -501,6 +346,8 @@ void Engine::flushDestroyed() {
     auto& cs = o->components_;
     cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::unique_ptr<Component>& c) { return !c->alive(); }),
              cs.end());
+    if (!o->destroyPending_)
+      std::erase_if(o->children_, [](const GameObject* k) { return k->destroyPending_; });
   }
   std::erase_if(owned_, [](const std::unique_ptr<GameObject>& o) { return o->destroyPending_; });
 }
@@ -630,6 +477,7 @@ void Engine::callOperation(Component& c, const std::string& op, const Arg& arg) 
 
 void Engine::runPhase(void (System::*phase)(Engine&)) {
   for (auto& s : systems_) (s.get()->*phase)(*this);
+  wakeCreated();
 }
 
 void Engine::frame(float realDt) {
@@ -640,9 +488,16 @@ void Engine::frame(float realDt) {
   clock_.deltaTime = realDt * clock_.timeScale;
   clock_.time += clock_.deltaTime;
   clock_.realtime += realDt;
+  // Cleared however the frame ends (a scripted call may throw out of it).
+  struct InFrame {
+    bool& flag;
+    explicit InFrame(bool& f) : flag(f) { flag = true; }
+    ~InFrame() { flag = false; }
+  } inFrame(inFrame_);
 
   runPhase(&System::input);
   runStarts();
+  wakeCreated();
   runPhase(&System::calls);
   runPhase(&System::press);
 
@@ -656,6 +511,7 @@ void Engine::frame(float realDt) {
       Component* c = components_[i];
       if (c->started_ && c->alive() && c->isActiveAndEnabled()) c->FixedUpdate();
     }
+    wakeCreated();
     runPhase(&System::fixedStep);
   }
   if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;  // a long stall: drop the backlog
@@ -667,8 +523,10 @@ void Engine::frame(float realDt) {
       if (c->started_ && c->alive() && c->isActiveAndEnabled()) c->Update();
     }
   }
+  wakeCreated();
   runDelayed();
   runSequences(false);
+  wakeCreated();
   {
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -676,10 +534,12 @@ void Engine::frame(float realDt) {
       if (c->started_ && c->alive() && c->isActiveAndEnabled()) c->LateUpdate();
     }
   }
+  wakeCreated();
   runPhase(&System::lateUpdate);
   runPhase(&System::tweens);
   runPhase(&System::render);
   runSequences(true);
+  wakeCreated();
   runPhase(&System::endOfFrame);
   flushDestroyed();
   if (!pendingScene_.empty()) {

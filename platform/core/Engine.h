@@ -32,6 +32,7 @@
 namespace eng {
 
 class Settings;
+struct BuiltScene;
 class RenderDevice;
 class Camera;
 
@@ -76,7 +77,9 @@ class Engine {
 
   // --- Objects --------------------------------------------------------------------------
   GameObject* CreateObject(const std::string& name, GameObject* parent = nullptr);
-  /// Makes an object from a template at a world position and rotation; it wakes at once.
+  /// Makes an object from a template at a world position and rotation. Outside a frame it wakes
+  /// at once; during a frame it is in the scene at once (found, parented, shown or hidden) but
+  /// wakes at the frame's next wake point, after the call that made it has returned.
   GameObject* Instantiate(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent = nullptr);
   /// Makes an object from a template at a world position, keeping the template's own rotation.
   GameObject* Instantiate(const TemplateRef& t, Vec3 position, GameObject* parent = nullptr);
@@ -207,18 +210,13 @@ class Engine {
     double at;
   };
 
- public:
-  struct Built;
-
- private:
-
-  std::unique_ptr<Built> build(const std::string& file, const Json& doc);
-  /// Reads and builds the scene file of `name` (throws SceneError).
-  std::unique_ptr<Built> buildNamed(const std::string& name);
-  void install(std::unique_ptr<Built> b, const std::string& name);
+  void install(std::unique_ptr<BuiltScene> b, const std::string& name);
   void wake(GameObject* o);
   void enableHooks(GameObject* o, bool enable);
   void enableComponent(Component* c);
+  /// The wake point: objects made since the last one wake, in the order they were made.
+  void wakeCreated();
+  bool wakePendingAt(const GameObject* o) const;
   void disableComponent(Component* c);
   void runStarts();
   void runSequences(bool endOfFrame);
@@ -254,6 +252,8 @@ class Engine {
   bool loading_ = false;
   bool unloading_ = false;
   long lastSerial_ = 0;
+  bool inFrame_ = false;
+  std::vector<Weak<GameObject>> created_;  // made during the frame, waiting for the wake point
 };
 
 /// Shorthands for game code.

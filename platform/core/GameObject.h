@@ -103,6 +103,7 @@ class GameObject : public Object {
   bool activeSelf_ = true;
   bool awoken_ = false;
   bool destroyPending_ = false;
+  bool wakePending_ = false;  // made during a frame; wakes at the engine's next wake point
   bool keep_ = false;
 };
 

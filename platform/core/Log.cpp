@@ -12,7 +12,8 @@ void Log::info(std::string text) {
 }
 
 void Log::error(std::string text) {
-  if (echo_) std::fprintf(stderr, "error: %s\n", text.c_str());
+  // Always, so a headless run shows why it lost something.
+  std::fprintf(stderr, "error: %s\n", text.c_str());
   lines_.push_back({LogLevel::Error, std::move(text)});
 }
 

@@ -21,7 +21,8 @@ class Log {
   /// Whether a line with exactly this text was written.
   bool contains(const std::string& text) const;
   void clear() { lines_.clear(); }
-  /// Also echo lines to stderr (on for the game, off in unit tests by default).
+  /// Also echo information lines to stderr (on for a window, off headless and in unit tests by
+  /// default). Error lines always go to stderr.
   void setEcho(bool echo) { echo_ = echo; }
 
  private:

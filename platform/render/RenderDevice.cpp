@@ -582,6 +582,19 @@ bool fail(std::string& error, const std::string& what) {
   return false;
 }
 
+/// Whether the SDL_VIDEODRIVER list (comma-separated, as SDL reads it) names `driver`.
+bool driverAskedFor(const char* driver) {
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!hint) return false;
+  const std::string list = hint;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    if (SDL_strcasecmp(list.substr(start, comma - start).c_str(), driver) == 0) return true;
+    start = comma + 1;
+  }
+  return false;
+}
 }  // namespace
 
 std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& title, int w, int h,
@@ -589,6 +602,17 @@ std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& titl
   if (badSize(w, h, error)) return nullptr;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     fail(error, "Could not start video");
+    return nullptr;
+  }
+  // Without a display SDL falls back to a driver that draws nowhere, and the window would run
+  // unseen for ever; that is only wanted when someone names that driver.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+      !driverAskedFor(driver)) {
+    error = std::string("No display for a window: video fell back to SDL's '") + driver +
+            "' driver, which shows nothing; set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=" + driver +
+            " to run the window without one";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return nullptr;
   }
   // A tall portrait window can exceed a laptop screen; shrink it, keeping the game's shape.

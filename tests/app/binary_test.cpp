@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,11 +45,11 @@ class BinaryTest : public ::testing::Test {
   }
   Json json(const std::string& name) const { return Json::parse(read(path(name))); }
 
-  /// Runs the game headless with the data directory in the test's folder.
-  RunResult run(const std::string& args, const std::string& env = "") const {
+  /// Runs the game (headless unless asked) with the data directory in the test's folder.
+  RunResult run(const std::string& args, const std::string& env = "", bool headless = true) const {
     const std::string errFile = path("stderr.txt");
-    const std::string cmd = env + " " + MIMICAT_BIN + " --headless --data-dir " + path("data") + " " + args + " 2>" +
-                            errFile + " >/dev/null";
+    const std::string cmd = env + " " + MIMICAT_BIN + (headless ? " --headless" : "") + " --data-dir " + path("data") +
+                            " " + args + " 2>" + errFile + " >/dev/null";
     RunResult r;
     const int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -158,6 +159,30 @@ TEST_F(BinaryTest, AnUnusableMicFileIsAUsageError) {
     EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(path("d.json")));
   }
+}
+
+TEST_F(BinaryTest, AWindowWithoutADisplayIsRefusedUnlessTheOffscreenDriverIsAskedFor) {
+  const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ALSOFT_DRIVERS=none";
+  RunResult r = run("--frames 3", noDisplay, false);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("No display"), std::string::npos) << r.err;
+  // The offscreen driver draws through Mesa's GL driver, which SDL unloads at exit: its state
+  // then looks leaked to LeakSanitizer without a name to suppress it by (see tests/lsan.supp).
+  r = run("--frames 3 --dump " + path("d.json"), noDisplay + " SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0",
+          false);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(json("d.json")["frame"], 3);
+}
+
+TEST_F(BinaryTest, AHeadlessRunShowsItsErrorsOnStderrButNotItsInformation) {
+  write("in.txt", "3 call GameController StoreController.Buy 99\n");
+  const RunResult r = run("--frames 5 --input " + path("in.txt") + " --dump " + path("d.json"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const Json log = json("d.json")["log"];
+  ASSERT_NE(std::find(log.begin(), log.end(), "Buy: no pantry entry 99"), log.end()) << log;
+  ASSERT_NE(std::find(log.begin(), log.end(), "Microphone devices not found!"), log.end()) << log;
+  EXPECT_NE(r.err.find("error: Buy: no pantry entry 99\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Microphone devices not found!"), std::string::npos) << r.err;
 }
 
 TEST_F(BinaryTest, PrefsAreStoredBeforeTheSceneAndKept) {

@@ -182,7 +182,9 @@ TEST_F(VoiceE2E, RobotAndTeenagerVoicesSoundDifferent) {
   const Pcm clean = run("default", "");
   const Pcm robot = run("robot", "2 call SpeechRepeater AdvancedSpeechRepeater.SetVoiceType 1\n");
   const Pcm teen = run("teen", "2 call SpeechRepeater AdvancedSpeechRepeater.SetVoiceType 2\n");
-  const auto [a, b] = loudSpan(clean.mono, 0.05f);
+  // Plain names, not a structured binding: the lambda below captures them.
+  const auto span = loudSpan(clean.mono, 0.05f);
+  const std::size_t a = span.first, b = span.second;
   ASSERT_LT(a, b);
   // The runs are frame-locked, so the three repeats line up sample for sample: a voice chain that
   // changes the sound leaves little of the plain repeat's waveform.

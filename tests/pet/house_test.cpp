@@ -1,6 +1,8 @@
 // The house driven through the real "Main1" scene: meters, rooms, sleep, the microphone flag, flies.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "pet/FeaturesController.h"
 #include "tests/pet/FreshLaunch.h"
 #include "pet/PetComponents.h"
@@ -108,7 +110,10 @@ TEST_F(HouseTest, RoomsWrapToTheEndsNotByModulo) {
     int dir;
     int room;
   };
-  for (Step s : {Step{1, 4}, Step{1, 0}, Step{-1, 4}, Step{2, 0}, Step{-2, 4}, Step{-1, 3}}) {
+  // The int limits wrap as small steps do, from any room.
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+  for (Step s : {Step{1, 4}, Step{1, 0}, Step{-1, 4}, Step{2, 0}, Step{-2, 4}, Step{-1, 3}, Step{kMax, 0},
+                 Step{1, 1}, Step{kMax, 0}, Step{kMin, 4}, Step{kMax, 0}, Step{-1, 4}, Step{kMin, 4}, Step{-1, 3}}) {
     fc->ChangeRoom(s.dir);
     EXPECT_EQ(fc->currentRoom, s.room) << "dir " << s.dir;
     std::vector<bool> expect(5, false);

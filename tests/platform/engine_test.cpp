@@ -191,6 +191,20 @@ TEST_F(EngineTest, DestroyIsDeferredAndWeakReferencesClear) {
   EXPECT_EQ(tail, (std::vector<std::string>{"b:OnDisable", "b:OnDestroy", "a:OnDisable", "a:OnDestroy"}));
 }
 
+TEST_F(EngineTest, WhatSurvivesADestroyKeepsItsOrder) {
+  load(R"({"objects": [{"name": "A"}, {"name": "B", "children": [{"name": "b1"}, {"name": "b2"}, {"name": "b3"}]},
+                       {"name": "C"}, {"name": "D", "children": [{"name": "d1"}]}]})");
+  engine.frame(0.02f);
+  for (const char* p : {"A", "B/b2", "C", "D/d1"}) engine.Destroy(engine.FindPath(p));
+  engine.frame(0.02f);
+  std::vector<std::string> names;
+  for (auto* o : engine.allObjects()) names.push_back(o->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "b1", "b3", "D"}));
+  EXPECT_EQ(engine.roots().size(), 2u);
+  EXPECT_EQ(engine.FindPath("B")->children().size(), 2u);
+  EXPECT_TRUE(engine.FindPath("D")->children().empty());
+}
+
 TEST_F(EngineTest, FindByNameTagAndType) {
   load(kTwo);
   EXPECT_EQ(engine.Find("B"), engine.FindPath("A/B"));
@@ -279,6 +293,34 @@ TEST_F(EngineTest, TemplatesWiredEventsAndKeptObjects) {
   EXPECT_NE(engine.FindPath("Keeper"), nullptr);
   EXPECT_EQ(engine.FindPath("Btn"), nullptr);
   EXPECT_EQ(engine.sceneName(), "Other");
+}
+
+/// Makes a "Ball" in its first Update and notes when the call that made it returns.
+class Spawner : public Component {
+ public:
+  static void describe(Describe<Spawner>&) {}
+  void Update() override {
+    if (made_) return;
+    made_ = engine().Instantiate(engine().LoadTemplate("Ball"), {0, 0, 0});
+    made_->SetActive(true);  // showing it before its wake point changes nothing
+    g_events.push_back("spawner:made");
+  }
+  GameObject* made_ = nullptr;
+};
+
+TEST_F(EngineTest, ObjectsMadeDuringAFrameWakeAtTheNextWakePoint) {
+  registry().add<Spawner>("Spawner");
+  load(R"({"templates": {"Ball": {"name": "Ball", "components": [{"type": "Recorder", "label": "ball"}]}},
+           "objects": [{"name": "S", "components": [{"type": "Spawner"}, {"type": "Recorder", "label": "s"}]}]})");
+  take();
+  engine.frame(0.02f);
+  // Made inside Spawner's Update, woken once every Update of the frame has run, started the
+  // next frame.
+  EXPECT_EQ(take(), (std::vector<std::string>{"s:Start", "spawner:made", "s:Update", "ball:Awake", "ball:OnEnable",
+                                              "s:LateUpdate"}));
+  engine.frame(0.02f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"ball:Start", "s:Update", "ball:Update", "s:LateUpdate",
+                                              "ball:LateUpdate"}));
 }
 
 TEST_F(EngineTest, DeeplyNestedChildrenAreRefused) {
