@@ -21,6 +21,8 @@ void AudioManager::describe(eng::Describe<AudioManager>& d) {
       .field("perfect", &AudioManager::perfect)
       .state("muteMusic", &AudioManager::muteMusic)
       .state("muteEfx", &AudioManager::muteEfx)
+      .op("PlayMusic", &AudioManager::PlayMusic)
+      .op("PlayEffects", &AudioManager::PlayEffects)
       .op("StopMusic", &AudioManager::StopMusic)
       .op("MuteMusic", &AudioManager::MuteMusic)
       .op("MuteEfx", &AudioManager::MuteEfx);

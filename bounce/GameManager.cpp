@@ -74,8 +74,8 @@ void GameManager::OnDestroy() {
 void GameManager::Start() {
   eng::Engine& e = eng::engine();
   if (eng::Camera* main = eng::Camera::main()) {
-    const eng::Vec2 s = e.screenSize();
-    screenSize = main->ScreenToWorldPoint({s.x, s.y, 0});
+    // The top-right corner of the screen (window pixels count down from the top).
+    screenSize = main->ScreenToWorldPoint({e.screenSize().x, 0, 0});
   }
   eng::Physics2D::setGravity({0, -9.81f});
   e.clock().targetFrameRate = 60;
