@@ -134,6 +134,10 @@ def scene(dead):
                           "water": "Rooms/Bathroom/ShowerHead/Water", "WaterButton": "BathroomUI/WaterOn",
                           "CutWatterButton": "BathroomUI/WaterOff"})
         room = {"name": n, "active": i == TALK, "components": comps, "children": []}
+        if n == "PlayRoom":
+            # The toy arcade stands over the cabinet painted in the room; a tap on it opens the bounce game.
+            room["children"].append({"name": "Arcade", "position": [-4.02, -0.62, 0], "components": [
+                sprite("arcade.svg", [3.0, 7.0], 1, [0.55, 0.5, 0.62, 1] if dead else None)]})
         if n == "Bathroom":
             room["children"].append({"name": "ShowerHead", "position": [1.4, 5.2, 0], "components": [
                 sprite("shower_head.svg", [3.0, 3.75], 2),
@@ -242,6 +246,7 @@ def scene(dead):
              "OnStartTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 2)],
              "OnEndTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 0)]},
             {"type": "StartEvent", "onStart": [call("SpeechRepeater", "AdvancedSpeechRepeater.StartListening")]}]})
+    objects.append({"name": "ToBounce", "components": [{"type": "LoadScene", "sceneName": "Bounce"}]})
     objects.append({"name": "SceneExit", "components": [{"type": "SceneLink", "scene": "Main1",
                                                          "onLeave": [call("GameController", "FeaturesController.saveValues")]}]})
     for i, (n, _, title) in enumerate(ROOMS):
@@ -277,6 +282,11 @@ def scene(dead):
                     "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [96, 34]),
                                                                   text(label, 17, (1, 1, 1, 1))]}]})
         if n == "PlayRoom":
+            children.append({"name": "PlayBounce", "position": [69, 511, 0], "components": [
+                rt([0, 0], [0.5, 0.5], [150, 350]), img("", [1, 1, 1, 0]),
+                button([call("ToBounce", "LoadScene.LoadLevel")])],
+                "children": [{"name": "Badge", "position": [0, -196, 0], "components": [
+                    rt([0.5, 0.5], [0.5, 0.5], [120, 40]), img("price_tag.svg"), text("Play!", 18, (1, 1, 1, 1))]}]})
             # Forgets every stored setting; what is on screen stays until it changes.
             children.append({"name": "StartOver", "position": [0, -60, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [150, 40]), img("panel.svg", [1, 1, 1, 0.8]),
