@@ -271,6 +271,15 @@ struct Physics2DSystem::World final : b2ContactListener {
   std::vector<std::unique_ptr<BodySlot>> bodies;
   std::vector<std::unique_ptr<ShapeSlot>> shapes;
   std::vector<Report> reports;
+  // Contacts that a change of body type took apart while they touched. Box2D finds them again
+  // at the end of the next step and sees them touch in the one after; if they touch again they
+  // simply go on (a block that starts to fall under the ball that landed on it is still one
+  // landing), and only if they do not is the end reported.
+  struct Resuming {
+    Report end;
+    int stepsLeft = 2;
+  };
+  std::vector<Resuming> resuming;
   std::vector<Vec2> scratch;
   Engine* engine = nullptr;  // the one whose components these are (set by the first sync)
 
@@ -284,7 +293,21 @@ struct Physics2DSystem::World final : b2ContactListener {
   }
 
   // Only recorded here: nothing may change the world while it steps.
-  void BeginContact(b2Contact* c) override { record(c, true); }
+  void BeginContact(b2Contact* c) override {
+    const ShapeSlot* a = slotOf(c->GetFixtureA());
+    const ShapeSlot* b = slotOf(c->GetFixtureB());
+    if (a && b) {
+      auto same = [&](const Resuming& p) {
+        const Report& r = p.end;
+        return (r.a == a->collider && r.b == b->collider) || (r.a == b->collider && r.b == a->collider);
+      };
+      if (auto it = std::find_if(resuming.begin(), resuming.end(), same); it != resuming.end()) {
+        resuming.erase(it);
+        return;
+      }
+    }
+    record(c, true);
+  }
   void EndContact(b2Contact* c) override { record(c, false); }
   void record(b2Contact* c, bool begin) {
     const ShapeSlot* a = slotOf(c->GetFixtureA());
@@ -497,7 +520,14 @@ struct Physics2DSystem::World final : b2ContactListener {
     if (b.lone) return;
     Rigidbody2D& rb = *b.rb;
     if (rb.bodyType != b.type) {
+      const std::size_t before = reports.size();
       body.SetType(b2TypeOf(rb.bodyType));
+      // SetType ends the body's contacts; those that touched wait to see if they touch again.
+      for (std::size_t i = before; i < reports.size(); ++i)
+        if (!reports[i].begin && !reports[i].trigger) resuming.push_back({reports[i]});
+      reports.erase(std::remove_if(reports.begin() + static_cast<std::ptrdiff_t>(before), reports.end(),
+                                   [](const Report& r) { return !r.begin && !r.trigger; }),
+                    reports.end());
       b.type = rb.bodyType;
       b.massDirty = true;
     }
@@ -677,6 +707,10 @@ void Physics2DSystem::fixedStep(Engine& e) {
   World& w = *world_;
   sync(e);
   w.world.Step(e.clock().fixedDeltaTime, kVelocityIterations, kPositionIterations);
+  // What a change of body type took apart and did not join again in time has ended.
+  for (auto& r : w.resuming)
+    if (--r.stepsLeft == 0) w.reports.push_back(r.end);
+  std::erase_if(w.resuming, [](const World::Resuming& r) { return r.stepsLeft == 0; });
   for (auto& b : w.bodies) w.pull(*b);
   w.deliver();
 }

@@ -10,7 +10,8 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "asse
 
 VIEW = 6.5              # half the view's height in world units
 BALL = 0.4              # the ball's drawn size; its collider is a circle just inside it
-BALL_MASS = 0.674       # with the hop's force and gravity scale 3, a hop on level ground reaches 2.5
+BALL_MASS = 0.64        # a hop on level ground reaches 2.77: the first hop lands centred, and a player
+                        # who waits while the landed block sinks can shorten any hop onto the centre
 PILLAR = [1.0, 10.0]    # an obstacle's drawn size: a flat top on a column that runs off the screen
 COLOURS = [[1.0, 0.353, 0.373, 1], [1.0, 0.784, 0.239, 1], [0.239, 0.757, 1.0, 1],
            [0.357, 0.839, 0.478, 1], [0.71, 0.482, 1.0, 1], [1.0, 0.541, 0.239, 1]]
