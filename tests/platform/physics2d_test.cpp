@@ -310,3 +310,23 @@ TEST_F(Physics2DTest, TheDumpShowsABodysState) {
 }
 
 }  // namespace
+
+TEST_F(Physics2DTest, ChangingABodysTypeKeepsItsContactsGoing) {
+  // A ball resting on a block that is still, until the block is let fall (a landing in the
+  // bounce game): the two stay one contact. A block turned away from the ball still ends it.
+  load(object("Block", "", R"({"type": "Rigidbody2D", "bodyType": 1}, {"type": "BoxCollider2D", "size": [1, 1]}, )" +
+                               kReporter) +
+       ", " +
+       object("Ball", R"("position": [0, 0.75, 0])",
+              R"({"type": "Rigidbody2D"}, {"type": "CircleCollider2D", "radius": 0.25}, )" + kReporter));
+  step(20);
+  ASSERT_EQ(take(), (std::vector<std::string>{"Ball:hit:Block", "Block:hit:Ball"}));
+  body("Block")->bodyType = Rigidbody2D::Dynamic;
+  step(20);
+  EXPECT_EQ(take(), std::vector<std::string>{}) << "falling together is the same contact";
+  EXPECT_LT(at("Block").y, -0.5f);
+  engine.Find("Block")->transform.setPosition({5, -10, 0});
+  body("Block")->bodyType = Rigidbody2D::Kinematic;
+  step(3);
+  EXPECT_EQ(take(), (std::vector<std::string>{"Ball:part:Block", "Block:part:Ball"}));
+}
