@@ -62,9 +62,10 @@ def click():
     return call("GameController", "AudioManager.PlayEffects", "bounce_click.wav")
 
 
-def home():
+def home(size=96):
     # Back to the cat's house, whichever house it lives in now.
-    return icon_button("Home", "bounce_icon_house.svg", [0, 0], [click(), call("GameController", "LoadScene.GoToMain")])
+    return icon_button("Home", "bounce_icon_house.svg", [0, 0], [click(), call("GameController", "LoadScene.GoToMain")],
+                       size=size)
 
 
 def panel(name, title, children, active=False):
@@ -85,9 +86,8 @@ def score_plate(name, caption, value_name, y, value="0", coin=False):
                                                                 img("bounce_plate.svg")], "children": kids}
 
 
-def row(buttons, y):
+def row(buttons, y, step=116):
     # Icon buttons side by side, centred.
-    step = 116
     x0 = -step * (len(buttons) - 1) / 2
     out = []
     for i, b in enumerate(buttons):
@@ -126,17 +126,18 @@ def hud():
                     size=84, anchor=(1, 0))]}
     pause = panel("Pause", "Paused", [
         label("Hint", "Take a breather", 24, [0, -90], [380, 36], BROWN)] + row([
-            icon_button("Resume", "bounce_icon_play.svg", [0, 0], [call("GameController", "UIManager.HidePauseMenu")]),
-            icon_button("Restart", "bounce_icon_restart.svg", [0, 0], [call("GameController", "GameManager.RestartGame")]),
-            icon_button("Menu", "bounce_icon_menu.svg", [0, 0], [call("GameController", "UIManager.ShowMainMenu")]),
-            home()], 60))
+            icon_button("Resume", "bounce_icon_play.svg", [0, 0], [call("GameController", "UIManager.HidePauseMenu")], size=86),
+            icon_button("Restart", "bounce_icon_restart.svg", [0, 0], [call("GameController", "GameManager.RestartGame")],
+                        size=86),
+            icon_button("Menu", "bounce_icon_menu.svg", [0, 0], [call("GameController", "UIManager.ShowMainMenu")], size=86),
+            home(86)], 60, step=98))
     over = panel("GameOver", "Game over", [
-        score_plate("ScorePlate", "Score", "Value", -110),
-        score_plate("BestPlate", "Best", "Value", 0),
-        score_plate("CoinsPlate", "Coins won", "Value", 110, "+0", coin=True)] + row([
+        score_plate("ScorePlate", "Score", "Value", -120),
+        score_plate("BestPlate", "Best", "Value", -15),
+        score_plate("CoinsPlate", "Coins won", "Value", 90, "+0", coin=True)] + row([
             icon_button("Restart", "bounce_icon_restart.svg", [0, 0], [call("GameController", "GameManager.RestartGame")]),
             icon_button("Menu", "bounce_icon_menu.svg", [0, 0], [call("GameController", "UIManager.ShowMainMenu")]),
-            home()], 215))
+            home()], 190))
     perfect = {"name": "Perfect", "position": [0, -170, 0],
                "components": [rt([0.5, 0.5], [0.5, 0.5], [10, 10]), {"type": "Animator", "controller": "bounce_perfect.json"}],
                "children": [{"name": "Burst", "active": False, "components": [rt([0.5, 0.5], [0.5, 0.5], [240, 240]),
