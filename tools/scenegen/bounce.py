@@ -138,11 +138,11 @@ def hud():
             icon_button("Restart", "bounce_icon_restart.svg", [0, 0], [call("GameController", "GameManager.RestartGame")]),
             icon_button("Menu", "bounce_icon_menu.svg", [0, 0], [call("GameController", "UIManager.ShowMainMenu")]),
             home()], 190))
-    perfect = {"name": "Perfect", "position": [0, -170, 0],
+    perfect = {"name": "Perfect", "position": [120, -250, 0],
                "components": [rt([0.5, 0.5], [0.5, 0.5], [10, 10]), {"type": "Animator", "controller": "bounce_perfect.json"}],
-               "children": [{"name": "Burst", "active": False, "components": [rt([0.5, 0.5], [0.5, 0.5], [240, 240]),
+               "children": [{"name": "Burst", "active": False, "components": [rt([0.5, 0.5], [0.5, 0.5], [170, 170]),
                                                                              img("bounce_star.svg", raycastTarget=False)],
-                             "children": [label("Label", "Perfect!", 36, [0, 0], [240, 60], WHITE)]}]}
+                             "children": [label("Label", "Perfect!", 28, [0, 0], [170, 50], WHITE)]}]}
     return {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}],
             "children": [gameplay, perfect, main_menu, pause, over]}
 
