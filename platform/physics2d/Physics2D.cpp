@@ -283,6 +283,20 @@ struct Physics2DSystem::World final : b2ContactListener {
       if (Collider2D* c = s->collider.get()) c->slot_ = nullptr;
   }
 
+  /// A pair that touched when one of its bodies changed type. Box2D drops the contact then
+  /// and finds it again over the next steps; to the game it is the same touch, so neither the
+  /// drop nor the new begin is told. The end is told once the pair is found apart.
+  struct Carried {
+    const b2Fixture* fa = nullptr;
+    const b2Fixture* fb = nullptr;
+    const b2Body* ba = nullptr;
+    const b2Body* bb = nullptr;
+    Report end;
+    int steps = 0;
+  };
+  std::vector<Carried> carried;
+  bool retyping = false;
+
   // Only recorded here: nothing may change the world while it steps.
   void BeginContact(b2Contact* c) override { record(c, true); }
   void EndContact(b2Contact* c) override { record(c, false); }
@@ -290,11 +304,24 @@ struct Physics2DSystem::World final : b2ContactListener {
     const ShapeSlot* a = slotOf(c->GetFixtureA());
     const ShapeSlot* b = slotOf(c->GetFixtureB());
     if (!a || !b) return;
+    const b2Fixture* fa = c->GetFixtureA();
+    const b2Fixture* fb = c->GetFixtureB();
+    if (begin) {
+      auto same = [&](const Carried& k) { return (k.fa == fa && k.fb == fb) || (k.fa == fb && k.fb == fa); };
+      if (auto it = std::find_if(carried.begin(), carried.end(), same); it != carried.end()) {
+        carried.erase(it);
+        return;
+      }
+    }
     Report r;
     r.a = a->collider;
     r.b = b->collider;
     r.begin = begin;
     r.trigger = c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor();
+    if (!begin && retyping) {
+      carried.push_back({fa, fb, fa->GetBody(), fb->GetBody(), r, 0});
+      return;
+    }
     if (begin && !r.trigger) {
       b2WorldManifold wm;
       c->GetWorldManifold(&wm);
@@ -317,10 +344,35 @@ struct Physics2DSystem::World final : b2ContactListener {
     v.pop_back();
   }
 
+  /// Tells the end of carried pairs that `pred` picks, now.
+  template <class Pred>
+  void endCarried(Pred pred) {
+    for (std::size_t i = carried.size(); i-- > 0;)
+      if (pred(carried[i])) {
+        reports.push_back(carried[i].end);
+        carried.erase(carried.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+  }
+
+  /// After a step: a carried pair whose bodies no longer meet, or that did not touch again
+  /// within two steps (Box2D needs one to find the pair, one to test it), has ended.
+  void settleCarried() {
+    endCarried([](Carried& k) {
+      bool near = false;
+      for (const b2ContactEdge* e = k.ba->GetContactList(); e && !near; e = e->next) {
+        const b2Contact* c = e->contact;
+        near = (c->GetFixtureA() == k.fa && c->GetFixtureB() == k.fb) ||
+               (c->GetFixtureA() == k.fb && c->GetFixtureB() == k.fa);
+      }
+      return !near || ++k.steps >= 2;
+    });
+  }
+
   /// Takes the shape's fixture out of the world (its touching contacts end through the listener).
   void detachShape(ShapeSlot* s) {
     BodySlot* b = s->body;
     if (!b) return;
+    endCarried([f = s->fixture](const Carried& k) { return k.fa == f || k.fb == f; });
     if (s->fixture) b->body->DestroyFixture(s->fixture);
     s->fixture = nullptr;
     s->body = nullptr;
@@ -343,6 +395,7 @@ struct Physics2DSystem::World final : b2ContactListener {
       s->body = nullptr;
     }
     b->shapes.clear();
+    endCarried([body = b->body](const Carried& k) { return k.ba == body || k.bb == body; });
     world.DestroyBody(b->body);
     if (Rigidbody2D* rb = b->rb.get()) rb->slot_ = nullptr;
     removeOwned(bodies, b);
@@ -497,7 +550,9 @@ struct Physics2DSystem::World final : b2ContactListener {
     if (b.lone) return;
     Rigidbody2D& rb = *b.rb;
     if (rb.bodyType != b.type) {
+      retyping = true;
       body.SetType(b2TypeOf(rb.bodyType));
+      retyping = false;
       b.type = rb.bodyType;
       b.massDirty = true;
     }
@@ -677,6 +732,7 @@ void Physics2DSystem::fixedStep(Engine& e) {
   World& w = *world_;
   sync(e);
   w.world.Step(e.clock().fixedDeltaTime, kVelocityIterations, kPositionIterations);
+  w.settleCarried();
   for (auto& b : w.bodies) w.pull(*b);
   w.deliver();
 }
