@@ -197,8 +197,11 @@ void Obstacle::OnBecameInvisible() {
   if (!c) return;
   const eng::Vec3 p = transform().position();
   // After the first game over, obstacles left behind stay in sight of the game-over panel;
-  // only those that have fallen below the course still go.
-  const bool behind = !GameManager::gamended && p.x < c->transform().position().x;
+  // only those that have fallen below the course still go. Once a new run is on, what the
+  // camera leaves behind goes again, or every run would leave its start block standing.
+  const UIManager* ui = gm->uIManager.get();
+  const bool running = ui && ui->gameState == GameState::PLAYING;
+  const bool behind = (!GameManager::gamended || running) && p.x < c->transform().position().x;
   if (behind || p.y < kFallenBelow) eng::engine().Destroy(&gameObject());
 }
 

@@ -58,6 +58,9 @@ void UIManager::Update() {
     click();
     ShowGameplay();
     if (am) am->PlayMusic(am->gameMusic);
+    // Play from the menu is a new run: it does not count on from the last score, and a ball
+    // that was in the air when the last run ended may hop.
+    if (GameManager* gm = GameManager::Instance) gm->ResetRun();
   } else if (in.pointerReleasedThisFrame() && clicked && gameState == GameState::MENU) {
     clicked = false;
   }

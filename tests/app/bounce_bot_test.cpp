@@ -11,16 +11,13 @@
 #include <string>
 
 #include "tests/app/ControlledGame.h"
+#include "tests/bounce/HopAim.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using namespace bouncetest;
 
 namespace {
-
-// What the scene and the game fix: the ball, the hop and the course's blocks.
-constexpr double kDt = 0.02, kGravity = -9.81 * 3, kMass = 0.64, kRadius = 0.188;
-constexpr double kForceX = 95, kForceY = 440;
-constexpr double kBlockTop = 0.5;  // a block's collider top above its position
 
 const Json* component(const Json& dump, const std::string& path, const std::string& type) {
   for (const auto& o : dump["objects"])
@@ -51,27 +48,6 @@ std::optional<Block> blockUnder(const Json& dump, double bx) {
   return best;
 }
 
-/// Where a hop started now would come down on a block whose top is at `top`: the ball first
-/// goes on falling with its block for the frame or so before the hop takes hold, then the hop
-/// acts for one step, then gravity alone, step by step as the physics integrates.
-double landingX(double x, double y, double vy, double top) {
-  for (int i = 0; i < 2; ++i) {
-    vy += kGravity * kDt;
-    y += vy * kDt;
-  }
-  const double vx = kDt * kForceX / kMass;
-  vy = kDt * (kForceY / kMass + kGravity);
-  x += vx * kDt;
-  y += vy * kDt;
-  for (int i = 0; i < 400; ++i) {
-    vy += kGravity * kDt;
-    x += vx * kDt;
-    y += vy * kDt;
-    if (vy < 0 && y - kRadius <= top) return x;
-  }
-  return x;
-}
-
 }  // namespace
 
 TEST(BounceBot, TimesItsTapsAndHopsOnAndOn) {
@@ -98,9 +74,7 @@ TEST(BounceBot, TimesItsTapsAndHopsOnAndOn) {
     const auto next = block(d, standingOn + 1);
     ASSERT_TRUE(next) << "no block " << standingOn + 1 << " at frame " << game.frame();
     const double miss = landingX(bx, by, vy, next->y + kBlockTop) - next->x;
-    // Waiting lets the ball sink with its block, which only shortens the hop: a hop that would
-    // fall short goes now, one that would overshoot waits until it fits.
-    if (miss > 0.12) {
+    if (!timeToHop(miss)) {
       d = game.step(1);
       continue;
     }

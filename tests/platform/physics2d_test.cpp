@@ -155,6 +155,27 @@ TEST_F(Physics2DTest, ContactsReachBothSidesAfterTheStepAndADestroyedBodyEndsThe
   EXPECT_EQ(take().size(), 1u) << "the other side's report went with its scene";
 }
 
+TEST_F(Physics2DTest, ATouchGoesOnWhileABodyChangesType) {
+  load(object("Ground", R"("position": [0, -0.5, 0])",
+              R"({"type": "Rigidbody2D", "bodyType": 1}, {"type": "BoxCollider2D", "size": [20, 1]}, )" + kReporter) +
+       ", " +
+       object("Ball", R"("position": [0, 0.6, 0])",
+              R"({"type": "Rigidbody2D"}, {"type": "CircleCollider2D", "radius": 0.5}, )" + kReporter));
+  step(20);
+  EXPECT_EQ(take(), (std::vector<std::string>{"Ball:hit:Ground", "Ground:hit:Ball"}));
+  for (int type : {Rigidbody2D::Dynamic, Rigidbody2D::Kinematic}) {
+    body("Ground")->bodyType = type;
+    body("Ground")->gravityScale = 0;
+    step(5);
+    EXPECT_TRUE(take().empty()) << "still the same touch after the change to type " << type;
+  }
+  // Changed as the two part: the end is still told, once.
+  body("Ground")->bodyType = Rigidbody2D::Dynamic;
+  engine.Find("Ball")->transform.setPosition({0, 5, 0});
+  step(3);
+  EXPECT_EQ(take(), (std::vector<std::string>{"Ball:part:Ground", "Ground:part:Ball"}));
+}
+
 TEST_F(Physics2DTest, TriggersReportEnterAndLeaveAndAreNotSolid) {
   load(object("Zone", "", R"({"type": "BoxCollider2D", "size": [2, 2], "isTrigger": true}, )" + kReporter) + ", " +
        object("Ball", R"("position": [0, 3, 0])",
