@@ -6,6 +6,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scenekit import call, img, rt, text  # noqa: E402
+
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
 VIEW = 6.5              # half the view's height in world units
@@ -17,29 +20,6 @@ COLOURS = [[1.0, 0.353, 0.373, 1], [1.0, 0.784, 0.239, 1], [0.239, 0.757, 1.0, 1
            [0.357, 0.839, 0.478, 1], [0.71, 0.482, 1.0, 1], [1.0, 0.541, 0.239, 1]]
 BROWN = [0.357, 0.227, 0.161, 1]
 WHITE = [1, 1, 1, 1]
-
-
-def rt(anchor, pivot, size):
-    return {"type": "RectTransform", "anchor": anchor, "pivot": pivot, "size": size}
-
-
-def img(sprite, color=None, **kw):
-    d = {"type": "Image", "sprite": sprite}
-    if color:
-        d["color"] = color
-    d.update(kw)
-    return d
-
-
-def text(t, size, color=WHITE, bold=True, align=1):
-    return {"type": "Text", "text": t, "fontSize": size, "color": list(color), "bold": bold, "alignment": align}
-
-
-def call(target, c, arg=None):
-    d = {"target": target, "call": c}
-    if arg is not None:
-        d["arg"] = arg
-    return d
 
 
 def button(calls):

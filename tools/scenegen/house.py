@@ -6,6 +6,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scenekit import call, img, rt, text  # noqa: E402
+
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
 ROOMS = [("Kitchen", "room_kitchen", "Kitchen"), ("Bathroom", "room_bathroom", "Bathroom"),
@@ -18,33 +21,10 @@ CAT_POS = [0, -3.4, 0]
 CAT_SIZE = [6.0, 6.6]
 
 
-def rt(anchor, pivot, size):
-    return {"type": "RectTransform", "anchor": anchor, "pivot": pivot, "size": size}
-
-
-def img(sprite, color=None, **kw):
-    d = {"type": "Image", "sprite": sprite}
-    if color:
-        d["color"] = color
-    d.update(kw)
-    return d
-
-
-def text(t, size, color=(0.22, 0.14, 0.1, 1), bold=True, align=1):
-    return {"type": "Text", "text": t, "fontSize": size, "color": list(color), "bold": bold, "alignment": align}
-
-
 def button(calls, click=True):
     # Every tap is heard.
     tap = [call("Sounds/Click", "AudioSource.PlayOneShot")] if click else []
     return {"type": "Button", "onClick": tap + calls}
-
-
-def call(target, c, arg=None):
-    d = {"target": target, "call": c}
-    if arg is not None:
-        d["arg"] = arg
-    return d
 
 
 def sprite(s, size, order, color=None):
