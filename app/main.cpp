@@ -6,6 +6,7 @@
 
 #include "app/Cli.h"
 #include "app/Game.h"
+#include "bounce/BounceComponents.h"
 #include "pet/PetComponents.h"
 #include "platform/audio/WavMicrophone.h"
 #include "platform/core/FileRead.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   eng::registerEngineComponents();
   pet::registerPetComponents();
   voice::registerVoiceComponents();
+  bounce::registerBounceComponents();
   const std::string scriptName = opts.input;
   app::Game game(std::move(opts), std::move(script), scriptName, std::move(mic));
   return game.run();

@@ -4,6 +4,8 @@
 
 #include "platform/core/FileRead.h"
 
+#include "bounce/BounceComponents.h"
+#include "bounce/UIManager.h"
 #include "pet/FeaturesController.h"
 #include "pet/PetComponents.h"
 #include "platform/core/Engine.h"
@@ -28,11 +30,13 @@ class Draw : public eng::System {
   eng::RenderDevice& device_;
 };
 
-std::unique_ptr<eng::Engine> makeEngine(const char* scene) {
+std::unique_ptr<eng::Engine> makeEngine(const char* scene, bool standardSystems = false) {
   eng::registerEngineComponents();
   pet::registerPetComponents();
   voice::registerVoiceComponents();
+  bounce::registerBounceComponents();
   auto e = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);
+  if (standardSystems) eng::installStandardSystems(*e);
   if (std::string(scene) == "empty")
     e->loadSceneFromText("Empty", R"({"objects": [{"name": "Main Camera", "tag": "MainCamera",
         "position": [0, 0, -10], "components": [{"type": "Camera"}]}]})", "empty");
@@ -57,6 +61,18 @@ void frames(benchmark::State& state, const char* scene, bool render) {
     pet::FeaturesController::sleeping = !pet::FeaturesController::sleeping;
   }
 }
+
+/// A frame with the standard systems (presses, physics, visibility), the bounce game mid-run:
+/// the ball resting on its block, the course ahead of it.
+void playingFrames(benchmark::State& state, const char* scene) {
+  auto e = makeEngine(scene, true);
+  if (auto* ui = e->FindObjectOfType<bounce::UIManager>()) ui->ShowGameplay();
+  for (int i = 0; i < 60; ++i) e->frame(kDt);
+  for (auto _ : state) e->frame(kDt);
+}
+
+void BM_EmptyFrameSystems(benchmark::State& s) { playingFrames(s, "empty"); }
+void BM_BounceFramePlaying(benchmark::State& s) { playingFrames(s, "Bounce"); }
 
 void BM_EmptyFrameUpdate(benchmark::State& s) { frames(s, "empty", false); }
 void BM_Main1FrameUpdate(benchmark::State& s) { frames(s, "Main1", false); }
@@ -89,6 +105,8 @@ void BM_Main1ParseChecked(benchmark::State& s) {
 
 BENCHMARK(BM_Main1ParseBare)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Main1ParseChecked)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptyFrameSystems);
+BENCHMARK(BM_BounceFramePlaying);
 BENCHMARK(BM_EmptyFrameUpdate);
 BENCHMARK(BM_Main1FrameUpdate);
 BENCHMARK(BM_EmptyFrameRender)->Unit(benchmark::kMicrosecond);

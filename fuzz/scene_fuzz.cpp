@@ -3,15 +3,19 @@
 #include <cstdint>
 #include <string>
 
+#include "bounce/BounceComponents.h"
 #include "pet/PetComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/standard/Standard.h"
+#include "voice/VoiceComponents.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool registered = [] {
     eng::registerEngineComponents();
     pet::registerPetComponents();
+    voice::registerVoiceComponents();
+    bounce::registerBounceComponents();
     return true;
   }();
   (void)registered;

@@ -16,6 +16,7 @@ BUILD_PACKAGES="
   nlohmann-json3-dev
   libglm-dev
   libopenal-dev
+  libbox2d-dev
 "
 TEST_PACKAGES="
   libgtest-dev

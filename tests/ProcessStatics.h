@@ -3,6 +3,8 @@
 // calls this first, so no test sees what an earlier one left behind.
 #pragma once
 
+#include "bounce/AudioManager.h"
+#include "bounce/GameManager.h"
 #include "pet/Bathroom.h"
 #include "pet/FeaturesController.h"
 #include "pet/StoreController.h"
@@ -18,6 +20,9 @@ inline void resetProcessStatics() {
   FeaturesController::sleepValue = FeaturesController::foodValue = FeaturesController::cleanValue = 0;
   pet::Calcetin::inarea = false;
   pet::StoreController::money = 0;
+  bounce::GameManager::gamended = false;
+  bounce::GameManager::Instance = nullptr;
+  bounce::AudioManager::Instance = nullptr;
   Brackwell::Plugins::SpeechRepeater::AdvancedSpeechRepeater::ResetInstance();
   Brackwell::Plugins::Core::ServiceLocator::Reset();
 }

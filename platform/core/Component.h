@@ -9,6 +9,8 @@
 namespace eng {
 
 class Collider3D;
+class Collider2D;
+struct Collision2D;
 
 class Component : public Object {
  public:
@@ -39,6 +41,10 @@ class Component : public Object {
   virtual void OnTriggerExit(Component* /*other collider*/) {}
   virtual void OnCollisionEnter(Component* /*other collider*/) {}
   virtual void OnCollisionExit(Component* /*other collider*/) {}
+  virtual void OnCollisionEnter2D(const Collision2D& /*contact*/) {}
+  virtual void OnCollisionExit2D(const Collision2D& /*contact*/) {}
+  virtual void OnTriggerEnter2D(Collider2D* /*other collider*/) {}
+  virtual void OnTriggerExit2D(Collider2D* /*other collider*/) {}
   virtual void OnMouseDown() {}
   virtual void OnMouseUp() {}
   virtual void OnBecameVisible() {}

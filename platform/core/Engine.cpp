@@ -33,6 +33,7 @@ Engine::Engine(std::filesystem::path assetDir) : assetDir_(std::move(assetDir)),
 Engine::~Engine() {
   // Tear down as a scene unload would, so components see their last hooks.
   const std::vector<GameObject*> all = roots_;
+  unloading_ = true;
   for (auto* o : all) destroyNow(o);
   roots_.clear();
   running_.clear();
@@ -61,8 +62,10 @@ void Engine::install(std::unique_ptr<BuiltScene> b, const std::string& name) {
   std::vector<GameObject*> old;
   for (auto* r : roots_)
     if (!r->keep_) old.push_back(r);
+  unloading_ = true;
   for (auto* r : old) destroyNow(r);
   flushDestroyed();  // also drops the old roots from the list
+  unloading_ = false;
   sceneName_ = name;
   for (auto& o : b->owned) {
     o->engine_ = this;

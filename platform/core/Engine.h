@@ -68,6 +68,8 @@ class Engine {
   /// Loads `name` at the end of this frame; a bad scene is logged and the current one stays.
   void LoadScene(const std::string& name);
   const std::string& sceneName() const { return sceneName_; }
+  /// True while a scene load tears down the old scene, or the engine itself closes.
+  bool unloading() const { return unloading_; }
   std::filesystem::path scenePath(const std::string& name) const;
   const std::filesystem::path& assetDir() const { return assetDir_; }
   /// Checks a scene file without loading it (throws SceneError).
@@ -248,6 +250,7 @@ class Engine {
   Vec2 screenSize_{540, 960};
   Engine* previous_ = nullptr;
   bool loading_ = false;
+  bool unloading_ = false;
   long lastSerial_ = 0;
   bool inFrame_ = false;
   std::vector<Weak<GameObject>> created_;  // made during the frame, waiting for the wake point

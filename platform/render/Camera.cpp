@@ -1,6 +1,8 @@
 // Camera maths.
 #include "platform/render/Camera.h"
 
+#include <algorithm>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Engine.h"
@@ -14,7 +16,9 @@ void Camera::describe(Describe<Camera>& d) {
       .field("nearClipPlane", &Camera::nearClipPlane)
       .field("farClipPlane", &Camera::farClipPlane)
       .field("rect", &Camera::rect)
-      .field("backgroundColor", &Camera::backgroundColor);
+      .field("backgroundColor", &Camera::backgroundColor)
+      .field("depth", &Camera::depth)
+      .field("letterboxColor", &Camera::letterboxColor);
 }
 
 Camera* Camera::main() {
@@ -26,6 +30,14 @@ Camera* Camera::main() {
     if (!first) first = cam;
   }
   return first;
+}
+
+std::vector<Camera*> Camera::allActive() {
+  std::vector<Camera*> cams;
+  for (Camera* cam : engine().componentsOf<Camera>())
+    if (cam->alive() && cam->isActiveAndEnabled()) cams.push_back(cam);
+  std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  return cams;
 }
 
 Rect Camera::pixelRect() const {

@@ -1,6 +1,8 @@
 // Cameras: projection, viewport, and conversions between world and window pixels.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/Component.h"
 
 namespace eng {
@@ -14,12 +16,17 @@ class Camera : public Component {
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
   Rect rect{0, 0, 1, 1};  // viewport, normalised, origin bottom left
-  Color backgroundColor{0.2f, 0.2f, 0.25f, 1};
+  Color backgroundColor{0.2f, 0.2f, 0.25f, 1};  // fills its viewport before it draws
+  float depth = 0;                              // cameras draw from the lowest depth up
+  /// The window outside every camera's viewport (letter-boxing); the main camera's is used.
+  Color letterboxColor{0, 0, 0, 1};
 
   static void describe(Describe<Camera>& d);
 
   /// The camera tagged "MainCamera", else the first active camera; null if none.
   static Camera* main();
+  /// The active cameras in drawing order: by depth, then creation order.
+  static std::vector<Camera*> allActive();
 
   glm::mat4 viewMatrix() const;
   glm::mat4 projectionMatrix() const;

@@ -101,6 +101,7 @@ class SdlRenderDevice final : public RenderDevice {
   void beginFrame(Color clear) override {
     current_.clear();
     current_.background = clear;
+    SDL_RenderSetClipRect(renderer_, nullptr);
     clearTo(clear);
   }
 
@@ -120,6 +121,35 @@ class SdlRenderDevice final : public RenderDevice {
   void fillRect(const Rect& r, Color c) override {
     const Vec2 corners[4] = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
     drawQuad(corners, nullptr, c, nullptr);
+  }
+
+  void clearRect(const Rect& r, Color c) override {
+    if (!(r.w > 0) || !(r.h > 0)) return;
+    Draw d{nullptr, 0, 0, 0, 0};
+    d.copy = true;
+    d.opaque = true;
+    d.mod = toSdl(c);
+    d.dst = {r.x, r.y, r.w, r.h};
+    current_.draws.push_back(d);
+    submit(current_, current_.draws.back());
+  }
+
+  void setClip(const Rect& r) override {
+    Draw d{nullptr, 0, 0, 0, 0};
+    d.clip = true;
+    const int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
+    const int x1 = static_cast<int>(std::lround(r.x + r.w)), y1 = static_cast<int>(std::lround(r.y + r.h));
+    d.src = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    current_.draws.push_back(d);
+    submit(current_, current_.draws.back());
+  }
+
+  void clearClip() override {
+    Draw d{nullptr, 0, 0, 0, 0};
+    d.clip = true;
+    d.src = {0, 0, -1, -1};
+    current_.draws.push_back(d);
+    submit(current_, current_.draws.back());
   }
 
   void drawGeometry(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
@@ -269,7 +299,8 @@ class SdlRenderDevice final : public RenderDevice {
     // Upright rectangles skip the triangle rasteriser, which is far slower in software.
     bool copy = false;
     bool flipX = false;
-    bool opaque = false;
+    bool opaque = false;  // copies: drawn without blending
+    bool clip = false;    // sets the clip rectangle to src; a negative width turns it off
     SDL_Rect src{};
     SDL_FRect dst{};
     SDL_Color mod{};
@@ -329,6 +360,12 @@ class SdlRenderDevice final : public RenderDevice {
   }
 
   void submit(const FrameRecord& f, const Draw& d) {
+    if (d.clip) {
+      // An empty rectangle would mean "no clipping" to SDL, so nothing-visible gets one outside.
+      static constexpr SDL_Rect kNowhere{-2, -2, 1, 1};
+      SDL_RenderSetClipRect(renderer_, d.src.w < 0 ? nullptr : d.src.w == 0 || d.src.h == 0 ? &kNowhere : &d.src);
+      return;
+    }
     if (d.copy) {
       int rc = 0;
       if (d.tex) {
@@ -337,9 +374,11 @@ class SdlRenderDevice final : public RenderDevice {
         SDL_SetTextureBlendMode(d.tex, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         rc = SDL_RenderCopyExF(renderer_, d.tex, &d.src, &d.dst, 0, nullptr, d.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
       } else {
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawBlendMode(renderer_, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, d.mod.r, d.mod.g, d.mod.b, d.mod.a);
         rc = SDL_RenderFillRectF(renderer_, &d.dst);
+        // Untextured triangles take the renderer's blend mode.
+        if (d.opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
       }
       if (rc != 0 && !geometryErrorLogged_) {
         geometryErrorLogged_ = true;
@@ -372,6 +411,7 @@ class SdlRenderDevice final : public RenderDevice {
     if (ok) {
       clearTo(finished_.background);
       for (const Draw& d : finished_.draws) submit(finished_, d);
+      SDL_RenderSetClipRect(renderer_, nullptr);
       ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
     }
     if (!ok) error = "Could not take a screenshot: " + sdlError();

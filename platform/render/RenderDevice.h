@@ -42,6 +42,12 @@ class RenderDevice {
   /// A textured (or, with tex null, flat) quad; corners clockwise from top-left.
   virtual void drawQuad(const Vec2 corners[4], const Texture* tex, Color tint, const Vec2 uv[4]) = 0;
   virtual void fillRect(const Rect& r, Color c) = 0;
+  /// Sets every pixel of r to c, alpha included, without blending (a camera clearing its viewport).
+  virtual void clearRect(const Rect& r, Color c) = 0;
+  /// Limits the following draws to r (whole pixels, corners rounded) until clearClip or the next
+  /// beginFrame.
+  virtual void setClip(const Rect& r) = 0;
+  virtual void clearClip() = 0;
   /// Triangles, for batches such as particles.
   virtual void drawGeometry(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
                             const Texture* tex) = 0;

@@ -1,4 +1,4 @@
-// The draw pass.
+// The draw pass: every camera into its viewport, the UI over the whole window, then the fade.
 #include "platform/render/RenderSystem.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/ScreenFade.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/render/TrailRenderer.h"
 #include "platform/ui/Ui.h"
 
 namespace eng {
@@ -45,11 +46,54 @@ const Texture* spriteTexture(const Engine& e, RenderDevice& d, const std::string
   return path.empty() ? nullptr : d.svg(path, w, h);
 }
 
+/// A quad whose texture is shifted by `offset` (in texture sizes) and wraps: up to four pieces,
+/// each an upright copy when the quad is upright.
+void drawScrolled(RenderDevice& d, const Vec2 q[4], const Texture* tex, Color tint, Vec2 offset, bool flipX) {
+  struct Span {
+    float a, b;    // part of the quad, 0..1
+    float t0, t1;  // part of the texture it shows
+  };
+  auto spans = [](float start, Span out[2]) {
+    if (!(start > 0 && start < 1)) {
+      out[0] = {0, 1, 0, 1};
+      return 1;
+    }
+    out[0] = {0, 1 - start, start, 1};
+    out[1] = {1 - start, 1, 0, start};
+    return 2;
+  };
+  auto frac = [](float v) { return v - std::floor(v); };
+  Span xs[2], ys[2];
+  const int nx = spans(frac(offset.x), xs);
+  const int ny = spans(frac(-offset.y), ys);  // texture rows run downwards, the offset upwards
+  auto at = [q](float fx, float fy) { return q[0] + (q[1] - q[0]) * fx + (q[3] - q[0]) * fy; };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      float a = xs[i].a, b = xs[i].b, u0 = xs[i].t0, u1 = xs[i].t1;
+      if (flipX) {
+        a = 1 - xs[i].b;
+        b = 1 - xs[i].a;
+        std::swap(u0, u1);
+      }
+      const Span& y = ys[j];
+      const Vec2 corners[4] = {at(a, y.a), at(b, y.a), at(b, y.b), at(a, y.b)};
+      const Vec2 uv[4] = {{u0, y.t0}, {u1, y.t0}, {u1, y.t1}, {u0, y.t1}};
+      d.drawQuad(corners, tex, tint, uv);
+    }
+}
+
 void drawSprite(Engine& e, RenderDevice& d, const Camera& cam, SpriteRenderer& s) {
   if (s.sprite.empty() || s.color.a <= 0) return;
-  const float hw = s.size.x * 0.5f, hh = s.size.y * 0.5f;
+  Color tint = s.color;
+  Vec2 offset{0, 0};
+  if (const Material* m = s.material.get()) {
+    tint = m->tint(tint);
+    offset = m->mainTextureOffset;
+    if (tint.a <= 0) return;
+  }
   const Transform& t = s.transform();
-  const Vec3 local[4] = {{-hw, hh, 0}, {hw, hh, 0}, {hw, -hh, 0}, {-hw, -hh, 0}};
+  Vec3 local[4];
+  s.localCorners(local);
   Vec2 corners[4];
   for (int i = 0; i < 4; ++i) {
     const Vec3 p = cam.WorldToScreenPoint(t.transformPoint(local[i]));
@@ -62,9 +106,50 @@ void drawSprite(Engine& e, RenderDevice& d, const Camera& cam, SpriteRenderer& s
   s.rasterSize = {static_cast<float>(rasterPx(w, s.rasterSize.x)), static_cast<float>(rasterPx(h, s.rasterSize.y))};
   const Texture* tex = spriteTexture(e, d, s.sprite, static_cast<int>(s.rasterSize.x), static_cast<int>(s.rasterSize.y));
   if (!tex) return;
+  if (offset != Vec2(0, 0)) {
+    drawScrolled(d, corners, tex, tint, offset, s.flipX);
+    return;
+  }
   Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   if (s.flipX) std::swap(uv[0], uv[1]), std::swap(uv[2], uv[3]);
-  d.drawQuad(corners, tex, s.color, uv);
+  d.drawQuad(corners, tex, tint, uv);
+}
+
+/// The ribbon as one triangle strip: each node a pair of vertices across the line's direction.
+void drawTrail(RenderDevice& d, const Camera& cam, const TrailRenderer& t, double now) {
+  const std::vector<TrailRenderer::Node> nodes = t.ribbon(now);
+  const std::size_t n = nodes.size();
+  if (n < 2) return;
+  const Vec3 right = cam.transform().rotation() * Vec3(1, 0, 0);
+  std::vector<Vec2> at(n);
+  std::vector<float> half(n);
+  std::vector<bool> front(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec3 c = cam.WorldToScreenPoint(nodes[i].position);
+    const Vec3 edge = cam.WorldToScreenPoint(nodes[i].position + right * (t.widthAt(nodes[i].age) * 0.5f));
+    at[i] = Vec2(c);
+    half[i] = glm::length(Vec2(edge) - Vec2(c));
+    front[i] = c.z > 0;
+  }
+  std::vector<Vertex> verts;
+  std::vector<int> idx;
+  verts.reserve(n * 2);
+  idx.reserve((n - 1) * 6);
+  Vec2 dir{1, 0};
+  for (std::size_t i = 0; i < n; ++i) {
+    // Across the mean of the two neighbouring segments, so joints neither gap nor spike.
+    const Vec2 along = at[std::min(i + 1, n - 1)] - at[i > 0 ? i - 1 : 0];
+    if (glm::length(along) > 1e-4f) dir = glm::normalize(along);
+    const Vec2 across = Vec2(-dir.y, dir.x) * half[i];
+    const Color col = t.colorAt(nodes[i].age);
+    verts.push_back({at[i] + across, col, {0, 0}});
+    verts.push_back({at[i] - across, col, {0, 1}});
+    if (i > 0 && front[i] && front[i - 1]) {
+      const int k = static_cast<int>(2 * (i - 1));
+      for (int v : {k, k + 1, k + 2, k + 1, k + 3, k + 2}) idx.push_back(v);
+    }
+  }
+  if (!idx.empty()) d.drawGeometry(verts, idx, nullptr);
 }
 
 void drawParticles(Engine& e, RenderDevice& d, const Camera& cam, const ParticleSystem& ps) {
@@ -138,72 +223,131 @@ void drawUiObject(Engine& e, RenderDevice& d, const GameObject& o, float scale) 
     if (c->activeSelf() && !c->destroyPending()) drawUiObject(e, d, *c, scale);
 }
 
+/// Whether some camera sees any of `corners` (a box around what is drawn) inside its viewport.
+bool seenByAny(const std::vector<Camera*>& cams, const Vec3* corners, int count) {
+  for (const Camera* cam : cams) {
+    Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+    bool front = false;
+    for (int i = 0; i < count; ++i) {
+      const Vec3 p = cam->WorldToScreenPoint(corners[i]);
+      front = front || p.z > 0;
+      lo = glm::min(lo, Vec2(p));
+      hi = glm::max(hi, Vec2(p));
+    }
+    const Rect r = cam->pixelRect();
+    if (front && hi.x >= r.x && lo.x <= r.x + r.w && hi.y >= r.y && lo.y <= r.y + r.h) return true;
+  }
+  return false;
+}
+
+bool spriteSeen(const std::vector<Camera*>& cams, const SpriteRenderer& s) {
+  Vec3 local[4];
+  s.localCorners(local);
+  Vec3 corners[4];
+  for (int i = 0; i < 4; ++i) corners[i] = s.transform().transformPoint(local[i]);
+  return seenByAny(cams, corners, 4);
+}
+
+bool trailSeen(const std::vector<Camera*>& cams, const TrailRenderer& t, double now) {
+  const std::vector<TrailRenderer::Node> nodes = t.ribbon(now);
+  if (nodes.size() < 2) return false;
+  Vec3 lo = nodes[0].position, hi = lo;
+  for (const auto& n : nodes) lo = glm::min(lo, n.position), hi = glm::max(hi, n.position);
+  const Vec3 pad(std::max(t.startWidth, t.endWidth) * 0.5f);
+  lo -= pad, hi += pad;
+  Vec3 corners[8];
+  for (int i = 0; i < 8; ++i) corners[i] = {i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
+  return seenByAny(cams, corners, 8);
+}
+
+/// The camera's viewport in whole window pixels, inside the window.
+Rect viewportOf(const Camera& cam, Vec2 screen) {
+  const Rect r = cam.pixelRect();
+  const float x0 = std::round(std::clamp(r.x, 0.f, screen.x)), x1 = std::round(std::clamp(r.x + r.w, 0.f, screen.x));
+  const float y0 = std::round(std::clamp(r.y, 0.f, screen.y)), y1 = std::round(std::clamp(r.y + r.h, 0.f, screen.y));
+  return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+
 }  // namespace
 
 void VisibilitySystem::lateUpdate(Engine& e) {
-  std::vector<const Camera*> cams;
-  for (const Camera* cam : e.componentsOf<Camera>())
-    if (cam->alive() && cam->isActiveAndEnabled()) cams.push_back(cam);
-  std::vector<std::pair<Weak<GameObject>, bool>> changes;
-  for (SpriteRenderer* s : e.componentsOf<SpriteRenderer>()) {
-    if (!s->alive() || !s->isActiveAndEnabled()) continue;
-    const float hw = s->size.x * 0.5f, hh = s->size.y * 0.5f;
-    const Vec3 local[4] = {{-hw, hh, 0}, {hw, hh, 0}, {hw, -hh, 0}, {-hw, -hh, 0}};
-    bool seen = false;
-    for (const Camera* cam : cams) {
-      Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
-      bool front = false;
-      for (const Vec3& l : local) {
-        const Vec3 p = cam->WorldToScreenPoint(s->transform().transformPoint(l));
-        front = front || p.z > 0;
-        lo = glm::min(lo, Vec2(p));
-        hi = glm::max(hi, Vec2(p));
-      }
-      const Rect r = cam->pixelRect();
-      if (front && hi.x >= r.x && lo.x <= r.x + r.w && hi.y >= r.y && lo.y <= r.y + r.h) {
-        seen = true;
-        break;
-      }
-    }
-    // Leaving the view is only news for a sprite that was in it.
-    const bool changed = s->visibilityKnown ? seen != s->isVisible : seen;
-    s->isVisible = seen;
-    s->visibilityKnown = true;
-    if (changed) changes.emplace_back(&s->gameObject(), seen);
-  }
+  const std::vector<Camera*> cams = Camera::allActive();
+  const double now = e.clock().time;
+  // An object is seen while any of its renderers is; it hears once when that changes.
+  struct Seen {
+    Weak<GameObject> object;
+    bool before = false, known = false, now = false;
+  };
+  std::vector<Seen> objects;
+  std::unordered_map<const GameObject*, std::size_t> indexOf;
+  auto note = [&](const Component& r, bool& isVisible, bool& visibilityKnown, bool seen) {
+    auto [it, fresh] = indexOf.try_emplace(&r.gameObject(), objects.size());
+    if (fresh) objects.push_back({&r.gameObject()});
+    Seen& o = objects[it->second];
+    o.before = o.before || (visibilityKnown && isVisible);
+    o.known = o.known || visibilityKnown;
+    o.now = o.now || seen;
+    isVisible = seen;
+    visibilityKnown = true;
+  };
+  for (SpriteRenderer* s : e.componentsOf<SpriteRenderer>())
+    if (s->alive() && s->isActiveAndEnabled()) note(*s, s->isVisible, s->visibilityKnown, spriteSeen(cams, *s));
+  for (TrailRenderer* t : e.componentsOf<TrailRenderer>())
+    if (t->alive() && t->isActiveAndEnabled()) note(*t, t->isVisible, t->visibilityKnown, trailSeen(cams, *t, now));
   // Reported after the walk: a handler may destroy or create objects.
-  for (auto& [obj, seen] : changes) {
-    GameObject* o = obj.get();
+  for (const Seen& s : objects) {
+    // Leaving the view is only news for an object that was in it.
+    if (s.known ? s.before == s.now : !s.now) continue;
+    GameObject* o = s.object.get();
     if (!o) continue;
     for (std::size_t i = 0; i < o->components().size(); ++i) {
       Component* c = o->components()[i].get();
       if (!c->alive() || !c->isActiveAndEnabled()) continue;
-      seen ? c->OnBecameVisible() : c->OnBecameInvisible();
+      s.now ? c->OnBecameVisible() : c->OnBecameInvisible();
     }
   }
 }
 
 void drawScene(Engine& e, RenderDevice& d) {
-  Camera* cam = Camera::main();
-  d.beginFrame(cam ? cam->backgroundColor : Color{0, 0, 0, 1});
-  if (cam) {
+  const std::vector<Camera*> cams = Camera::allActive();
+  const Vec2 screen = e.screenSize();
+  auto wholeWindow = [screen](const Rect& r) { return r.x <= 0 && r.y <= 0 && r.w >= screen.x && r.h >= screen.y; };
+  // One camera over the whole window (the usual case) clears the frame itself: no bands to draw.
+  const bool firstCovers = !cams.empty() && wholeWindow(viewportOf(*cams[0], screen));
+  const Camera* mainCam = Camera::main();
+  d.beginFrame(firstCovers ? cams[0]->backgroundColor : mainCam ? mainCam->letterboxColor : Color{0, 0, 0, 1});
+  if (!cams.empty()) {
     // Sorting order first; within one order, creation order.
     struct Item {
       int order;
       long serial;
       SpriteRenderer* sprite;
       const ParticleSystem* particles;
+      const TrailRenderer* trail;
     };
     std::vector<Item> items;
     for (SpriteRenderer* s : e.componentsOf<SpriteRenderer>())
-      if (s->alive() && s->isActiveAndEnabled()) items.push_back({s->sortingOrder, s->serial(), s, nullptr});
+      if (s->alive() && s->isActiveAndEnabled()) items.push_back({s->sortingOrder, s->serial(), s, nullptr, nullptr});
     for (const ParticleSystem* p : e.componentsOf<ParticleSystem>())
-      if (p->alive() && p->isActiveAndEnabled()) items.push_back({p->sortingOrder, p->serial(), nullptr, p});
+      if (p->alive() && p->isActiveAndEnabled()) items.push_back({p->sortingOrder, p->serial(), nullptr, p, nullptr});
+    for (const TrailRenderer* t : e.componentsOf<TrailRenderer>())
+      if (t->alive() && t->isActiveAndEnabled()) items.push_back({t->sortingOrder, t->serial(), nullptr, nullptr, t});
     std::sort(items.begin(), items.end(),
               [](const Item& a, const Item& b) { return a.order != b.order ? a.order < b.order : a.serial < b.serial; });
-    for (const auto& it : items) {
-      if (it.sprite) drawSprite(e, d, *cam, *it.sprite);
-      else drawParticles(e, d, *cam, *it.particles);
+    const double now = e.clock().time;
+    for (std::size_t c = 0; c < cams.size(); ++c) {
+      const Camera& cam = *cams[c];
+      const Rect view = viewportOf(cam, screen);
+      if (view.w <= 0 || view.h <= 0) continue;
+      const bool whole = wholeWindow(view);
+      if (c > 0 || !firstCovers) d.clearRect(view, cam.backgroundColor);
+      if (!whole) d.setClip(view);
+      for (const auto& it : items) {
+        if (it.sprite) drawSprite(e, d, cam, *it.sprite);
+        else if (it.particles) drawParticles(e, d, cam, *it.particles);
+        else drawTrail(d, cam, *it.trail, now);
+      }
+      if (!whole) d.clearClip();
     }
   }
   std::vector<const Canvas*> canvases;
@@ -211,7 +355,7 @@ void drawScene(Engine& e, RenderDevice& d) {
     if (cv->alive() && cv->isActiveAndEnabled()) canvases.push_back(cv);
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  const Vec2 screen = e.screenSize();
+  // The UI spans the whole window, bands included.
   for (const Canvas* cv : canvases) {
     const float s = std::min(screen.x / cv->referenceResolution.x, screen.y / cv->referenceResolution.y);
     drawUiObject(e, d, cv->gameObject(), s);

@@ -10,12 +10,15 @@
 #include "platform/core/SceneLink.h"
 #include "platform/core/StartEvent.h"
 #include "platform/input/Input.h"
+#include "platform/physics2d/Physics2D.h"
 #include "platform/physics3d/Physics3D.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Material.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/ScreenFade.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/render/TrailRenderer.h"
 #include "platform/storage/Settings.h"
 #include "platform/ui/Ui.h"
 
@@ -26,6 +29,8 @@ void registerEngineComponents() {
   r.add<Camera>("Camera");
   r.add<SpriteRenderer>("SpriteRenderer");
   r.add<ParticleSystem>("ParticleSystem");
+  r.add<Material>("Material");
+  r.add<TrailRenderer>("TrailRenderer");
   r.add<Canvas>("Canvas");
   r.add<CanvasGroup>("CanvasGroup");
   r.add<RectTransform>("RectTransform");
@@ -37,6 +42,7 @@ void registerEngineComponents() {
   r.add<StartEvent>("StartEvent");
   r.add<ScreenFade>("ScreenFade");
   registerPhysics3DComponents();
+  registerPhysics2DComponents();
   r.add<Animator>("Animator");
   registerAudioComponents();
 }
@@ -73,6 +79,7 @@ void installStandardSystems(Engine& e) {
   e.addSystem<UiPressSystem>();
   e.addSystem<Presses3DSystem>(mainCameraRay, [](Vec2 pixel) { return ui::buttonAt(pixel) != nullptr; });
   e.addSystem<Triggers3DSystem>();
+  e.addSystem<Physics2DSystem>();
   e.addSystem<VisibilitySystem>();
   e.addSystem<SettingsCommitSystem>();
 }

@@ -8,13 +8,13 @@
 namespace eng {
 
 /// Registers the engine's own component types (cameras, sprites, particles, UI, 3D colliders,
-/// animators, audio). Safe to call more than once.
+/// 2D bodies and colliders, animators, audio). Safe to call more than once.
 void registerEngineComponents();
 
 /// Adds the standard systems to `e`, in frame order: input, the microphone's pump, UI presses,
-/// presses on 3D colliders (through the main camera, stopped by UI buttons), 3D triggers,
-/// visibility reports and the commit of the frame's stored settings. Drawing is left to
-/// whoever owns the picture (a window, a screenshot).
+/// presses on 3D colliders (through the main camera, stopped by UI buttons), 3D triggers, 2D
+/// physics, visibility reports and the commit of the frame's stored settings. Drawing is left
+/// to whoever owns the picture (a window, a screenshot).
 void installStandardSystems(Engine& e);
 
 /// Where an object is in window pixels: its UI rectangle's centre, or its position under the

@@ -105,6 +105,24 @@ bool pointerOverUI(Vec2 pixel) {
   return false;
 }
 
+std::vector<GameObject*> raycastAll(Vec2 pixel) {
+  std::vector<std::pair<long, GameObject*>> hits;
+  const auto under = [&](Component* c) {
+    if (!c->alive() || !c->isActiveAndEnabled()) return;
+    GameObject* o = &c->gameObject();
+    Rect r;
+    if (rectOf(o, r) && r.contains(pixel)) hits.emplace_back(c->serial(), o);
+  };
+  for (Image* img : engine().componentsOf<Image>())
+    if (img->raycastTarget && !img->gameObject().GetComponent<Canvas>()) under(img);
+  for (Button* b : engine().componentsOf<Button>()) under(b);
+  std::sort(hits.begin(), hits.end());
+  std::vector<GameObject*> out;
+  for (const auto& [serial, o] : hits)
+    if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
+  return out;
+}
+
 }  // namespace ui
 
 void UiPressSystem::press(Engine& e) {

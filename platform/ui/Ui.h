@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/core/AssetPath.h"
 #include "platform/core/Component.h"
@@ -156,6 +157,9 @@ Button* buttonAt(Vec2 pixel);
 GameObject* pressTargetAt(Vec2 pixel);
 /// Whether an active, press-taking UI element is under the pixel.
 bool pointerOverUI(Vec2 pixel);
+/// Every active UI object under the pixel that a pointer ray hits: images that are raycast
+/// targets and buttons, in creation order, each once.
+std::vector<GameObject*> raycastAll(Vec2 pixel);
 }  // namespace ui
 
 /// Turns pointer presses, drags and releases into button clicks and pointer events.

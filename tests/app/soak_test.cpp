@@ -61,7 +61,9 @@ Reach reachOf(const std::vector<Json>& dumps) {
     for (const Json& o : d["objects"]) {
       const Json& c = o["components"];
       const std::string path = o["path"];
-      if (c.contains("Button")) ++buttons[path];
+      // The house is what the monkey walks; a control that opens a mini-game would leave it.
+      const bool leaves = c.contains("Button") && c["Button"]["onClick"].dump().find("LoadScene.LoadLevel") != std::string::npos;
+      if (c.contains("Button") && !leaves) ++buttons[path];
       if (c.contains("FeaturesController") && c.contains("StoreController")) {
         r.meters = path;
         r.pantry = std::min(r.pantry, static_cast<int>(c["StoreController"]["foodCount"].size()));

@@ -87,3 +87,36 @@ TEST_F(CameraTest, LeavingTheViewIsReportedOnce) {
   visibility.lateUpdate(engine);
   EXPECT_EQ(g_visible, 2);
 }
+
+TEST_F(CameraTest, AnObjectIsSeenWhileAnyCameraSeesAnyOfItsRenderers) {
+  // Two cameras side by side, 100 units apart; each shows x within 1.4 of its own.
+  engine.loadSceneFromText("T", R"({"objects": [
+      {"name": "Left", "position": [0, 0, -10], "components": [{"type": "Camera", "rect": [0, 0, 0.5, 1]}]},
+      {"name": "Right", "position": [100, 0, -10], "components": [{"type": "Camera", "rect": [0.5, 0, 0.5, 1]}]},
+      {"name": "Ball", "components": [{"type": "SpriteRenderer"}, {"type": "TrailRenderer", "time": 1},
+                                      {"type": "Watcher"}]}]})",
+                           "t.json");
+  g_visible = g_invisible = 0;
+  GameObject* ball = engine.FindPath("Ball");
+  VisibilitySystem visibility;
+  auto step = [&] {
+    engine.frame(0.1f);
+    visibility.lateUpdate(engine);
+  };
+  step();
+  EXPECT_EQ(g_visible, 1);
+  // Into the other camera's view: still seen.
+  ball->transform.localPosition = {100, 0, 0};
+  step();
+  // Out of both views while its trail is still in one: still seen, once per object.
+  for (int i = 0; i < 3; ++i) {
+    ball->transform.localPosition.x += 1;
+    step();
+  }
+  EXPECT_EQ(g_invisible, 0);
+  EXPECT_EQ(g_visible, 1);
+  // The trail ages out behind it.
+  for (int i = 0; i < 15; ++i) step();
+  EXPECT_EQ(g_invisible, 1);
+  EXPECT_EQ(g_visible, 1);
+}

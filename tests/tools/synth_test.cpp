@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +142,57 @@ TEST(Synth, SameRecipeSameNoiseAndSeedsDiffer) {
             2 * renderText(layer)[100]);  // layers get their own noise
 }
 
+TEST(Synth, NotesFallOnTheTempoGrid) {
+  // At 120 beats a minute a beat is half a second.
+  const Recipe r = parseRecipe(
+      "tempo 120\nlength 8b\nloop 0.5b\n"
+      "layer\nwave square\nfreq 220\nstart 1b\nrepeat 2 4b\n"
+      "notes A4:2 0:1/2 -   # a duration holds until another is given\n"
+      "notes -7 x:1\n"
+      "layer\nwave sine\nlength 0.1\nnotes C4:1 F#3 Bb2\n"
+      "layer\nwave noise\nnotes x\n",
+      "t.txt");
+  EXPECT_DOUBLE_EQ(*r.length, 4);
+  EXPECT_DOUBLE_EQ(r.loop, 0.25);
+  ASSERT_EQ(r.layers.size(), 3u);
+  const Layer& a = r.layers[0];
+  EXPECT_DOUBLE_EQ(a.start, 0.5);
+  EXPECT_DOUBLE_EQ(a.every, 2);
+  EXPECT_DOUBLE_EQ(a.length, 2.25);  // the whole phrase, its rest included
+  const std::vector<std::array<double, 3>> want = {
+      {0, 1, 2}, {1, 0.25, 1}, {1.5, 0.25, std::pow(2, -7 / 12.0)}, {1.75, 0.5, 1}};
+  ASSERT_EQ(a.notes.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_DOUBLE_EQ(a.notes[i].at, want[i][0]) << i;
+    EXPECT_DOUBLE_EQ(a.notes[i].length, want[i][1]) << i;
+    EXPECT_NEAR(a.notes[i].pitch, want[i][2], 1e-12) << i;  // against freq 220, A4 is twice it
+  }
+  // Without a freq, named notes are in Hz; the layer's length cuts each note short.
+  const Layer& b = r.layers[1];
+  ASSERT_EQ(b.notes.size(), 3u);
+  EXPECT_DOUBLE_EQ(b.length, 1.5);
+  EXPECT_DOUBLE_EQ(b.notes[2].at, 1);
+  EXPECT_DOUBLE_EQ(b.notes[2].length, 0.1);
+  EXPECT_NEAR(b.notes[0].pitch, 261.6256, 1e-3);
+  EXPECT_NEAR(b.notes[1].pitch, 184.9972, 1e-3);
+  EXPECT_NEAR(b.notes[2].pitch, 116.5409, 1e-3);
+  EXPECT_DOUBLE_EQ(r.layers[2].length, 0.5);
+}
+
+TEST(Synth, NotesPlayInTurnEachFromItsOwnAttack) {
+  const auto s = renderText(
+      "tempo 60\nvolume 0.5\nlayer\nwave sine\nfreq 300 -> 200\nadsr 0.01 0 1 0.01\n"
+      "notes A4 - 7:1/2 x\n");
+  ASSERT_EQ(s.size(), at(3));
+  // Each note glides with the freq: halfway through, where the freq is 250, A4 plays 5/6 of 440.
+  EXPECT_NEAR(zeroCrossingHz(s, 0.45, 0.55), 440 * 250 / 300.0, 4);
+  EXPECT_LT(peak(s, 1.0, 2.0), 0.01);                           // the rest
+  EXPECT_NEAR(zeroCrossingHz(s, 2.05, 2.45), 250 * 1.4983, 4);  // a fifth up
+  EXPECT_NEAR(zeroCrossingHz(s, 2.55, 2.95), 250, 3);           // the layer's own
+  EXPECT_LT(peak(s, 2.498, 2.501), 0.06);  // released, then rising again: no click between
+  EXPECT_NEAR(peak(s, 2.52, 2.6), 0.5, 0.01);
+}
+
 TEST(Synth, ReadsCommentsBlankLinesTabsAndCrlf) {
   const Recipe r = parseRecipe(
       "# a comment\r\n\r\nvolume 0.5   # trailing\r\nlayer\r\n\twave saw\r\n\tfreq 100->200 "
@@ -182,6 +234,18 @@ TEST(Synth, RefusesBadLinesNamingThem) {
        "t.txt:1: layer ends past 30 seconds"},
       {"loop 0.2\nlayer\nwave noise\nlength 1\n", "t.txt:1: 'loop' needs a 'length'"},
       {"# nothing\n", "t.txt: no 'layer'"},
+      {"layer\nwave sine\nnotes C4\n", "t.txt:3: 'notes' needs a 'tempo'"},
+      {"length 2b\n" + tone, "t.txt:1: '2b' is in beats: give a 'tempo' before it"},
+      {"tempo 60\n" + tone + "start 40b\n", "t.txt:6: 'start' value 40b is past 30 seconds"},
+      {"tempo 60\n" + tone + "notes C4:0\n", "t.txt:6: 'notes' must be more than 0"},
+      {"tempo 60\n" + tone + "notes C4:1/x\n", "t.txt:6: 'x' is not a number"},
+      {"tempo 60\n" + tone + "notes C4 H4\n", "t.txt:6: 'H4' is not a note"},
+      {"tempo 60\n" + tone + "notes C4:20\nnotes C4:11\n", "t.txt:7: 'notes' run past 30 seconds"},
+      {"tempo 60\nlayer\nwave saw\nnotes C4\nnotes 3\n", "t.txt:5: '3' needs the layer's 'freq'"},
+      {"tempo 60\nlayer\nwave noise\nnotes x C4\n", "t.txt:4: 'C4': noise without 'freq'"},
+      {"tempo 60\nlayer\nwave sine\n", "t.txt:2: layer has no 'length'"},
+      {tone + "tempo 100\n", "t.txt:5: 'tempo' belongs before the first 'layer'"},
+      {"notes C4\n" + tone, "t.txt:1: 'notes' needs a 'layer' line before it"},
   };
   for (const auto& [text, message] : cases) {
     try {

@@ -6,6 +6,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scenekit import call, img, rt, text  # noqa: E402
+
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
 ROOMS = [("Kitchen", "room_kitchen", "Kitchen"), ("Bathroom", "room_bathroom", "Bathroom"),
@@ -18,33 +21,10 @@ CAT_POS = [0, -3.4, 0]
 CAT_SIZE = [6.0, 6.6]
 
 
-def rt(anchor, pivot, size):
-    return {"type": "RectTransform", "anchor": anchor, "pivot": pivot, "size": size}
-
-
-def img(sprite, color=None, **kw):
-    d = {"type": "Image", "sprite": sprite}
-    if color:
-        d["color"] = color
-    d.update(kw)
-    return d
-
-
-def text(t, size, color=(0.22, 0.14, 0.1, 1), bold=True, align=1):
-    return {"type": "Text", "text": t, "fontSize": size, "color": list(color), "bold": bold, "alignment": align}
-
-
 def button(calls, click=True):
     # Every tap is heard.
     tap = [call("Sounds/Click", "AudioSource.PlayOneShot")] if click else []
     return {"type": "Button", "onClick": tap + calls}
-
-
-def call(target, c, arg=None):
-    d = {"target": target, "call": c}
-    if arg is not None:
-        d["arg"] = arg
-    return d
 
 
 def sprite(s, size, order, color=None):
@@ -134,6 +114,10 @@ def scene(dead):
                           "water": "Rooms/Bathroom/ShowerHead/Water", "WaterButton": "BathroomUI/WaterOn",
                           "CutWatterButton": "BathroomUI/WaterOff"})
         room = {"name": n, "active": i == TALK, "components": comps, "children": []}
+        if n == "PlayRoom":
+            # The toy arcade stands over the cabinet painted in the room; a tap on it opens the bounce game.
+            room["children"].append({"name": "Arcade", "position": [-4.02, -0.62, 0], "components": [
+                sprite("arcade.svg", [3.0, 7.0], 1, [0.55, 0.5, 0.62, 1] if dead else None)]})
         if n == "Bathroom":
             room["children"].append({"name": "ShowerHead", "position": [1.4, 5.2, 0], "components": [
                 sprite("shower_head.svg", [3.0, 3.75], 2),
@@ -242,6 +226,7 @@ def scene(dead):
              "OnStartTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 2)],
              "OnEndTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 0)]},
             {"type": "StartEvent", "onStart": [call("SpeechRepeater", "AdvancedSpeechRepeater.StartListening")]}]})
+    objects.append({"name": "ToBounce", "components": [{"type": "LoadScene", "sceneName": "Bounce"}]})
     objects.append({"name": "SceneExit", "components": [{"type": "SceneLink", "scene": "Main1",
                                                          "onLeave": [call("GameController", "FeaturesController.saveValues")]}]})
     for i, (n, _, title) in enumerate(ROOMS):
@@ -277,6 +262,11 @@ def scene(dead):
                     "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [96, 34]),
                                                                   text(label, 17, (1, 1, 1, 1))]}]})
         if n == "PlayRoom":
+            children.append({"name": "PlayBounce", "position": [69, 511, 0], "components": [
+                rt([0, 0], [0.5, 0.5], [150, 350]), img("", [1, 1, 1, 0]),
+                button([call("ToBounce", "LoadScene.LoadLevel")])],
+                "children": [{"name": "Badge", "position": [0, -196, 0], "components": [
+                    rt([0.5, 0.5], [0.5, 0.5], [120, 40]), img("price_tag.svg"), text("Play!", 18, (1, 1, 1, 1))]}]})
             # Forgets every stored setting; what is on screen stays until it changes.
             children.append({"name": "StartOver", "position": [0, -60, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [150, 40]), img("panel.svg", [1, 1, 1, 0.8]),

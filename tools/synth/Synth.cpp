@@ -16,6 +16,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMaxFreq = 20000;
 constexpr int kMaxCurvePoints = 16;
 constexpr int kMaxRepeats = 256;
+constexpr std::size_t kMaxNotes = 4096;
+constexpr double kLn2 = 0.69314718055994530942;
 
 // ---- numbers -------------------------------------------------------------------------------
 
@@ -140,6 +142,19 @@ std::uint64_t integer(const Line& l, const std::string& text, std::uint64_t lo, 
   return v;
 }
 
+// Seconds, or beats of the recipe's tempo when written as a number with a 'b' after it.
+double seconds(const Line& l, const std::string& text, double tempo, bool mustBePositive) {
+  if (text.size() < 2 || text.back() != 'b')
+    return mustBePositive ? positive(l, text, kMaxSeconds) : number(l, text, 0, kMaxSeconds);
+  if (tempo <= 0) l.fail("'" + text + "' is in beats: give a 'tempo' before it");
+  const std::string beats = text.substr(0, text.size() - 1);
+  const double v = mustBePositive ? positive(l, beats, 1e6) : number(l, beats, 0, 1e6);
+  const double s = v * 60 / tempo;
+  if (s > kMaxSeconds)
+    l.fail("'" + l.key + "' value " + text + " is past " + show(kMaxSeconds) + " seconds");
+  return s;
+}
+
 // "A -> B -> C [exp|lin]".
 Curve curve(const Line& l, double lo, double hi) {
   const char* form = "' takes numbers joined by '->', optionally followed by 'exp' or 'lin'";
@@ -174,7 +189,75 @@ Wave waveNamed(const Line& l) {
   l.fail("unknown wave '" + n + "' (sine, square, triangle, saw or noise)");
 }
 
-void setLayerKey(Layer& y, const Line& l) {
+// The notes of the layer being read, kept as written until its block ends and its `freq` and
+// `length` are known.
+struct Phrase {
+  enum class Kind { Hit, Semitones, Hz };
+  struct Written {
+    Kind kind;
+    double value;  // semitones or Hz
+    double at, step;
+    int line;
+    std::string text;
+  };
+  std::vector<Written> notes;
+  double next = 0;   // where the next note starts, in seconds
+  double beats = 1;  // the last duration given; later notes keep it
+  bool given = false;
+};
+
+// A note name such as C4, F#3 or Bb2 (A4 is 440 Hz), as Hz.
+std::optional<double> noteHz(std::string_view s) {
+  static constexpr int kFromC[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+  if (s.size() < 2 || s[0] < 'A' || s[0] > 'G') return std::nullopt;
+  int semitone = kFromC[s[0] - 'A'];
+  std::size_t i = 1;
+  if (s[i] == '#' || s[i] == 'b') semitone += s[i++] == '#' ? 1 : -1;
+  if (i + 1 != s.size() || s[i] < '0' || s[i] > '9') return std::nullopt;
+  const int midi = 12 * (s[i] - '0' + 1) + semitone;
+  return 440 * dmath::exp((midi - 69) * kLn2 / 12);
+}
+
+// "PITCH[:BEATS]" words: a note name, whole semitones above the layer's freq, 'x' for the
+// layer's own pitch or '-' for a rest; BEATS is a number or a fraction such as 1/3.
+void readNotes(Phrase& p, const Line& l, double tempo) {
+  if (tempo <= 0) l.fail("'notes' needs a 'tempo' before the first 'layer'");
+  if (l.args.empty()) l.fail("'notes' takes PITCH[:BEATS] words");
+  for (const std::string& word : l.args) {
+    const std::size_t colon = word.find(':');
+    const std::string pitch = word.substr(0, colon);
+    if (colon != std::string::npos) {
+      const std::string beats = word.substr(colon + 1);
+      const std::size_t slash = beats.find('/');
+      p.beats = positive(l, beats.substr(0, slash), 1000);
+      if (slash != std::string::npos) p.beats /= positive(l, beats.substr(slash + 1), 1000);
+    }
+    const double step = p.beats * 60 / tempo;
+    Phrase::Written n{Phrase::Kind::Hit, 0, p.next, step, l.number, pitch};
+    p.next += step;
+    if (p.next > kMaxSeconds) l.fail("'notes' run past " + show(kMaxSeconds) + " seconds");
+    if (pitch == "-") continue;
+    int semitones = 0;
+    const auto [end, ec] = std::from_chars(pitch.data() + (pitch[0] == '+' ? 1 : 0),
+                                           pitch.data() + pitch.size(), semitones);
+    if (const auto hz = noteHz(pitch)) {
+      n.kind = Phrase::Kind::Hz;
+      n.value = *hz;
+    } else if (!pitch.empty() && ec == std::errc() && end == pitch.data() + pitch.size() &&
+               semitones >= -96 && semitones <= 96) {
+      n.kind = Phrase::Kind::Semitones;
+      n.value = semitones;
+    } else if (pitch != "x") {
+      l.fail("'" + word + "' is not a note (C4, F#3, Bb2, semitones such as 7 or -5, 'x' or '-')");
+    }
+    if (p.notes.size() == kMaxNotes)
+      l.fail("a layer plays at most " + std::to_string(kMaxNotes) + " notes");
+    p.notes.push_back(std::move(n));
+  }
+  p.given = true;
+}
+
+void setLayerKey(Layer& y, Phrase& phrase, const Line& l, double tempo) {
   const std::string& k = l.key;
   const auto& a = l.args;
   if (k == "wave") {
@@ -183,10 +266,12 @@ void setLayerKey(Layer& y, const Line& l) {
     y.freq = curve(l, 1, kMaxFreq);
   } else if (k == "start") {
     l.wantArgs(1, "one number: seconds");
-    y.start = number(l, a[0], 0, kMaxSeconds);
+    y.start = seconds(l, a[0], tempo, false);
   } else if (k == "length") {
     l.wantArgs(1, "one number: seconds");
-    y.length = positive(l, a[0], kMaxSeconds);
+    y.length = seconds(l, a[0], tempo, true);
+  } else if (k == "notes") {
+    readNotes(phrase, l, tempo);
   } else if (k == "adsr") {
     l.wantArgs(4, "4 numbers: attack decay sustain release");
     y.attack = number(l, a[0], 0, kMaxSeconds);
@@ -218,13 +303,13 @@ void setLayerKey(Layer& y, const Line& l) {
     if (a.size() < 2 || a.size() > 4)
       l.fail("'repeat' takes: count every [gain-step [pitch-step]]");
     y.repeats = static_cast<int>(integer(l, a[0], 1, kMaxRepeats));
-    y.every = number(l, a[1], 0, kMaxSeconds);
+    y.every = seconds(l, a[1], tempo, false);
     if (a.size() > 2) y.gainStep = number(l, a[2], 0, 4);
     if (a.size() > 3) y.pitchStep = positive(l, a[3], 100);
   } else if (k == "seed") {
     l.wantArgs(1, "one whole number");
     y.seed = integer(l, a[0], 0, UINT64_MAX);
-  } else if (k == "volume" || k == "loop") {
+  } else if (k == "volume" || k == "loop" || k == "tempo") {
     l.fail("'" + k + "' belongs before the first 'layer'");
   } else {
     l.fail("unknown keyword '" + k + "'");
@@ -238,20 +323,47 @@ void setTopKey(Recipe& r, const Line& l) {
     r.volume = number(l, l.args[0], 0, 4);
   } else if (k == "length") {
     l.wantArgs(1, "one number: seconds");
-    r.length = positive(l, l.args[0], kMaxSeconds);
+    r.length = seconds(l, l.args[0], r.tempo, true);
   } else if (k == "loop") {
     l.wantArgs(1, "one number: seconds of crossfade");
-    r.loop = number(l, l.args[0], 0, kMaxSeconds);
+    r.loop = seconds(l, l.args[0], r.tempo, false);
+  } else if (k == "tempo") {
+    l.wantArgs(1, "one number: beats a minute");
+    r.tempo = number(l, l.args[0], 1, 1000);
   } else if (k == "seed") {
     l.wantArgs(1, "one whole number");
     r.seed = integer(l, l.args[0], 0, UINT64_MAX);
   } else if (k == "wave" || k == "freq" || k == "start" || k == "adsr" || k == "gain" ||
              k == "vibrato" || k == "tremolo" || k == "lowpass" || k == "highpass" ||
-             k == "bandpass" || k == "q" || k == "drive" || k == "repeat") {
+             k == "bandpass" || k == "q" || k == "drive" || k == "repeat" || k == "notes") {
     l.fail("'" + k + "' needs a 'layer' line before it");
   } else {
     l.fail("unknown keyword '" + k + "'");
   }
+}
+
+// A phrase's notes get their pitch against the layer's freq, sound for their step or the
+// layer's `length` if that is shorter, and the phrase's span becomes the layer's length.
+void placeNotes(Layer& y, const Phrase& p, bool lengthGiven, const std::string& file) {
+  for (const Phrase::Written& w : p.notes) {
+    const auto fail = [&](const std::string& m) {
+      throw RecipeError(file + ":" + std::to_string(w.line) + ": " + m);
+    };
+    Note n{w.at, lengthGiven ? std::min(w.step, y.length) : w.step, 1};
+    if (w.kind == Phrase::Kind::Hz) {
+      if (y.wave == Wave::Noise && !y.freq.set())
+        fail("'" + w.text + "': noise without 'freq' has no pitch; use 'x'");
+      n.pitch = y.freq.set() ? w.value / y.freq.points[0] : w.value;
+    } else {
+      if (y.wave != Wave::Noise && !y.freq.set()) fail("'" + w.text + "' needs the layer's 'freq'");
+      if (w.kind == Phrase::Kind::Semitones) {
+        if (!y.freq.set()) fail("'" + w.text + "': noise without 'freq' has no pitch; use 'x'");
+        n.pitch = dmath::exp(w.value * kLn2 / 12);
+      }
+    }
+    y.notes.push_back(n);
+  }
+  y.length = p.next;
 }
 
 void checkLayer(const Layer& y, const std::map<std::string, int>& seen, const std::string& file) {
@@ -259,8 +371,8 @@ void checkLayer(const Layer& y, const std::map<std::string, int>& seen, const st
     throw RecipeError(file + ":" + std::to_string(y.line) + ": " + m);
   };
   if (!seen.count("wave")) fail("layer has no 'wave'");
-  if (!seen.count("length")) fail("layer has no 'length'");
-  if (y.wave != Wave::Noise && !y.freq.set())
+  if (!seen.count("length") && !seen.count("notes")) fail("layer has no 'length'");
+  if (y.wave != Wave::Noise && !y.freq.set() && !seen.count("notes"))
     fail("layer has no 'freq' (only noise may go without)");
   if (y.start + (y.repeats - 1) * y.every + y.length > kMaxSeconds)
     fail("layer ends past " + show(kMaxSeconds) + " seconds");
@@ -348,17 +460,20 @@ std::uint64_t layerSeed(std::uint64_t seed, std::size_t layer, int repeat) {
          (static_cast<std::uint64_t>(repeat) * 0x8CB92BA72F3D8DD7ull);
 }
 
-void renderInstance(const Layer& y, std::size_t index, int repeat, std::uint64_t seed,
-                    std::vector<double>& out) {
-  const std::size_t begin = samplesOf(y.start + repeat * y.every);
-  const std::size_t count = samplesOf(y.length);
-  double gain = y.gain, pitch = 1;
-  for (int i = 0; i < repeat; ++i) {
-    gain *= y.gainStep;
-    pitch *= y.pitchStep;
-  }
-  Rng rng(layerSeed(y.seed.value_or(seed), index, repeat));
-  const Envelope env(y, y.length);
+// One sounding of a layer: a whole repeat, or one note of its phrase.
+struct Voice {
+  double start, length, gain;
+  double pitch;  // moves the freq and the filters: a repeat's transposition
+  double tone;   // moves the freq alone: a note's
+  std::uint64_t seed;
+};
+
+void renderVoice(const Layer& y, const Voice& v, std::vector<double>& out) {
+  const std::size_t begin = samplesOf(v.start);
+  const std::size_t count = samplesOf(v.length);
+  const double gain = v.gain, pitch = v.pitch, tone = v.tone;
+  Rng rng(v.seed);
+  const Envelope env(y, v.length);
   // The saw starts mid-cycle so that, like the sine and the triangle, it starts from zero.
   double phase = y.wave == Wave::Saw ? 0.5 : 0;
   double noiseFrom = 0, noiseTo = rng.next();
@@ -368,7 +483,8 @@ void renderInstance(const Layer& y, std::size_t index, int repeat, std::uint64_t
   for (std::size_t i = 0; i < count && begin + i < out.size(); ++i) {
     const double t = static_cast<double>(i) / kSampleRate;
     const double progress = static_cast<double>(i) / static_cast<double>(count);
-    double f = y.freq.set() ? y.freq.at(progress) * pitch : 0;
+    double f = y.freq.set() ? y.freq.at(progress) * pitch * tone
+                            : (y.wave == Wave::Noise ? 0 : pitch * tone);
     if (y.vibratoDepth > 0) f *= 1 + y.vibratoDepth * dmath::sin(2 * kPi * y.vibratoRate * t);
     const double dt = std::min(f / kSampleRate, 0.45);
 
@@ -422,6 +538,27 @@ void renderInstance(const Layer& y, std::size_t index, int repeat, std::uint64_t
     if (y.tremoloDepth > 0)
       amp *= 1 - y.tremoloDepth * (0.5 - 0.5 * dmath::cos(2 * kPi * y.tremoloRate * t));
     out[begin + i] += x * amp;
+  }
+}
+
+void renderInstance(const Layer& y, std::size_t index, int repeat, std::uint64_t seed,
+                    std::vector<double>& out) {
+  const double start = y.start + repeat * y.every;
+  double gain = y.gain, pitch = 1;
+  for (int i = 0; i < repeat; ++i) {
+    gain *= y.gainStep;
+    pitch *= y.pitchStep;
+  }
+  const std::uint64_t own = layerSeed(y.seed.value_or(seed), index, repeat);
+  if (y.notes.empty()) {
+    renderVoice(y, {start, y.length, gain, pitch, 1, own}, out);
+    return;
+  }
+  for (std::size_t k = 0; k < y.notes.size(); ++k) {
+    const Note& n = y.notes[k];
+    const std::uint64_t noteSeed =
+        own ^ (static_cast<std::uint64_t>(k + 1) * 0x9E3779B97F4A7C15ull);
+    renderVoice(y, {start + n.at, n.length, gain, pitch, n.pitch, noteSeed}, out);
   }
 }
 
@@ -487,17 +624,26 @@ double Curve::at(double progress) const {
 Recipe parseRecipe(std::string_view text, const std::string& name) {
   Recipe r;
   std::map<std::string, int> seenTop, seenLayer;
+  Phrase phrase;
   int loopLine = 0;
   int number = 0;
   const auto finishLayer = [&] {
-    if (!r.layers.empty()) checkLayer(r.layers.back(), seenLayer, name);
+    if (r.layers.empty()) return;
+    if (phrase.given) placeNotes(r.layers.back(), phrase, seenLayer.count("length") > 0, name);
+    checkLayer(r.layers.back(), seenLayer, name);
   };
   while (!text.empty() || number == 0) {
     ++number;
     const std::size_t nl = text.find('\n');
     std::string_view raw = text.substr(0, nl);
     text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-    raw = raw.substr(0, raw.find('#'));
+    // A '#' inside a word is a sharp (F#3); one that starts a word starts a comment.
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '#' && (i == 0 || raw[i - 1] == ' ' || raw[i - 1] == '\t')) {
+        raw = raw.substr(0, i);
+        break;
+      }
+    }
     std::vector<std::string> t = tokens(raw);
     if (t.empty()) continue;
     Line l{name, number, t[0], std::vector<std::string>(t.begin() + 1, t.end())};
@@ -507,16 +653,17 @@ Recipe parseRecipe(std::string_view text, const std::string& name) {
       finishLayer();
       r.layers.emplace_back().line = number;
       seenLayer.clear();
+      phrase = Phrase();
       continue;
     }
     auto& seen = r.layers.empty() ? seenTop : seenLayer;
-    if (const auto it = seen.find(l.key); it != seen.end())
+    if (const auto it = seen.find(l.key); it != seen.end() && l.key != "notes")
       l.fail("'" + l.key + "' was already given on line " + std::to_string(it->second));
     if (r.layers.empty()) {
       setTopKey(r, l);
       if (l.key == "loop") loopLine = number;
     } else {
-      setLayerKey(r.layers.back(), l);
+      setLayerKey(r.layers.back(), phrase, l, r.tempo);
     }
     seen.emplace(l.key, number);
   }

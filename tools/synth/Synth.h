@@ -34,6 +34,13 @@ struct Curve {
   double at(double progress) const;
 };
 
+/// One note of a layer's phrase.
+struct Note {
+  double at = 0;      // seconds from the phrase's start
+  double length = 0;  // seconds it sounds
+  double pitch = 1;   // times the layer's `freq`, or in Hz when the layer has none
+};
+
 struct Layer {
   int line = 0;  // where the layer's block starts, for messages
   Wave wave = Wave::Sine;
@@ -49,12 +56,16 @@ struct Layer {
   int repeats = 1;
   double every = 0, gainStep = 1, pitchStep = 1;
   std::optional<std::uint64_t> seed;
+  // Empty: the layer sounds once over its length. Otherwise its length is the whole phrase's,
+  // and each note plays the layer afresh.
+  std::vector<Note> notes;
 };
 
 struct Recipe {
   double volume = 1;
   std::optional<double> length;  // unset: until the last layer ends
   double loop = 0;               // seconds of crossfade joining the end to the start
+  double tempo = 0;              // beats a minute; 0 when the recipe gives none
   std::uint64_t seed = 1;
   std::vector<Layer> layers;
 };

@@ -2,14 +2,17 @@
 //
 // Usage: mimicat_synth RECIPE.txt OUT.wav
 //
-// The recipe format. One setting a line; '#' starts a comment; blank lines are ignored. A sound
-// is the sum of layers. Settings before the first `layer` line are the sound's own:
+// The recipe format. One setting a line; a '#' starting a word starts a comment (inside a word
+// it is a sharp); blank lines are ignored. A sound is the sum of layers. Settings before the
+// first `layer` line are the sound's own:
 //
 //   volume V          master gain, 0 to 4 (default 1)
 //   length S          the sound's length in seconds (default: until the last layer ends)
 //   loop S            make the sound loop: the S seconds rendered past `length` are crossfaded
 //                     onto its start, so layers meant to loop should run S seconds past it
 //   seed N            seed of the noise (default 1)
+//   tempo BPM         beats a minute, for `notes`; after it, length, loop, start and repeat
+//                     times may be given in beats, as a number with a 'b' after it (2.5b)
 //
 // Each `layer` line starts a block of that layer's settings:
 //
@@ -39,6 +42,15 @@
 //                                                the one before, and transposed by PITCH-STEP:
 //                                                freq and filter cutoffs times PITCH-STEP
 //   seed N                                       this layer's own noise seed
+//   notes PITCH[:BEATS] ...                      a phrase on the tempo's grid, each note playing
+//                                                the layer afresh: a note name (C4, F#3, Bb2),
+//                                                whole semitones above freq (7, -5), x for the
+//                                                layer's own pitch, or - for a rest; BEATS is a
+//                                                number or a fraction (1/3), kept by the notes
+//                                                after it. More `notes` lines continue the
+//                                                phrase. There, `length` is optional and cuts
+//                                                each note short, and the layer lasts as long as
+//                                                the phrase
 //
 // The signal path of a layer is: wave, drive, low-pass, high-pass, band-pass, then envelope,
 // tremolo and gain. The same recipe always gives the same bytes: noise comes from our own

@@ -1,0 +1,64 @@
+// Score keeping of the bounce game.
+#include "bounce/ScoreManager.h"
+
+#include <limits>
+
+#include "pet/LoadScene.h"
+#include "pet/StoredKeys.h"
+#include "platform/core/Engine.h"
+#include "platform/storage/Settings.h"
+
+namespace bounce {
+
+namespace {
+void show(const eng::Weak<eng::Text>& label, int value) {
+  if (eng::Text* t = label.get()) t->text = std::to_string(value);
+}
+}  // namespace
+
+void ScoreManager::describe(eng::Describe<ScoreManager>& d) {
+  d.field("currentScoreLabel", &ScoreManager::currentScoreLabel)
+      .field("highScoreLabel", &ScoreManager::highScoreLabel)
+      .field("currentScoreGameOverLabel", &ScoreManager::currentScoreGameOverLabel)
+      .field("highScoreGameOverLabel", &ScoreManager::highScoreGameOverLabel)
+      .state("currentScore", &ScoreManager::currentScore)
+      .state("highScore", &ScoreManager::highScore)
+      .op("UpdateScore", &ScoreManager::UpdateScore)
+      .op("ResetCurrentScore", &ScoreManager::ResetCurrentScore)
+      .op("UpdateScoreGameover", &ScoreManager::UpdateScoreGameover);
+}
+
+void ScoreManager::Start() {
+  eng::Settings* s = eng::engine().settings();
+  if (s && !s->hasKey(pet::keys::kHighScore)) s->setInt(pet::keys::kHighScore, 0);
+  highScore = pet::storedInt(pet::keys::kHighScore);
+  UpdateHighScore();
+  currentScore = 0;
+  UpdateScore(0);
+}
+
+void ScoreManager::UpdateScore(int value) {
+  // A score past the int range would wrap negative; it stops at the top instead.
+  const long long sum = static_cast<long long>(currentScore) + value;
+  currentScore = static_cast<int>(std::min<long long>(sum, std::numeric_limits<int>::max()));
+  show(currentScoreLabel, currentScore);
+}
+
+void ScoreManager::ResetCurrentScore() {
+  currentScore = 0;
+  UpdateScore(0);
+}
+
+void ScoreManager::UpdateHighScore() {
+  if (currentScore > highScore) highScore = currentScore;
+  show(highScoreLabel, highScore);
+  pet::storeInt(pet::keys::kHighScore, highScore);
+}
+
+void ScoreManager::UpdateScoreGameover() {
+  UpdateHighScore();
+  show(currentScoreGameOverLabel, currentScore);
+  show(highScoreGameOverLabel, highScore);
+}
+
+}  // namespace bounce

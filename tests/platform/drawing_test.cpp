@@ -1,0 +1,237 @@
+// Drawing scenes: cameras into their viewports with bands outside, trails, material colours.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/TrailRenderer.h"
+#include "platform/standard/Standard.h"
+
+namespace fs = std::filesystem;
+using namespace eng;
+
+namespace {
+
+struct Rgba {
+  int r, g, b;
+};
+
+constexpr int kSide = 64;
+constexpr float kDt = 0.1f;
+
+class DrawingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() / ("drawing_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                       "_" + info->name());
+    fs::create_directories(dir / "scenes");
+    fs::create_directories(dir / "sprites");
+    std::ofstream(dir / "sprites" / "white.svg")
+        << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><rect width='10' height='10' fill='#fff'/></svg>";
+    registerEngineComponents();
+    log().clear();
+    engine = std::make_unique<Engine>(dir);
+    engine->setScreenSize({kSide, kSide});
+    std::string error;
+    device = RenderDevice::createHeadless(kSide, kSide, error);
+    ASSERT_TRUE(device) << error;
+  }
+  void TearDown() override {
+    device.reset();
+    engine.reset();
+    fs::remove_all(dir);
+  }
+
+  void load(const std::string& objects) {
+    engine->loadSceneFromText("T", R"({"objects": [)" + objects + "]}", "t.json");
+  }
+
+  // Draws the scene and reads the frame back.
+  void draw() {
+    drawScene(*engine, *device);
+    device->endFrame();
+    const std::string png = (dir / "frame.png").string();
+    std::string error;
+    ASSERT_TRUE(device->savePNG(png, error)) << error;
+    SDL_Surface* loaded = IMG_Load(png.c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    image.reset(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0));
+    SDL_FreeSurface(loaded);
+    ASSERT_TRUE(image);
+  }
+
+  Rgba pixel(int x, int y) const {
+    const auto* p = static_cast<const Uint8*>(image->pixels) + y * image->pitch + x * 4;
+    return {p[0], p[1], p[2]};
+  }
+
+  void expectPixel(int x, int y, Rgba want, const std::string& what, int tol = 3) const {
+    SCOPED_TRACE(what + " at " + std::to_string(x) + "," + std::to_string(y));
+    const Rgba got = pixel(x, y);
+    EXPECT_NEAR(got.r, want.r, tol);
+    EXPECT_NEAR(got.g, want.g, tol);
+    EXPECT_NEAR(got.b, want.b, tol);
+  }
+
+  struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+  };
+  fs::path dir;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<RenderDevice> device;
+  std::unique_ptr<SDL_Surface, SurfaceFree> image;
+};
+
+// A black camera over the whole window looking at a trail along y = 0.
+const char* kTrailScene = R"(
+  {"name": "Cam", "tag": "MainCamera", "position": [0, 0, -10],
+   "components": [{"type": "Camera", "orthographicSize": 4, "backgroundColor": [0, 0, 0]}]},
+  {"name": "Paint", "components": [{"type": "Material", "color": [1, 0, 0]}]},
+  {"name": "Ball", "position": [-4, 0, 0],
+   "components": [{"type": "TrailRenderer", "time": 1, "minVertexDistance": 0.5, "startWidth": 2, "endWidth": 2,
+                   "material": "Paint"}]})";
+
+}  // namespace
+
+TEST_F(DrawingTest, CamerasDrawInDepthOrderIntoTheirViewportsWithBandsOutside) {
+  // Inset, created first but deeper, sits on Wide, which covers the left three quarters;
+  // the right quarter is nobody's and shows the main camera's band colour.
+  load(R"(
+    {"name": "Inset", "position": [100, 0, -10], "components": [{"type": "Camera", "depth": 1,
+      "rect": [0.25, 0.25, 0.5, 0.5], "backgroundColor": [0, 1, 0]}]},
+    {"name": "Wide", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera",
+      "orthographicSize": 1, "rect": [0, 0, 0.75, 1], "backgroundColor": [1, 0, 1], "letterboxColor": [0, 0, 1]}]},
+    {"name": "Tint", "components": [{"type": "Material", "color": [1, 1, 0]}]},
+    {"name": "Floor", "components": [{"type": "SpriteRenderer", "sprite": "white.svg", "size": [4, 4],
+      "material": "Tint"}]},
+    {"name": "Tilted", "rotation": [0, 0, 10], "components": [{"type": "SpriteRenderer", "sprite": "white.svg",
+      "size": [4, 4], "material": "Tint"}]})");
+  ASSERT_NO_FATAL_FAILURE(draw());
+  const Rgba yellow{255, 255, 0}, green{0, 255, 0}, blue{0, 0, 255};
+  expectPixel(4, 32, yellow, "the wide camera's sprite, tinted by its material");
+  expectPixel(32, 4, yellow, "the wide camera above the inset");
+  expectPixel(32, 32, green, "the inset over the wide camera");
+  expectPixel(47, 56, yellow, "the wide camera's last column");
+  // The sprites reach past the wide camera's viewport, upright and tilted (drawn as triangles):
+  // the clip keeps them out of the band.
+  expectPixel(48, 56, blue, "the band's first column");
+  expectPixel(60, 2, blue, "band");
+  expectPixel(60, 62, blue, "band");
+
+  // The same frame after the sprite's material changes colour.
+  engine->FindPath("Tint")->GetComponent<Material>()->color = {0, 1, 1, 1};
+  ASSERT_NO_FATAL_FAILURE(draw());
+  expectPixel(4, 32, {0, 255, 255}, "the new tint");
+}
+
+TEST_F(DrawingTest, TrailRecordsByDistanceAgesOutAndClears) {
+  load(kTrailScene);
+  GameObject* ball = engine->FindPath("Ball");
+  auto* trail = ball->GetComponent<TrailRenderer>();
+  engine->frame(kDt);
+  EXPECT_EQ(trail->positionCount(), 1) << "the first point is where it starts";
+  // 0.2 a frame: a point once it is more than 0.5 from the last one, every third frame.
+  for (int i = 0; i < 6; ++i) {
+    ball->transform.localPosition.x += 0.2f;
+    engine->frame(kDt);
+  }
+  EXPECT_EQ(trail->positionCount(), 3);
+  EXPECT_NEAR(trail->points().back().position.x, -2.8f, 1e-4);
+  // Standing still, the points age out after a second; only where it stands stays.
+  for (int i = 0; i < 11; ++i) engine->frame(kDt);
+  EXPECT_EQ(trail->positionCount(), 1);
+  EXPECT_NEAR(trail->points().front().position.x, -2.8f, 1e-4);
+
+  trail->Clear();
+  EXPECT_EQ(trail->positionCount(), 0);
+  engine->frame(kDt);
+  ball->transform.localPosition.x += 1;
+  engine->frame(kDt);
+  EXPECT_EQ(trail->positionCount(), 2);
+
+  // A jump further than the teleport distance in one frame starts afresh where it lands.
+  ball->transform.localPosition.x += 20;
+  engine->frame(kDt);
+  ASSERT_EQ(trail->positionCount(), 1);
+  EXPECT_NEAR(trail->points().front().position.x, ball->transform.position().x, 1e-4);
+
+  // Not emitting: no new points; disabled: nothing kept.
+  trail->emitting = false;
+  ball->transform.localPosition.x += 1;
+  engine->frame(kDt);
+  EXPECT_EQ(trail->positionCount(), 1);
+  trail->setEnabled(false);
+  EXPECT_EQ(trail->positionCount(), 0);
+  ball->transform.localPosition.x += 1;
+  engine->frame(kDt);
+  EXPECT_EQ(trail->positionCount(), 0);
+}
+
+TEST_F(DrawingTest, TrailIsARibbonInItsMaterialColourFadingWithAge) {
+  load(kTrailScene);
+  GameObject* ball = engine->FindPath("Ball");
+  // Across the view from x = -4 to x = 4 over 0.8 s: 64 pixels show 8 units, 8 pixels a unit.
+  engine->frame(kDt);
+  for (int i = 0; i < 8; ++i) {
+    ball->transform.localPosition.x += 1;
+    engine->frame(kDt);
+  }
+  ASSERT_NO_FATAL_FAILURE(draw());
+  // Red at the head, fading towards the tail; the ribbon is 2 units (16 pixels) wide.
+  const Rgba head = pixel(60, 32), middle = pixel(32, 32), tail = pixel(6, 32);
+  EXPECT_GT(head.r, 200);
+  EXPECT_EQ(head.g, 0);
+  EXPECT_GT(head.r, middle.r + 40);
+  EXPECT_GT(middle.r, tail.r + 40);
+  expectPixel(32, 32 - 6, middle, "inside the width");
+  expectPixel(32, 32 - 10, {0, 0, 0}, "outside the width");
+
+  // Game code recolours the trail through its material.
+  engine->FindPath("Paint")->GetComponent<Material>()->color = {0, 1, 0, 1};
+  ASSERT_NO_FATAL_FAILURE(draw());
+  EXPECT_GT(pixel(60, 32).g, 200);
+  EXPECT_EQ(pixel(60, 32).r, 0);
+
+  // Disabled, it is not drawn.
+  ball->GetComponent<TrailRenderer>()->setEnabled(false);
+  ASSERT_NO_FATAL_FAILURE(draw());
+  expectPixel(60, 32, {0, 0, 0}, "disabled");
+}
+
+TEST_F(DrawingTest, MaterialTextureOffsetScrollsTheSpriteAndWraps) {
+  std::ofstream(dir / "sprites" / "quarters.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 2 2'><rect width='1' height='1' fill='#f00'/>"
+         "<rect x='1' width='1' height='1' fill='#00f'/><rect y='1' width='1' height='1' fill='#0f0'/>"
+         "<rect x='1' y='1' width='1' height='1' fill='#fff'/></svg>";
+  load(R"(
+    {"name": "Cam", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera", "orthographicSize": 4}]},
+    {"name": "Scroll", "components": [{"type": "Material", "mainTextureOffset": [0.25, 0.25]}]},
+    {"name": "Back", "components": [{"type": "SpriteRenderer", "sprite": "quarters.svg", "size": [8, 8],
+      "material": "Scroll"}]})");
+  ASSERT_NO_FATAL_FAILURE(draw());
+  // The picture moves a quarter left and a quarter down; what leaves one edge comes back at the
+  // other, so its bottom row shows along the top and its left column down the right.
+  struct Case {
+    int x, y;
+    Rgba want;
+    const char* what;
+  } cases[] = {
+      {6, 6, {0, 255, 0}, "bottom left quarter, wrapped to the top"},
+      {32, 6, {255, 255, 255}, "bottom right quarter, wrapped to the top"},
+      {6, 32, {255, 0, 0}, "top left quarter"},
+      {32, 32, {0, 0, 255}, "top right quarter"},
+      {58, 58, {0, 255, 0}, "bottom left quarter, wrapped to the right"},
+  };
+  for (const Case& c : cases) expectPixel(c.x, c.y, c.want, c.what);
+}

@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Writes the bounce game's scene, assets/scenes/Bounce.json: a ball that hops from block to
+block, its menus, score and sound. The scene is data; this script is how it is authored, so
+edit it and run it again rather than editing the JSON by hand."""
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scenekit import call, img, rt, text  # noqa: E402
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
+
+VIEW = 6.5              # half the view's height in world units
+BALL = 0.4              # the ball's drawn size; its collider is a circle just inside it
+BALL_MASS = 0.64        # a hop on level ground reaches 2.77: the first hop lands centred, and a player
+                        # who waits while the landed block sinks can shorten any hop onto the centre
+PILLAR = [1.0, 10.0]    # an obstacle's drawn size: a flat top on a column that runs off the screen
+COLOURS = [[1.0, 0.353, 0.373, 1], [1.0, 0.784, 0.239, 1], [0.239, 0.757, 1.0, 1],
+           [0.357, 0.839, 0.478, 1], [0.71, 0.482, 1.0, 1], [1.0, 0.541, 0.239, 1]]
+BROWN = [0.357, 0.227, 0.161, 1]
+WHITE = [1, 1, 1, 1]
+
+
+def button(calls):
+    return {"type": "Button", "onClick": calls}
+
+
+def icon_button(name, sprite, pos, calls, size=96, anchor=(0.5, 0.5), extra=None):
+    comps = [rt(list(anchor), [0.5, 0.5], [size, size]), img(sprite), button(calls)]
+    if extra:
+        comps.append(extra)
+    return {"name": name, "position": [pos[0], pos[1], 0], "components": comps}
+
+
+def label(name, t, size, pos, box, color=WHITE, anchor=(0.5, 0.5), align=1):
+    return {"name": name, "position": [pos[0], pos[1], 0],
+            "components": [rt(list(anchor), [0.5, 0.5], box), text(t, size, color, align=align)]}
+
+
+def click():
+    return call("GameController", "AudioManager.PlayEffects", "bounce_click.wav")
+
+
+def home(size=96):
+    # Back to the cat's house, whichever house it lives in now.
+    return icon_button("Home", "bounce_icon_house.svg", [0, 0], [click(), call("GameController", "LoadScene.GoToMain")],
+                       size=size)
+
+
+def panel(name, title, children, active=False):
+    return {"name": name, "active": active, "children": [
+        {"name": "Dim", "components": [rt([0.5, 0.5], [0.5, 0.5], [540, 960]), img("", [0.1, 0.08, 0.2, 0.45])]},
+        {"name": "Card", "position": [0, 10, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [440, 560]),
+                                                               img("bounce_panel.svg")],
+         "children": [label("Title", title, 34, [0, -226], [400, 60])] + children}]}
+
+
+def score_plate(name, caption, value_name, y, value="0", coin=False):
+    kids = [label("Caption", caption, 20, [0, -48], [300, 30], BROWN),
+            label(value_name, value, 36, [20 if coin else 0, 0], [240, 60], BROWN)]
+    if coin:
+        kids.append({"name": "Coin", "position": [-56, 0, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [40, 40]),
+                                                                              img("coin.svg")]})
+    return {"name": name, "position": [0, y, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [260, 78]),
+                                                                img("bounce_plate.svg")], "children": kids}
+
+
+def row(buttons, y, step=116):
+    # Icon buttons side by side, centred.
+    x0 = -step * (len(buttons) - 1) / 2
+    out = []
+    for i, b in enumerate(buttons):
+        b["position"] = [x0 + i * step, y, 0]
+        out.append(b)
+    return out
+
+
+def audio_button(name, efx, on, off):
+    op = "AudioButton.EfxButtonClicked" if efx else "AudioButton.MusicButtonClicked"
+    path = "HUD/MainMenu/" + name
+    return icon_button(name, on, [0, 0], [call(path, op)], extra={
+        "type": "AudioButton", "efx": efx, "spriteButton": path,
+        "musicOnSprite": "bounce_icon_music_on.svg", "musicOffSprite": "bounce_icon_music_off.svg",
+        "efxOnSprite": "bounce_icon_sfx_on.svg", "efxOffSprite": "bounce_icon_sfx_off.svg"})
+
+
+def hud():
+    main_menu = {"name": "MainMenu", "children": [
+        {"name": "TitleBadge", "position": [0, -250, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [460, 192]),
+                                                                       img("bounce_title_badge.svg")],
+         "children": [label("Title", "Block Hop", 58, [0, -10], [400, 80])]},
+        {"name": "Best", "position": [0, -112, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [240, 74]),
+                                                                img("bounce_plate.svg")],
+         "children": [label("Caption", "Best", 18, [0, -46], [200, 26], WHITE),
+                      label("Value", "0", 34, [0, 0], [200, 56], BROWN)]},
+        {"name": "TapHint", "position": [40, 170, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [120, 150]),
+                                                                   img("bounce_tap_hint.svg", raycastTarget=False)]},
+        label("TapLabel", "Tap to hop", 30, [0, 270], [400, 44], WHITE),
+    ] + row([audio_button("Music", False, "bounce_icon_music_on.svg", "bounce_icon_music_off.svg"),
+             audio_button("Effects", True, "bounce_icon_sfx_on.svg", "bounce_icon_sfx_off.svg"),
+             home()], 380)}
+    gameplay = {"name": "Gameplay", "active": False, "children": [
+        label("Score", "0", 84, [0, -330], [300, 110], WHITE),
+        icon_button("Pause", "bounce_icon_pause.svg", [-60, 60], [call("GameController", "UIManager.ShowPauseMenu")],
+                    size=84, anchor=(1, 0))]}
+    pause = panel("Pause", "Paused", [
+        label("Hint", "Take a breather", 24, [0, -90], [380, 36], BROWN)] + row([
+            icon_button("Resume", "bounce_icon_play.svg", [0, 0], [call("GameController", "UIManager.HidePauseMenu")], size=86),
+            icon_button("Restart", "bounce_icon_restart.svg", [0, 0], [call("GameController", "GameManager.RestartGame")],
+                        size=86),
+            icon_button("Menu", "bounce_icon_menu.svg", [0, 0], [call("GameController", "UIManager.ShowMainMenu")], size=86),
+            home(86)], 60, step=98))
+    over = panel("GameOver", "Game over", [
+        score_plate("ScorePlate", "Score", "Value", -120),
+        score_plate("BestPlate", "Best", "Value", -15),
+        score_plate("CoinsPlate", "Coins won", "Value", 90, "+0", coin=True)] + row([
+            icon_button("Restart", "bounce_icon_restart.svg", [0, 0], [call("GameController", "GameManager.RestartGame")]),
+            icon_button("Menu", "bounce_icon_menu.svg", [0, 0], [call("GameController", "UIManager.ShowMainMenu")]),
+            home()], 190))
+    perfect = {"name": "Perfect", "position": [120, -250, 0],
+               "components": [rt([0.5, 0.5], [0.5, 0.5], [10, 10]), {"type": "Animator", "controller": "bounce_perfect.json"}],
+               "children": [{"name": "Burst", "active": False, "components": [rt([0.5, 0.5], [0.5, 0.5], [170, 170]),
+                                                                             img("bounce_star.svg", raycastTarget=False)],
+                             "children": [label("Label", "Perfect!", 28, [0, 0], [170, 50], WHITE)]}]}
+    return {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}],
+            "children": [gameplay, perfect, main_menu, pause, over]}
+
+
+def scene():
+    objects = []
+    objects.append({"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [
+        {"type": "Camera", "orthographic": True, "orthographicSize": VIEW, "backgroundColor": [0.55, 0.78, 0.97, 1]},
+        {"type": "AudioListener"},
+        {"type": "CameraFollowTarget", "TargetXFollow": "Ball", "speed": 6, "xOffset": 1.5, "uIManager": "GameController"}],
+        # The sky moves with the camera, behind everything.
+        "children": [{"name": "Sky", "position": [0, 0, 15], "components": [
+            {"type": "SpriteRenderer", "sprite": "bounce_backdrop_portrait.svg", "size": [VIEW * 2 * 540 / 960, VIEW * 2],
+             "sortingOrder": -10}]}]})
+    objects.append({"name": "TrailPaint", "components": [{"type": "Material", "color": WHITE}]})
+    objects.append({"name": "Ball", "tag": "Player", "position": [-1.5, -0.8, 0], "components": [
+        {"type": "SpriteRenderer", "sprite": "bounce_ball.svg", "size": [BALL, BALL], "sortingOrder": 6},
+        {"type": "Rigidbody2D", "mass": BALL_MASS, "gravityScale": 3, "freezeRotation": True},
+        {"type": "CircleCollider2D", "radius": BALL * 0.47, "friction": 0.6, "bounciness": 0},
+        {"type": "BouncePlayer", "spriteRenderer": "Ball", "trailMaterial": "TrailPaint", "gm": "GameController"}],
+        "children": [
+            {"name": "Shine", "components": [{"type": "SpriteRenderer", "sprite": "bounce_ball_shine.svg",
+                                              "size": [BALL, BALL], "sortingOrder": 7}]},
+            # On a child, so the ball hears that it left the view as it goes, not when its trail has faded.
+            {"name": "Trail", "components": [{"type": "TrailRenderer", "material": "TrailPaint", "time": 0.35,
+                                              "minVertexDistance": 0.04, "startWidth": 0.3, "endWidth": 0.04,
+                                              "startColor": [1, 1, 1, 0.85], "endColor": [1, 1, 1, 0],
+                                              "sortingOrder": 5}]}]})
+    objects.append({"name": "Sounds", "children": [
+        {"name": "Music", "components": [{"type": "AudioSource", "clip": "bounce_menu.wav", "loop": True,
+                                          "playOnAwake": False, "volume": 0.55}]},
+        {"name": "Effects", "components": [{"type": "AudioSource", "playOnAwake": False}]}]})
+    # GameManager comes before UIManager: the tap that starts play from the menu does not hop.
+    objects.append({"name": "GameController", "components": [
+        {"type": "GameManager", "uIManager": "GameController", "scoreManager": "GameController", "player": "Ball",
+         "playerRigidbody2D": "Ball", "obstaclePrefab": "Obstacle", "cam": "Main Camera",
+         "perfectAnimator": "HUD/Perfect", "minYObstaclePosition": -4.0, "maxYObstaclePosition": 2.0,
+         "obstacleColors": COLOURS, "coins": "HUD/GameOver/Card/CoinsPlate/Value"},
+        {"type": "UIManager", "mainMenuGui": "HUD/MainMenu", "pauseGui": "HUD/Pause", "gameplayGui": "HUD/Gameplay",
+         "gameOverGui": "HUD/GameOver"},
+        {"type": "ScoreManager", "currentScoreLabel": "HUD/Gameplay/Score", "highScoreLabel": "HUD/MainMenu/Best/Value",
+         "currentScoreGameOverLabel": "HUD/GameOver/Card/ScorePlate/Value",
+         "highScoreGameOverLabel": "HUD/GameOver/Card/BestPlate/Value"},
+        {"type": "AudioManager", "efxSource": "Sounds/Effects", "musicSource": "Sounds/Music",
+         "menuMusic": "bounce_menu.wav", "gameMusic": "bounce_game.wav", "buttonClick": "bounce_click.wav",
+         "hit": "bounce_hit.wav", "gameOver": "bounce_gameover.wav", "perfect": "bounce_perfect.wav"},
+        {"type": "LoadScene"}]})
+    objects.append(hud())
+    templates = {"Obstacle": {"name": "Obstacle", "tag": "Obstacle", "components": [
+        # Still until the ball lands on it; then it falls straight down.
+        {"type": "Rigidbody2D", "bodyType": 1, "mass": 5},
+        {"type": "BoxCollider2D", "size": [1, 1], "friction": 0.6, "bounciness": 0},
+        {"type": "SpriteRenderer", "sprite": "bounce_pillar.svg", "size": PILLAR, "pivot": [0.5, 1 - 0.5 / PILLAR[1]],
+         "sortingOrder": 2},
+        {"type": "Obstacle"}]}}
+    return {"templates": templates, "objects": objects}
+
+
+def main():
+    path = os.path.join(OUT, "Bounce.json")
+    with open(path, "w") as f:
+        f.write("// The bounce game: a ball hops from block to block. Written by tools/scenegen/bounce.py.\n")
+        json.dump(scene(), f, indent=1)
+        f.write("\n")
+    print("wrote", os.path.relpath(path))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
