@@ -16,6 +16,7 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/standard/Standard.h"
+#include "tests/platform/FrameImage.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
@@ -61,18 +62,12 @@ class DrawingTest : public ::testing::Test {
   void draw() {
     drawScene(*engine, *device);
     device->endFrame();
-    const std::string png = (dir / "frame.png").string();
     std::string error;
-    ASSERT_TRUE(device->savePNG(png, error)) << error;
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    ASSERT_NE(loaded, nullptr) << IMG_GetError();
-    image.reset(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0));
-    SDL_FreeSurface(loaded);
-    ASSERT_TRUE(image);
+    ASSERT_TRUE(image.load(*device, (dir / "frame.png").string(), error)) << error;
   }
 
   Rgba pixel(int x, int y) const {
-    const auto* p = static_cast<const Uint8*>(image->pixels) + y * image->pitch + x * 4;
+    const auto p = image.at(x, y);
     return {p[0], p[1], p[2]};
   }
 
@@ -84,13 +79,10 @@ class DrawingTest : public ::testing::Test {
     EXPECT_NEAR(got.b, want.b, tol);
   }
 
-  struct SurfaceFree {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-  };
   fs::path dir;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<RenderDevice> device;
-  std::unique_ptr<SDL_Surface, SurfaceFree> image;
+  testsupport::FrameImage image;
 };
 
 // A black camera over the whole window looking at a trail along y = 0.

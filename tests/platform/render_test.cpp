@@ -11,6 +11,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/render/RenderDevice.h"
+#include "tests/platform/FrameImage.h"
 
 namespace fs = std::filesystem;
 
@@ -38,20 +39,14 @@ class RenderTest : public ::testing::Test {
 
   // Saves the finished frame and reads it back as RGBA bytes.
   void snapshot() {
-    const std::string png = (dir / "frame.png").string();
     std::string error;
-    ASSERT_TRUE(device->savePNG(png, error)) << error;
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    ASSERT_NE(loaded, nullptr) << IMG_GetError();
-    image.reset(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0));
-    SDL_FreeSurface(loaded);
-    ASSERT_TRUE(image);
-    ASSERT_EQ(image->w, 64);
-    ASSERT_EQ(image->h, 64);
+    ASSERT_TRUE(image.load(*device, (dir / "frame.png").string(), error)) << error;
+    ASSERT_EQ(image.width(), 64);
+    ASSERT_EQ(image.height(), 64);
   }
 
   Rgba pixel(int x, int y) const {
-    const auto* p = static_cast<const Uint8*>(image->pixels) + y * image->pitch + x * 4;
+    const auto p = image.at(x, y);
     return {p[0], p[1], p[2], p[3]};
   }
 
@@ -61,12 +56,9 @@ class RenderTest : public ::testing::Test {
     return path;
   }
 
-  struct SurfaceFree {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-  };
   fs::path dir;
   std::unique_ptr<eng::RenderDevice> device;
-  std::unique_ptr<SDL_Surface, SurfaceFree> image;
+  testsupport::FrameImage image;
 };
 
 void expectNear(Rgba got, Rgba want, const char* where) {
