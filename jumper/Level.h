@@ -271,6 +271,15 @@ class LevelChuckPreBuild : public eng::Component {
   }
 };
 
+/// The level's class names in a variant's namespace, for its traits `T`.
+#define JUMPER_LEVEL_NAMES(T)                              \
+  using TilePrefab = ::jumper::TilePrefab;                  \
+  using LevelLoader = ::jumper::LevelLoader<T>;             \
+  using LevelChunk = ::jumper::LevelChunk<T>;               \
+  using LevelBuilder = ::jumper::LevelBuilder<T>;           \
+  using LevelChunkManager = ::jumper::LevelChunkManager<T>; \
+  using LevelChuckPreBuild = ::jumper::LevelChuckPreBuild<T>
+
 /// Registers the level's components under the variant's namespace ("Hoplark.Horizontal.LevelChunk").
 template <class T>
 void registerLevelComponents() {

@@ -4,10 +4,5 @@
 #include "jumper/Level.h"
 
 namespace Hoplark::Verical {
-using TilePrefab = jumper::TilePrefab;
-using LevelLoader = jumper::LevelLoader<jumper::VerticalLevel>;
-using LevelChunk = jumper::LevelChunk<jumper::VerticalLevel>;
-using LevelBuilder = jumper::LevelBuilder<jumper::VerticalLevel>;
-using LevelChunkManager = jumper::LevelChunkManager<jumper::VerticalLevel>;
-using LevelChuckPreBuild = jumper::LevelChuckPreBuild<jumper::VerticalLevel>;
+JUMPER_LEVEL_NAMES(jumper::VerticalLevel);
 }  // namespace Hoplark::Verical

@@ -71,6 +71,42 @@ class LevelTest : public ::testing::Test {
     return out;
   }
 
+  /// A full chunk of the variant built at `at`: where its first line's first token and its last
+  /// line's last token land, the extent (x from, to, y from, to) and the first two tiles made.
+  /// A second build makes new tiles from the same, unchanged grid.
+  template <class T>
+  void buildsAsAPicture(Vec2 at, Vec3 first, Vec3 last, glm::vec4 extent, Vec3 visited0, Vec3 visited1) {
+    const int w = T::kWidth, h = T::kHeight;
+    write(std::string(T::kLocalLocation) + "corners", chunkText(w, h, "a", "f", "l"));
+    jumper::LevelChunk<T> chunk;
+    chunk.levelFileName = "corners";
+    jumper::LevelBuilder<T> builder({{u'a', tile("a")}, {u'f', tile("first")}, {u'l', tile("last")}});
+    GameObject* built = builder.BuildChunkAtPosition(at, chunk);
+    ASSERT_NE(built, nullptr);
+    auto placed = tiles(built);
+    ASSERT_EQ(placed.size(), static_cast<std::size_t>(w * h));
+    glm::vec4 seen(1e9f, -1e9f, 1e9f, -1e9f);
+    for (const auto& [name, p] : placed) {
+      seen = {std::min(seen.x, p.x), std::max(seen.y, p.x), std::min(seen.z, p.y), std::max(seen.w, p.y)};
+      EXPECT_EQ(p.z, -5);
+      if (name == "first") {
+        EXPECT_EQ(p, first);
+      }
+      if (name == "last") {
+        EXPECT_EQ(p, last);
+      }
+    }
+    EXPECT_EQ(seen, extent);
+    EXPECT_EQ(placed[0].second, visited0);
+    EXPECT_EQ(placed[1].second, visited1);
+
+    GameObject* again = builder.BuildChunkAtPosition({0, 0}, chunk);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->children().size(), placed.size());
+    EXPECT_EQ(built->children().size(), placed.size());
+    EXPECT_EQ(jumper::tileCharacter(chunk.levelGrid()->at(T::kReversedOnLoad ? h - 1 : 0, T::kReversedOnLoad ? w - 1 : 0)), u'f');
+  }
+
   fs::path dir;
   std::unique_ptr<Engine> engine;
 };
@@ -97,59 +133,15 @@ TEST_F(LevelTest, OnlyATokensFirstCharacterInLowerCaseSelectsItsTile) {
 }
 
 TEST_F(LevelTest, AHorizontalChunkReadsAsAPictureFromItsBuildX) {
-  write("Horizontal_Levels/corners", chunkText(19, 17, "a", "f", "l"));
-  H::LevelChunk chunk;
-  chunk.levelFileName = "corners";
-  H::LevelBuilder builder({{u'a', tile("a")}, {u'f', tile("first")}, {u'l', tile("last")}});
-  GameObject* built = builder.BuildChunkAtPosition({38, 7}, chunk);
-  ASSERT_NE(built, nullptr);
-  auto placed = tiles(built);
-  ASSERT_EQ(placed.size(), 19u * 17u);
-  float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
-  for (const auto& [name, p] : placed) {
-    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-    EXPECT_EQ(p.z, -5);
-    if (name == "first") {
-      EXPECT_EQ(p, Vec3(38, 15, -5));
-    }
-    if (name == "last") {
-      EXPECT_EQ(p, Vec3(56, -1, -5));
-    }
-  }
-  EXPECT_EQ(glm::vec4(minX, maxX, minY, maxY), glm::vec4(38, 56, -1, 15));
   // Columns from the grid's first, which is the line's last token, each from the bottom up.
-  EXPECT_EQ(placed.front().second, Vec3(56, -1, -5));
-  EXPECT_EQ(placed[1].second, Vec3(56, 0, -5));
-
-  // A second build places new tiles from the same grid, which the first did not change.
-  GameObject* again = builder.BuildChunkAtPosition({0, 0}, chunk);
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->children().size(), 19u * 17u);
-  EXPECT_EQ(built->children().size(), 19u * 17u);
-  EXPECT_EQ(chunk.levelGrid()->at(16, 18), "f");
+  buildsAsAPicture<jumper::HorizontalLevel>({38, 7}, {38, 15, -5}, {56, -1, -5}, {38, 56, -1, 15}, {56, -1, -5},
+                                            {56, 0, -5});
 }
 
 TEST_F(LevelTest, AVerticalChunkReadsAsAPictureFromItsBuildY) {
-  write("Vertical_Levels/corners", chunkText(12, 20, ".", "f", "l"));
-  V::LevelChunk chunk;
-  chunk.levelFileName = "corners";
-  V::LevelBuilder builder({{u'f', tile("first")}, {u'l', tile("last")}, {u'.', tile("empty")}});
-  GameObject* built = builder.BuildChunkAtPosition({0, 40}, chunk);
-  ASSERT_NE(built, nullptr);
-  auto placed = tiles(built);
-  ASSERT_EQ(placed.size(), 12u * 20u);
-  for (const auto& [name, p] : placed) {
-    EXPECT_TRUE(p.x >= -1 && p.x <= 10 && p.y >= 40 && p.y <= 59) << p.x << "," << p.y;
-    if (name == "first") {
-      EXPECT_EQ(p, Vec3(-1, 59, -5));
-    }
-    if (name == "last") {
-      EXPECT_EQ(p, Vec3(10, 40, -5));
-    }
-  }
   // Rows from the last line up, each from the left.
-  EXPECT_EQ(placed.front().second, Vec3(-1, 40, -5));
-  EXPECT_EQ(placed.back().second, Vec3(10, 59, -5));
+  buildsAsAPicture<jumper::VerticalLevel>({0, 40}, {-1, 59, -5}, {10, 40, -5}, {-1, 10, 40, 59}, {-1, 40, -5},
+                                          {0, 40, -5});
 }
 
 TEST_F(LevelTest, AMissingFileLogsOnceAndItsChunkBuildsNothing) {

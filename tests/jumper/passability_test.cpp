@@ -10,14 +10,15 @@
 // tenth of a unit of platform under the box.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <queue>
 #include <set>
 
-#include "jumper/Horizontal.h"
 #include "jumper/JumperComponents.h"
-#include "jumper/Vertical.h"
+#include "jumper/Level.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/standard/Standard.h"
@@ -226,6 +227,25 @@ class PassabilityTest : public ::testing::Test {
         }
   }
 
+  /// Every shipped chunk of the variant followed by every one (itself included), the second
+  /// built at `next`: from each start, some goal is reached.
+  template <class T>
+  void crossEveryPair(Vec2 next, float deathY, const std::function<bool(const Segment&)>& start,
+                      const std::function<bool(const Segment&)>& goal) {
+    const auto chunks = shipped(std::string(T::kLocalLocation).substr(0, std::strlen(T::kLocalLocation) - 1));
+    EXPECT_GE(chunks.size(), 8u);
+    for (const auto& a : chunks)
+      for (const auto& b : chunks) {
+        World w;
+        place<jumper::LevelLoader<T>, jumper::LevelBuilder<T>>(w, a, {0, 0});
+        place<jumper::LevelLoader<T>, jumper::LevelBuilder<T>>(w, b, next);
+        Search search(w, deathY);
+        std::string from;
+        EXPECT_TRUE(search.crosses(start, goal, from)) << a << " then " << b << ": stuck from " << from;
+      }
+    EXPECT_TRUE(log().lines().empty());
+  }
+
   Engine engine{MIMICAT_ASSET_DIR};
 };
 
@@ -243,38 +263,15 @@ TEST_F(PassabilityTest, TheSearchCrossesWhatTheAirJumpCarriesOverAndNoMore) {
 }
 
 TEST_F(PassabilityTest, EveryHorizontalChunkCanBeCrossedAfterAnyOther) {
-  const auto chunks = shipped("Horizontal_Levels");
-  EXPECT_GE(chunks.size(), 8u);
-  for (const auto& a : chunks)
-    for (const auto& b : chunks) {
-      World w;
-      place<Hoplark::Horizontal::LevelLoader, Hoplark::Horizontal::LevelBuilder>(w, a, {0, 0});
-      place<Hoplark::Horizontal::LevelLoader, Hoplark::Horizontal::LevelBuilder>(w, b, {19, 0});
-      Search search(w, -4);
-      std::string from;
-      // From wherever the first chunk is entered to where the second one is.
-      EXPECT_TRUE(search.crosses([](const Segment& s) { return s.x0 <= 2; },
-                                 [](const Segment& s) { return s.x1 >= 19 && s.x0 <= 21; }, from))
-          << a << " then " << b << ": stuck from " << from;
-    }
-  EXPECT_TRUE(log().lines().empty());
+  // From wherever the first chunk is entered (its first three columns) to where the second is.
+  crossEveryPair<jumper::HorizontalLevel>({19, 0}, -4, [](const Segment& s) { return s.x0 <= 2; },
+                                          [](const Segment& s) { return s.x1 >= 19 && s.x0 <= 21; });
 }
 
 TEST_F(PassabilityTest, EveryVerticalChunkCanBeClimbedAfterAnyOther) {
-  const auto chunks = shipped("Vertical_Levels");
-  EXPECT_GE(chunks.size(), 8u);
-  for (const auto& a : chunks)
-    for (const auto& b : chunks) {
-      World w;
-      place<Hoplark::Verical::LevelLoader, Hoplark::Verical::LevelBuilder>(w, a, {0, 0});
-      place<Hoplark::Verical::LevelLoader, Hoplark::Verical::LevelBuilder>(w, b, {0, 20});
-      Search search(w, -3);
-      std::string from;
-      EXPECT_TRUE(search.crosses([](const Segment& s) { return s.y <= 3; },
-                                 [](const Segment& s) { return s.y >= 20 && s.y <= 23; }, from))
-          << a << " then " << b << ": stuck from " << from;
-    }
-  EXPECT_TRUE(log().lines().empty());
+  // From the first chunk's bottom rows to the second one's.
+  crossEveryPair<jumper::VerticalLevel>({0, 20}, -3, [](const Segment& s) { return s.y <= 3; },
+                                        [](const Segment& s) { return s.y >= 20 && s.y <= 23; });
 }
 
 }  // namespace
