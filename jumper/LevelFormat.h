@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Reflect.h"
+#include "platform/core/Component.h"  // the field codecs, with the object types they need
 
 namespace jumper {
 

@@ -12,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/standard/Standard.h"
+#include "platform/ui/Ui.h"
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -324,6 +325,23 @@ TEST_F(LevelTest, APreBuiltChunkStandsWhereItsObjectIsAndNeedsATileList) {
   EXPECT_TRUE(engine->FindPath("Unset")->children().empty());
   EXPECT_EQ(errors(), std::vector<std::string>{"Please setup tile prefabs"});
   EXPECT_FALSE(engine->FindPath("Unset")->GetComponent<V::LevelChuckPreBuild>()->enabled());
+}
+
+TEST_F(LevelTest, AControlCallsAnOperationByTheComponentsNamespacedName) {
+  write("Horizontal_Levels/full", chunkText(19, 17, "a", "a", "a"));
+  engine->loadSceneFromText("S", streamScene("Hoplark.Horizontal", R"({"type": "Hoplark.Horizontal.LevelChunk", "levelFileName": "full"})", kOneTile),
+                            "S");
+  engine->frame(1.f / 60);
+  auto* button = engine->CreateObject("More")->AddComponent<Button>();
+  button->onClick.bindings.push_back({engine->FindPath("Level"), "Hoplark.Horizontal.LevelChunkManager", "SpawnWeightAdjustedChunk", {}});
+  button->Press();
+  EXPECT_EQ(engine->FindPath("Level")->GetComponent<H::LevelChunkManager>()->current(), 4 * 19);
+  // The same call written in a scene.
+  EXPECT_NO_THROW(engine->loadSceneFromText("S", R"({"objects": [{"name": "Level", "components": [
+      {"type": "Hoplark.Verical.LevelChunkManager"}]}, {"name": "B", "components": [{"type": "Button", "onClick":
+      [{"target": "Level", "call": "Hoplark.Verical.LevelChunkManager.IncrementCurrentY"}]}]}]})", "S"));
+  engine->FindPath("B")->GetComponent<Button>()->Press();
+  EXPECT_EQ(engine->FindPath("Level")->GetComponent<V::LevelChunkManager>()->current(), 20);
 }
 
 }  // namespace
