@@ -1,0 +1,95 @@
+// The jumper's level pieces that answer the cat and the darkness: a platform drops once the cat
+// has stood on it and left it, and bursts when the darkness reaches it; a shadow clings to the
+// first platform or shadow it touches and fades while its platform falls. One design for both
+// variants; what differs is in their rules.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/Component.h"
+
+namespace eng {
+class Collider2D;
+class Rigidbody2D;
+class SpriteRenderer;
+}  // namespace eng
+
+namespace hoplark {
+
+/// What the horizontal level does that the climbing one does not.
+struct HorizontalRules {
+  static constexpr bool kFallsOut = true;  // a platform below the level bursts by itself
+  static constexpr float kFallOutBelow = -4;
+  static constexpr float kShadowFadeStop = 0.15f;
+};
+struct VerticalRules {
+  static constexpr bool kFallsOut = false;  // a dropped platform falls until the darkness reaches it
+  static constexpr float kFallOutBelow = 0;
+  static constexpr float kShadowFadeStop = 0.3f;
+};
+
+template <class Rules>
+class PlatformOf : public eng::Component {
+ public:
+  static constexpr float kRemoveAfter = 2;  // seconds between the burst and the removal
+
+  eng::Weak<eng::GameObject> explosionParticleContainer;
+  bool playerTouched = false;  // the cat's ground probe stood on it
+
+  static void describe(eng::Describe<PlatformOf>& d);
+  void Awake() override;
+  void Update() override;
+  void OnTriggerEnter2D(eng::Collider2D* other) override;
+  void OnTriggerExit2D(eng::Collider2D* other) override;
+
+  bool beingDestroyed() const { return _beingDestroyed; }
+  bool falling() const { return falling_; }
+  /// Bursts the platform, once, and removes it two seconds later.
+  void DestroyThis();
+  /// Nothing stands on it any more; overlaps are still reported.
+  void DisableColliderCollisions();
+
+ private:
+  eng::Sequence Destroy();
+  std::vector<eng::Weak<eng::Collider2D>> _colliders;
+  eng::Weak<eng::Rigidbody2D> _rigidbody;
+  eng::Weak<eng::SpriteRenderer> _renderer;
+  bool _beingDestroyed = false;
+  bool falling_ = false;
+};
+
+template <class Rules>
+class ShadowOf : public eng::Component {
+ public:
+  static constexpr float kFadePerSecond = 2;
+
+  eng::Weak<eng::SpriteRenderer> spriteRenderer;
+
+  static void describe(eng::Describe<ShadowOf>& d);
+  void Awake() override;
+  void Update() override;
+  void OnTriggerEnter2D(eng::Collider2D* other) override;
+
+ private:
+  /// What moves and goes with the shadow: its parent, the holder, or itself without one.
+  eng::GameObject& holder() const;
+  eng::Sequence FadeOut();
+  eng::Weak<PlatformOf<Rules>> _owner;
+  bool _parentSet = false;
+  eng::Color _initialColour;
+};
+
+/// Registers both variants' platforms and shadows by their namespaced names.
+void registerPlatformComponents();
+
+}  // namespace hoplark
+
+namespace Hoplark::Horizontal {
+using Platform = hoplark::PlatformOf<hoplark::HorizontalRules>;
+using Shadow = hoplark::ShadowOf<hoplark::HorizontalRules>;
+}  // namespace Hoplark::Horizontal
+
+namespace Hoplark::Verical {
+using Platform = hoplark::PlatformOf<hoplark::VerticalRules>;
+using Shadow = hoplark::ShadowOf<hoplark::VerticalRules>;
+}  // namespace Hoplark::Verical
