@@ -8,6 +8,7 @@
 #include "app/Game.h"
 #include "bounce/BounceComponents.h"
 #include "jumper/Platforms.h"
+#include "jumper/Player.h"
 #include "pet/PetComponents.h"
 #include "platform/audio/WavMicrophone.h"
 #include "platform/core/FileRead.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   voice::registerVoiceComponents();
   bounce::registerBounceComponents();
   hoplark::registerPlatformComponents();
+  hoplark::registerPlayerComponents();
   const std::string scriptName = opts.input;
   app::Game game(std::move(opts), std::move(script), scriptName, std::move(mic));
   return game.run();
