@@ -124,10 +124,10 @@ eng::Sequence ShadowOf<Rules>::FadeOut() {
   eng::engine().Destroy(&holder());
 }
 
-template class PlatformOf<HorizontalRules>;
-template class PlatformOf<VerticalRules>;
-template class ShadowOf<HorizontalRules>;
-template class ShadowOf<VerticalRules>;
+template class PlatformOf<RunningRules>;
+template class PlatformOf<ClimbingRules>;
+template class ShadowOf<RunningRules>;
+template class ShadowOf<ClimbingRules>;
 
 void registerPlatformComponents() {
   auto& r = eng::registry();

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "jumper/Variant.h"
 #include "platform/core/Component.h"
 
 namespace eng {
@@ -15,18 +16,6 @@ class SpriteRenderer;
 }  // namespace eng
 
 namespace hoplark {
-
-/// What the horizontal level does that the climbing one does not.
-struct HorizontalRules {
-  static constexpr bool kFallsOut = true;  // a platform below the level bursts by itself
-  static constexpr float kFallOutBelow = -4;
-  static constexpr float kShadowFadeStop = 0.15f;
-};
-struct VerticalRules {
-  static constexpr bool kFallsOut = false;  // a dropped platform falls until the darkness reaches it
-  static constexpr float kFallOutBelow = 0;
-  static constexpr float kShadowFadeStop = 0.3f;
-};
 
 template <class Rules>
 class PlatformOf : public eng::Component {
@@ -85,11 +74,11 @@ void registerPlatformComponents();
 }  // namespace hoplark
 
 namespace Hoplark::Horizontal {
-using Platform = hoplark::PlatformOf<hoplark::HorizontalRules>;
-using Shadow = hoplark::ShadowOf<hoplark::HorizontalRules>;
+using Platform = hoplark::PlatformOf<hoplark::RunningRules>;
+using Shadow = hoplark::ShadowOf<hoplark::RunningRules>;
 }  // namespace Hoplark::Horizontal
 
 namespace Hoplark::Verical {
-using Platform = hoplark::PlatformOf<hoplark::VerticalRules>;
-using Shadow = hoplark::ShadowOf<hoplark::VerticalRules>;
+using Platform = hoplark::PlatformOf<hoplark::ClimbingRules>;
+using Shadow = hoplark::ShadowOf<hoplark::ClimbingRules>;
 }  // namespace Hoplark::Verical

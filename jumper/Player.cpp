@@ -17,8 +17,6 @@
 
 namespace hoplark {
 
-int RunningRules::progress(eng::Vec3 p) { return static_cast<int>(std::floor(p.x)) - 7; }
-int ClimbingRules::progress(eng::Vec3 p) { return static_cast<int>(std::floor(p.y)) - 2; }
 
 /// The platform type of the same variant as the cat.
 template <class Rules>
@@ -135,7 +133,8 @@ void PlayerOf<Rules>::Update() {
   if (in.buttonDown("Jump")) Jump();
   ScoreOf<Rules>* s = score.get();
   if (!s || (!Rules::kScoresInTheAir && !_isGrounded)) return;
-  const int d = Rules::progress(transform().position());
+  // The furthest whole unit reached beyond the start line; it never goes down.
+  const int d = static_cast<int>(std::floor(along<Rules>(transform().position()))) - Rules::kScoreFrom;
   if (d >= 0 && d > s->currentScore()) s->SetScore(d);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "jumper/Variant.h"
 #include "platform/core/Component.h"
 
 namespace eng {
@@ -17,22 +18,6 @@ class Text;
 }  // namespace eng
 
 namespace hoplark {
-
-/// How far the running cat has come, and what its death pays.
-struct RunningRules {
-  static constexpr bool kMarksPlaying = true;     // back in the house, the cat is happy
-  static constexpr bool kScoresInTheAir = true;
-  static constexpr bool kFallsOut = true;         // a head below the level is a death
-  static constexpr bool kPaysCoins = true;
-  static int progress(eng::Vec3 p);               // whole units beyond x = 7
-};
-struct ClimbingRules {
-  static constexpr bool kMarksPlaying = false;
-  static constexpr bool kScoresInTheAir = false;  // the height counts once stood on
-  static constexpr bool kFallsOut = false;        // only the darkness kills
-  static constexpr bool kPaysCoins = false;
-  static int progress(eng::Vec3 p);               // whole units above y = 2
-};
 
 /// The run's score counter, on the object of its label (each variant has its own type, so a
 /// scene can name it by its variant).
