@@ -9,6 +9,7 @@
 #include "bounce/BounceComponents.h"
 #include "jumper/Platforms.h"
 #include "jumper/Player.h"
+#include "jumper/Run.h"
 #include "pet/PetComponents.h"
 #include "platform/audio/WavMicrophone.h"
 #include "platform/core/FileRead.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   bounce::registerBounceComponents();
   hoplark::registerPlatformComponents();
   hoplark::registerPlayerComponents();
+  hoplark::registerRunComponents();
   const std::string scriptName = opts.input;
   app::Game game(std::move(opts), std::move(script), scriptName, std::move(mic));
   return game.run();
