@@ -1,0 +1,15 @@
+// Registration of the platform jumper's components, by their namespaced names.
+#include "jumper/JumperComponents.h"
+
+#include "jumper/DataPersistence.h"
+#include "platform/core/Reflect.h"
+
+namespace jumper {
+
+void registerJumperComponents() {
+  auto& r = eng::registry();
+  r.add<Hoplark::Horizontal::DataPersistence>("Hoplark.Horizontal.DataPersistence");
+  r.add<Hoplark::Verical::DataPersistence>("Hoplark.Verical.DataPersistence");
+}
+
+}  // namespace jumper
