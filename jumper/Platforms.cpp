@@ -5,7 +5,7 @@
 #include "platform/physics2d/Physics2D.h"
 #include "platform/render/SpriteRenderer.h"
 
-namespace hoplark {
+namespace jumper {
 
 template <class Rules>
 void PlatformOf<Rules>::describe(eng::Describe<PlatformOf>& d) {
@@ -137,4 +137,4 @@ void registerPlatformComponents() {
   r.add<Hoplark::Verical::Shadow>("Hoplark.Verical.Shadow");
 }
 
-}  // namespace hoplark
+}  // namespace jumper

@@ -15,7 +15,7 @@ class Rigidbody2D;
 class SpriteRenderer;
 }  // namespace eng
 
-namespace hoplark {
+namespace jumper {
 
 template <class Rules>
 class PlatformOf : public eng::Component {
@@ -71,14 +71,14 @@ class ShadowOf : public eng::Component {
 /// Registers both variants' platforms and shadows by their namespaced names.
 void registerPlatformComponents();
 
-}  // namespace hoplark
+}  // namespace jumper
 
 namespace Hoplark::Horizontal {
-using Platform = hoplark::PlatformOf<hoplark::RunningRules>;
-using Shadow = hoplark::ShadowOf<hoplark::RunningRules>;
+using Platform = jumper::PlatformOf<jumper::RunningRules>;
+using Shadow = jumper::ShadowOf<jumper::RunningRules>;
 }  // namespace Hoplark::Horizontal
 
 namespace Hoplark::Verical {
-using Platform = hoplark::PlatformOf<hoplark::ClimbingRules>;
-using Shadow = hoplark::ShadowOf<hoplark::ClimbingRules>;
+using Platform = jumper::PlatformOf<jumper::ClimbingRules>;
+using Shadow = jumper::ShadowOf<jumper::ClimbingRules>;
 }  // namespace Hoplark::Verical

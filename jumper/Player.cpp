@@ -15,7 +15,7 @@
 #include "platform/ui/Ui.h"
 #include "jumper/Platforms.h"
 
-namespace hoplark {
+namespace jumper {
 
 
 /// The platform type of the same variant as the cat.
@@ -255,4 +255,4 @@ void registerPlayerComponents() {
   r.add<Hoplark::Verical::Score>("Hoplark.Verical.Score");
 }
 
-}  // namespace hoplark
+}  // namespace jumper

@@ -17,7 +17,7 @@ class Rigidbody2D;
 class Text;
 }  // namespace eng
 
-namespace hoplark {
+namespace jumper {
 
 /// The run's score counter, on the object of its label (each variant has its own type, so a
 /// scene can name it by its variant).
@@ -101,16 +101,16 @@ class HeadOf : public eng::Component {
 /// Registers both variants' players, heads and score counters by their namespaced names.
 void registerPlayerComponents();
 
-}  // namespace hoplark
+}  // namespace jumper
 
 namespace Hoplark::Horizontal {
-using Player = hoplark::PlayerOf<hoplark::RunningRules>;
-using Head = hoplark::HeadOf<hoplark::RunningRules>;
-using Score = hoplark::ScoreOf<hoplark::RunningRules>;
+using Player = jumper::PlayerOf<jumper::RunningRules>;
+using Head = jumper::HeadOf<jumper::RunningRules>;
+using Score = jumper::ScoreOf<jumper::RunningRules>;
 }  // namespace Hoplark::Horizontal
 
 namespace Hoplark::Verical {
-using Player = hoplark::PlayerOf<hoplark::ClimbingRules>;
-using Head = hoplark::HeadOf<hoplark::ClimbingRules>;
-using Score = hoplark::ScoreOf<hoplark::ClimbingRules>;
+using Player = jumper::PlayerOf<jumper::ClimbingRules>;
+using Head = jumper::HeadOf<jumper::ClimbingRules>;
+using Score = jumper::ScoreOf<jumper::ClimbingRules>;
 }  // namespace Hoplark::Verical

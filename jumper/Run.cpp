@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "jumper/DataPersistence.h"
+#include "jumper/Player.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/AssetPath.h"
@@ -14,7 +16,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Ui.h"
 
-namespace hoplark {
+namespace jumper {
 
 namespace {
 /// `p` with its coordinate along the direction of play set to `value`.
@@ -192,6 +194,79 @@ void FadeIn::Update() {
   }
 }
 
+// --- GameOver and HighScore -------------------------------------------------------------------
+
+namespace {
+/// The score keeper of the same variant.
+template <class Rules>
+struct ScoresFor;
+template <>
+struct ScoresFor<RunningRules> {
+  using type = Hoplark::Horizontal::DataPersistence;
+};
+template <>
+struct ScoresFor<ClimbingRules> {
+  using type = Hoplark::Verical::DataPersistence;
+};
+}  // namespace
+
+template <class Rules>
+void GameOverOf<Rules>::describe(eng::Describe<GameOverOf>& d) {
+  d.field("uiFlash", &GameOverOf::uiFlash)
+      .field("score", &GameOverOf::score)
+      .field("gameOverUI", &GameOverOf::gameOverUI)
+      .field("controls", &GameOverOf::controls)
+      .state("gameOver", &GameOverOf::_gameOver)
+      .op("OnGameOver", &GameOverOf::OnGameOver);
+  if constexpr (!Rules::kRestartByAnyPress) d.op("restartGame", &GameOverOf::restartGame);
+}
+
+template <class Rules>
+void GameOverOf<Rules>::show(const std::vector<eng::Weak<eng::GameObject>>& list, bool shown) {
+  for (const auto& w : list)
+    if (eng::GameObject* o = w.get()) o->SetActive(shown);
+}
+
+template <class Rules>
+void GameOverOf<Rules>::Awake() {
+  show(controls, true);
+  show(gameOverUI, false);
+}
+
+template <class Rules>
+void GameOverOf<Rules>::OnGameOver() {
+  _gameOver = true;
+  if (UIFlash* f = uiFlash.get()) f->GameOverUIFlash();
+  if (auto* scores = ScoresFor<Rules>::type::instance())
+    if (ScoreOf<Rules>* s = score.get()) scores->Save(s->currentScore());
+  show(gameOverUI, true);
+  show(controls, false);
+}
+
+template <class Rules>
+void GameOverOf<Rules>::restartGame() {
+  if (_gameOver) eng::engine().LoadScene(kRestartScene);
+}
+
+template <class Rules>
+void GameOverOf<Rules>::Update() {
+  if constexpr (Rules::kRestartByAnyPress)
+    if (_gameOver && eng::input(eng::engine()).anyKeyDown()) eng::engine().LoadScene(Rules::kGameScene);
+}
+
+template <class Rules>
+void HighScoreOf<Rules>::Start() {
+  auto* label = gameObject().GetComponent<eng::Text>();
+  auto* scores = ScoresFor<Rules>::type::instance();
+  if (!scores) return;
+  scores->Load();
+  if (label) label->text = HIGHSCORE_PRE_TEXT + std::to_string(scores->Score());
+}
+
+template class GameOverOf<RunningRules>;
+template class GameOverOf<ClimbingRules>;
+template class HighScoreOf<RunningRules>;
+template class HighScoreOf<ClimbingRules>;
 template class DarknessOf<RunningRules>;
 template class DarknessOf<ClimbingRules>;
 template class FollowTargetOf<RunningRules>;
@@ -207,9 +282,13 @@ void registerRunComponents() {
   r.add<DarknessOf<ClimbingRules>>("Hoplark.Verical.Darkness");
   r.add<FollowTargetOf<ClimbingRules>>("Hoplark.Verical.FollowTarget");
   r.add<MainMenuOf<ClimbingRules>>("Hoplark.Verical.MainMenu");
+  r.add<GameOverOf<RunningRules>>("Hoplark.Horizontal.GameOver");
+  r.add<HighScoreOf<RunningRules>>("Hoplark.Horizontal.HighScore");
+  r.add<GameOverOf<ClimbingRules>>("Hoplark.Verical.GameOver");
+  r.add<HighScoreOf<ClimbingRules>>("Hoplark.Verical.HighScore");
   r.add<FixedRatio>("FixedRatio");
   r.add<UIFlash>("UIFlash");
   r.add<FadeIn>("FadeIn");
 }
 
-}  // namespace hoplark
+}  // namespace jumper

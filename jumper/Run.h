@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "jumper/Variant.h"
 #include "platform/core/Component.h"
@@ -13,7 +14,7 @@ class AudioSource;
 class Image;
 }  // namespace eng
 
-namespace hoplark {
+namespace jumper {
 
 /// What the darkness hands the end of the run to.
 class RunEnd {
@@ -111,25 +112,65 @@ class FadeIn : public eng::Component {
   void Update() override;
 };
 
+template <class Rules>
+class ScoreOf;
+
+/// The end of a run: the best score saved, the screen dimmed, the game-over objects shown in
+/// place of the on-screen controls; then the way to the next run.
+template <class Rules>
+class GameOverOf : public eng::Component, public RunEnd {
+ public:
+  static constexpr const char* kRestartScene = "game2";  // what the running restart loads
+
+  eng::Weak<UIFlash> uiFlash;
+  eng::Weak<ScoreOf<Rules>> score;
+  std::vector<eng::Weak<eng::GameObject>> gameOverUI;
+  std::vector<eng::Weak<eng::GameObject>> controls;
+
+  static void describe(eng::Describe<GameOverOf>& d);
+  void Awake() override;
+  void Update() override;
+  void OnGameOver() override;
+  /// The running game's restart control: the next run, once this one is over.
+  void restartGame();
+
+ private:
+  static void show(const std::vector<eng::Weak<eng::GameObject>>& list, bool shown);
+  bool _gameOver = false;
+};
+
+/// The label with the best score ("Highscore: 30").
+template <class Rules>
+class HighScoreOf : public eng::Component {
+ public:
+  static constexpr const char* HIGHSCORE_PRE_TEXT = "Highscore: ";
+  static void describe(eng::Describe<HighScoreOf>&) {}
+  void Start() override;
+};
+
 /// Registers both variants' run components by their namespaced names.
 void registerRunComponents();
 
-}  // namespace hoplark
+}  // namespace jumper
 
 namespace Hoplark::Horizontal {
-using Darkness = hoplark::DarknessOf<hoplark::RunningRules>;
-using FollowTarget = hoplark::FollowTargetOf<hoplark::RunningRules>;
-using MainMenu = hoplark::MainMenuOf<hoplark::RunningRules>;
-using hoplark::FadeIn;
-using hoplark::FixedRatio;
-using hoplark::UIFlash;
+using Darkness = jumper::DarknessOf<jumper::RunningRules>;
+using FollowTarget = jumper::FollowTargetOf<jumper::RunningRules>;
+using MainMenu = jumper::MainMenuOf<jumper::RunningRules>;
+using GameOver = jumper::GameOverOf<jumper::RunningRules>;
+using HighScore = jumper::HighScoreOf<jumper::RunningRules>;
+using jumper::FadeIn;
+using jumper::FixedRatio;
+using jumper::UIFlash;
 }  // namespace Hoplark::Horizontal
 
 namespace Hoplark::Verical {
-using Darkness = hoplark::DarknessOf<hoplark::ClimbingRules>;
-using FollowTarget = hoplark::FollowTargetOf<hoplark::ClimbingRules>;
-using MainMenu = hoplark::MainMenuOf<hoplark::ClimbingRules>;
-using hoplark::FadeIn;
-using hoplark::FixedRatio;
-using hoplark::UIFlash;
+using Darkness = jumper::DarknessOf<jumper::ClimbingRules>;
+using FollowTarget = jumper::FollowTargetOf<jumper::ClimbingRules>;
+using MainMenu = jumper::MainMenuOf<jumper::ClimbingRules>;
+using GameOver = jumper::GameOverOf<jumper::ClimbingRules>;
+using HighScore = jumper::HighScoreOf<jumper::ClimbingRules>;
+using jumper::FadeIn;
+using jumper::FixedRatio;
+using jumper::UIFlash;
 }  // namespace Hoplark::Verical

@@ -4,7 +4,7 @@
 
 #include "platform/core/Math.h"
 
-namespace hoplark {
+namespace jumper {
 
 struct RunningRules {
   static constexpr int kAxis = 0;  // play goes along +x
@@ -43,4 +43,4 @@ float along(eng::Vec3 p) {
   return p[Rules::kAxis];
 }
 
-}  // namespace hoplark
+}  // namespace jumper

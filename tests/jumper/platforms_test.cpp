@@ -44,7 +44,7 @@ class PlatformsTest : public ::testing::Test {
   using Platform = typename Variant::Platform;
   void SetUp() override {
     registerEngineComponents();
-    hoplark::registerPlatformComponents();
+    jumper::registerPlatformComponents();
     log().clear();
     installStandardSystems(engine);
   }

@@ -50,8 +50,8 @@ class JumperPlayerTest : public ::testing::Test {
   void SetUp() override {
     testsupport::resetProcessStatics();
     registerEngineComponents();
-    hoplark::registerPlatformComponents();
-    hoplark::registerPlayerComponents();
+    jumper::registerPlatformComponents();
+    jumper::registerPlayerComponents();
     log().clear();
     installStandardSystems(engine);
   }
@@ -129,8 +129,8 @@ TEST(JumperScore, TheRunningCatScoresHowFarItCameAndNeverLess) {
   Engine engine;
   testsupport::resetProcessStatics();
   registerEngineComponents();
-  hoplark::registerPlatformComponents();
-  hoplark::registerPlayerComponents();
+  jumper::registerPlatformComponents();
+  jumper::registerPlayerComponents();
   installStandardSystems(engine);
   engine.loadSceneFromText("J", scene("Horizontal", 0), "j.json");
   engine.FindPath("Cat")->GetComponent<Rigidbody2D>()->gravityScale = 0;
@@ -146,8 +146,8 @@ TEST(JumperScore, TheClimbingCatScoresTheHeightItStandsOn) {
   Engine engine;
   testsupport::resetProcessStatics();
   registerEngineComponents();
-  hoplark::registerPlatformComponents();
-  hoplark::registerPlayerComponents();
+  jumper::registerPlatformComponents();
+  jumper::registerPlayerComponents();
   installStandardSystems(engine);
   engine.loadSceneFromText("J", scene("Verical", 0, 12.7f - 0.95f), "j.json");
   auto* score = engine.FindPath("ScoreLabel")->GetComponent<Hoplark::Verical::Score>();

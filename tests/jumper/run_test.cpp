@@ -2,8 +2,14 @@
 // its one hand-off, the camera's margin and easing, the picture's shape, the overlays, the menu.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
+#include "jumper/DataPersistence.h"
+#include "jumper/JumperComponents.h"
+#include "jumper/Player.h"
 #include "jumper/Run.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -20,7 +26,7 @@ constexpr float kDt = 1.f / 60.f;
 int g_gameOvers = 0;
 
 /// Stands in for the run's game-over handling.
-class EndProbe : public Component, public hoplark::RunEnd {
+class EndProbe : public Component, public jumper::RunEnd {
  public:
   static void describe(Describe<EndProbe>&) {}
   void OnGameOver() override { ++g_gameOvers; }
@@ -30,7 +36,7 @@ class JumperRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     registerEngineComponents();
-    hoplark::registerRunComponents();
+    jumper::registerRunComponents();
     registry().add<EndProbe>("EndProbe");
     g_gameOvers = 0;
     log().clear();
@@ -112,7 +118,7 @@ TEST_F(JumperRunTest, TheOverlayClearsAtTheStartAndDimsAtTheEnd) {
   Image* image = engine.FindPath("UI/Flash")->GetComponent<Image>();
   frames(70);
   EXPECT_FALSE(image->enabled()) << "cleared in about a second";
-  engine.FindPath("UI/Flash")->GetComponent<hoplark::UIFlash>()->GameOverUIFlash();
+  engine.FindPath("UI/Flash")->GetComponent<jumper::UIFlash>()->GameOverUIFlash();
   frames(60);
   EXPECT_TRUE(image->enabled());
   EXPECT_GT(image->color.a, 0.35f);
@@ -127,13 +133,47 @@ TEST_F(JumperRunTest, APressInTheMenuSpeedsTheDarknessAndLoadsTheGame) {
   frames(1);
   queueInput(engine, {InputEvent::Kind::KeyDown, 0, 0, "Space"});
   frames(1);
-  EXPECT_EQ(engine.FindPath("Dark")->GetComponent<hoplark::DarknessOf<hoplark::ClimbingRules>>()->movementSpeed, 6);
+  EXPECT_EQ(engine.FindPath("Dark")->GetComponent<jumper::DarknessOf<jumper::ClimbingRules>>()->movementSpeed, 6);
   frames(85);
   EXPECT_TRUE(log().lines().empty()) << "not before 1.5 s";
   frames(10);
   ASSERT_FALSE(log().lines().empty());
   EXPECT_NE(log().lines().back().text.find("no scene 'Game_Vertical'"), std::string::npos)
       << "the climbing game is asked for: " << log().lines().back().text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JumperRunTest, GameOverSavesANewBestAndSwapsTheControlsForItsScreen) {
+  const auto dir = std::filesystem::temp_directory_path() / ("mimicat-jumper-run-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  engine.setDataDir(dir);
+  jumper::registerJumperComponents();
+  load(R"({"name": "Keeper", "components": [{"type": "Hoplark.Horizontal.DataPersistence"}]},
+    {"name": "UI", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Flash", "components": [{"type": "RectTransform"}, {"type": "Image"}, {"type": "UIFlash"}]},
+      {"name": "Best", "components": [{"type": "RectTransform"}, {"type": "Text"}, {"type": "Hoplark.Horizontal.HighScore"}]},
+      {"name": "Score", "components": [{"type": "RectTransform"}, {"type": "Text"}, {"type": "Hoplark.Horizontal.Score"}]},
+      {"name": "Controls"}, {"name": "Over"}]},
+    {"name": "End", "components": [{"type": "Hoplark.Horizontal.GameOver", "uiFlash": "UI/Flash", "score": "UI/Score",
+      "gameOverUI": ["UI/Over"], "controls": ["UI/Controls"]}]})");
+  frames(1);
+  EXPECT_EQ(engine.FindPath("UI/Best")->GetComponent<Text>()->text, "Highscore: 0");
+  EXPECT_FALSE(engine.FindPath("UI/Over")->activeSelf());
+  auto* over = engine.FindPath("End")->GetComponent<Hoplark::Horizontal::GameOver>();
+  over->restartGame();
+  frames(1);
+  EXPECT_EQ(engine.sceneName(), "R") << "no restart before the game over";
+  engine.FindPath("UI/Score")->GetComponent<Hoplark::Horizontal::Score>()->SetScore(30);
+  over->OnGameOver();
+  EXPECT_TRUE(engine.FindPath("UI/Over")->activeSelf());
+  EXPECT_FALSE(engine.FindPath("UI/Controls")->activeSelf());
+  EXPECT_EQ(Hoplark::Horizontal::DataPersistence::instance()->Score(), 30);
+  EXPECT_TRUE(std::filesystem::exists(dir / "leveldata.dat"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
