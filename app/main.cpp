@@ -7,6 +7,7 @@
 #include "app/Cli.h"
 #include "app/Game.h"
 #include "bounce/BounceComponents.h"
+#include "jumper/JumperComponents.h"
 #include "pet/PetComponents.h"
 #include "platform/audio/WavMicrophone.h"
 #include "platform/core/FileRead.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   pet::registerPetComponents();
   voice::registerVoiceComponents();
   bounce::registerBounceComponents();
+  jumper::registerJumperComponents();
   const std::string scriptName = opts.input;
   app::Game game(std::move(opts), std::move(script), scriptName, std::move(mic));
   return game.run();
