@@ -23,8 +23,8 @@ void PlatformOf<Rules>::Awake() {
   _colliders.clear();
   for (const auto& c : gameObject().components())
     if (auto* col = dynamic_cast<eng::Collider2D*>(c.get())) _colliders.emplace_back(col);
-  _rigidbody = gameObject().GetComponent<eng::Rigidbody2D>();
-  _renderer = gameObject().GetComponent<eng::SpriteRenderer>();
+  _rigidbody = gameObject().template GetComponent<eng::Rigidbody2D>();
+  _renderer = gameObject().template GetComponent<eng::SpriteRenderer>();
 }
 
 template <class Rules>

@@ -42,7 +42,7 @@ void ScoreOf<Rules>::describe(eng::Describe<ScoreOf>& d) {
 
 template <class Rules>
 void ScoreOf<Rules>::Awake() {
-  _text = gameObject().GetComponent<eng::Text>();
+  _text = gameObject().template GetComponent<eng::Text>();
 }
 
 template <class Rules>
@@ -101,8 +101,8 @@ void PlayerOf<Rules>::validate(const eng::ReadContext& ctx) const {
 
 template <class Rules>
 void PlayerOf<Rules>::Start() {
-  _rigidbody = gameObject().GetComponent<eng::Rigidbody2D>();
-  _audio = gameObject().GetComponent<eng::AudioSource>();
+  _rigidbody = gameObject().template GetComponent<eng::Rigidbody2D>();
+  _audio = gameObject().template GetComponent<eng::AudioSource>();
   if constexpr (Rules::kMarksPlaying) pet::FeaturesController::isplaying = true;
 }
 

@@ -41,7 +41,7 @@ void DarknessOf<Rules>::describe(eng::Describe<DarknessOf>& d) {
 
 template <class Rules>
 void DarknessOf<Rules>::Start() {
-  if (auto* r = gameObject().GetComponent<eng::SpriteRenderer>()) {
+  if (auto* r = gameObject().template GetComponent<eng::SpriteRenderer>()) {
     if (eng::Material* m = r->material.get()) m->color.a = 0.9f;
     else r->color.a = 0.9f;
   }
@@ -114,7 +114,7 @@ void MainMenuOf<Rules>::validate(const eng::ReadContext& ctx) const {
 
 template <class Rules>
 void MainMenuOf<Rules>::Start() {
-  _audio = gameObject().GetComponent<eng::AudioSource>();
+  _audio = gameObject().template GetComponent<eng::AudioSource>();
   eng::AudioSource* a = _audio.get();
   if (!a || backgroundAudio.empty()) return;
   a->clip = backgroundAudio;
@@ -144,7 +144,7 @@ void FixedRatio::describe(eng::Describe<FixedRatio>& d) {
 
 void FixedRatio::Start() {
   if (eng::Camera* main = eng::Camera::main()) main->orthographicSize = 10;
-  auto* cam = gameObject().GetComponent<eng::Camera>();
+  auto* cam = gameObject().template GetComponent<eng::Camera>();
   const eng::Vec2 screen = eng::engine().screenSize();
   if (!cam || !(ratioY > 0) || !(screen.y > 0)) return;
   const float scale = (screen.x / screen.y) / (ratioX / ratioY);
@@ -157,7 +157,7 @@ void UIFlash::describe(eng::Describe<UIFlash>& d) {
 }
 
 void UIFlash::Start() {
-  _texture = gameObject().GetComponent<eng::Image>();
+  _texture = gameObject().template GetComponent<eng::Image>();
   if (eng::Image* i = _texture.get()) i->color.a = 0.5f;
 }
 
@@ -187,9 +187,9 @@ void UIFlash::GameOverUIFlash() {
 
 void FadeIn::Update() {
   // The element's opacity: its group's, or its own image's.
-  if (auto* g = gameObject().GetComponent<eng::CanvasGroup>()) {
+  if (auto* g = gameObject().template GetComponent<eng::CanvasGroup>()) {
     if (g->alpha > 0) g->alpha = std::max(0.f, g->alpha - eng::deltaTime());
-  } else if (auto* i = gameObject().GetComponent<eng::Image>(); i && i->color.a > 0) {
+  } else if (auto* i = gameObject().template GetComponent<eng::Image>(); i && i->color.a > 0) {
     i->color.a = std::max(0.f, i->color.a - eng::deltaTime());
   }
 }
@@ -256,7 +256,7 @@ void GameOverOf<Rules>::Update() {
 
 template <class Rules>
 void HighScoreOf<Rules>::Start() {
-  auto* label = gameObject().GetComponent<eng::Text>();
+  auto* label = gameObject().template GetComponent<eng::Text>();
   auto* scores = ScoresFor<Rules>::type::instance();
   if (!scores) return;
   scores->Load();
