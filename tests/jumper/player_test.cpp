@@ -42,18 +42,23 @@ std::string scene(const std::string& ns, float x, float groundY = -0.5f) {
                     {"type": "Hoplark.)" + ns + R"(.Head", "player": "Cat"}]}]}]})";
 }
 
+/// A fresh process and the jumper's components, for a test that builds its own engine.
+void startJumper(Engine& engine) {
+  testsupport::resetProcessStatics();
+  registerEngineComponents();
+  jumper::registerPlatformComponents();
+  jumper::registerPlayerComponents();
+  installStandardSystems(engine);
+}
+
 template <class Variant>
 class JumperPlayerTest : public ::testing::Test {
  protected:
   using Player = typename Variant::Player;
   using Score = typename Variant::Score;
   void SetUp() override {
-    testsupport::resetProcessStatics();
-    registerEngineComponents();
-    jumper::registerPlatformComponents();
-    jumper::registerPlayerComponents();
+    startJumper(engine);
     log().clear();
-    installStandardSystems(engine);
   }
   void load(float x = 0, float groundY = -0.5f) {
     engine.loadSceneFromText("J", scene(Variant::kName, x, groundY), "j.json");
@@ -127,11 +132,7 @@ TYPED_TEST(JumperPlayerTest, LeftWinsAndReleasingRightStopsTheRun) {
 TEST(JumperScore, TheRunningCatScoresHowFarItCameAndNeverLess) {
   // A table of places the cat stands (it floats: nothing pulls it) and the score they leave.
   Engine engine;
-  testsupport::resetProcessStatics();
-  registerEngineComponents();
-  jumper::registerPlatformComponents();
-  jumper::registerPlayerComponents();
-  installStandardSystems(engine);
+  startJumper(engine);
   engine.loadSceneFromText("J", scene("Horizontal", 0), "j.json");
   engine.FindPath("Cat")->GetComponent<Rigidbody2D>()->gravityScale = 0;
   auto* score = engine.FindPath("ScoreLabel")->GetComponent<Hoplark::Horizontal::Score>();
@@ -144,11 +145,7 @@ TEST(JumperScore, TheRunningCatScoresHowFarItCameAndNeverLess) {
 
 TEST(JumperScore, TheClimbingCatScoresTheHeightItStandsOn) {
   Engine engine;
-  testsupport::resetProcessStatics();
-  registerEngineComponents();
-  jumper::registerPlatformComponents();
-  jumper::registerPlayerComponents();
-  installStandardSystems(engine);
+  startJumper(engine);
   engine.loadSceneFromText("J", scene("Verical", 0, 12.7f - 0.95f), "j.json");
   auto* score = engine.FindPath("ScoreLabel")->GetComponent<Hoplark::Verical::Score>();
   GameObject* cat = engine.FindPath("Cat");
