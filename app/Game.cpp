@@ -70,6 +70,7 @@ int Game::run() {
   for (const auto& [k, v] : opts_.prefs) settings_->setInt(k, v);
   if (!storeSettings()) return 1;
   engine.setSettings(settings_.get());
+  engine.setDataDir(*dir);
 
   const bool headless = opts_.headless;
   device_ = headless ? eng::RenderDevice::createHeadless(opts_.width, opts_.height, error)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bounce/BounceComponents.h"
+#include "jumper/JumperComponents.h"
 #include "pet/PetComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pet::registerPetComponents();
     voice::registerVoiceComponents();
     bounce::registerBounceComponents();
+    jumper::registerJumperComponents();
     return true;
   }();
   (void)registered;

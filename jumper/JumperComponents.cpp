@@ -1,12 +1,22 @@
-// Registration of the jumper's components, both variants.
+// Registration of the platform jumper's components, by their namespaced names.
 #include "jumper/JumperComponents.h"
 
-#include "jumper/Horizontal.h"
-#include "jumper/Vertical.h"
+#include "jumper/DataPersistence.h"
+#include "jumper/Level.h"
+#include "jumper/Platforms.h"
+#include "jumper/Player.h"
+#include "jumper/Run.h"
+#include "platform/core/Reflect.h"
 
 namespace jumper {
 
 void registerJumperComponents() {
+  auto& r = eng::registry();
+  r.add<Hoplark::Horizontal::DataPersistence>("Hoplark.Horizontal.DataPersistence");
+  r.add<Hoplark::Verical::DataPersistence>("Hoplark.Verical.DataPersistence");
+  registerPlatformComponents();
+  registerPlayerComponents();
+  registerRunComponents();
   registerLevelComponents<HorizontalLevel>();
   registerLevelComponents<VerticalLevel>();
 }

@@ -1,4 +1,4 @@
-// The platform jumper's component types, registered by their namespaced names for its scenes.
+// The platform jumper's component types, registered by name for its scenes.
 #pragma once
 
 namespace jumper {

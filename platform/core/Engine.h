@@ -150,6 +150,10 @@ class Engine {
   /// Uniform int in [a, b).
   int randomRange(int a, int b);
 
+  /// The game's data folder, where files of its own sit beside the stored settings; empty
+  /// when the run keeps none.
+  void setDataDir(std::filesystem::path dir) { dataDir_ = std::move(dir); }
+  const std::filesystem::path& dataDir() const { return dataDir_; }
   void setSettings(Settings* s) { settings_ = s; }
   Settings* settings() const { return settings_; }
   void setRenderDevice(RenderDevice* d) { render_ = d; }
@@ -246,6 +250,7 @@ class Engine {
   std::mt19937 rng_{1};
   double fixedAccumulator_ = 0;
   Settings* settings_ = nullptr;
+  std::filesystem::path dataDir_;
   RenderDevice* render_ = nullptr;
   Vec2 screenSize_{540, 960};
   Engine* previous_ = nullptr;

@@ -502,6 +502,26 @@ struct Physics2DSystem::World final : b2ContactListener {
     b.body->SetMassData(&md);
   }
 
+  /// A lone collider is a static body, except one made of trigger volumes only: Box2D pairs a
+  /// static body with dynamic ones alone, and a trigger set in the scene must also hear a
+  /// kinematic body (a resting platform) come into it. Such a body moves nowhere: it has no
+  /// gravity, and sensors take no push.
+  static void keepLoneTriggerAwake(BodySlot& b) {
+    const bool sensorsOnly = !b.shapes.empty() && std::all_of(b.shapes.begin(), b.shapes.end(), [](const ShapeSlot* s) {
+      return s->trigger;
+    });
+    const b2BodyType want = sensorsOnly ? b2_dynamicBody : b2_staticBody;
+    b2Body& body = *b.body;
+    if (body.GetType() == want) return;
+    body.SetType(want);
+    if (want == b2_dynamicBody) {
+      body.SetGravityScale(0);
+      body.SetFixedRotation(true);
+      body.SetSleepingAllowed(false);
+      body.SetLinearVelocity(b2Vec2(0, 0));
+    }
+  }
+
   void push(BodySlot& b, float dt) {
     const GameObject* o = b.object.get();
     if (!o) return;
@@ -517,7 +537,10 @@ struct Physics2DSystem::World final : b2ContactListener {
       b.solvedPos = body.GetPosition();
       b.solvedAngle = body.GetAngle();
     }
-    if (b.lone) return;
+    if (b.lone) {
+      keepLoneTriggerAwake(b);
+      return;
+    }
     Rigidbody2D& rb = *b.rb;
     if (rb.bodyType != b.type) {
       const std::size_t before = reports.size();

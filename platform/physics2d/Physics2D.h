@@ -154,7 +154,8 @@ void registerPhysics2DComponents();
 /// step of the fixed length, poses and velocities back into the components, then the step's
 /// contact reports to every enabled component of both objects: OnCollisionEnter2D/Exit2D for
 /// solid pairs, OnTriggerEnter2D/Exit2D when either side is a trigger. A pair needs at least
-/// one dynamic body. A collider or body that goes (disabled, hidden, destroyed) ends its
+/// one dynamic body, or a lone trigger collider (one on an object without a body) and a
+/// kinematic body. A collider or body that goes (disabled, hidden, destroyed) ends its
 /// contacts at once: the other side hears the exit then, naming it while it still exists. A
 /// scene replaced as a whole (or the engine closing) ends its contacts silently.
 class Physics2DSystem : public System {

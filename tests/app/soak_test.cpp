@@ -50,6 +50,16 @@ struct Reach {
   std::string meters, bathroom;       // the FeaturesController/StoreController object, the ShowerController one
   int pantry = 0;                     // pantry entries in both
   std::vector<int> spawnable;         // pantry entries with a food template in both
+  struct Door {
+    float x0, y0, x1, y1;  // window pixels
+  };
+  std::vector<Door> doors;  // controls that leave the house: no press of the monkey's lands there
+  bool onADoor(int x, int y) const {
+    for (const Door& d : doors)
+      if (static_cast<float>(x) >= d.x0 && static_cast<float>(x) <= d.x1 && static_cast<float>(y) >= d.y0 && static_cast<float>(y) <= d.y1)
+        return true;
+    return false;
+  }
 };
 
 Reach reachOf(const std::vector<Json>& dumps) {
@@ -64,6 +74,12 @@ Reach reachOf(const std::vector<Json>& dumps) {
       // The house is what the monkey walks; a control that opens a mini-game would leave it.
       const bool leaves = c.contains("Button") && c["Button"]["onClick"].dump().find("LoadScene.LoadLevel") != std::string::npos;
       if (c.contains("Button") && !leaves) ++buttons[path];
+      if (leaves && c.contains("RectTransform")) {
+        // The canvas is at its reference size, so the rectangle is as the scene gives it.
+        const float cx = o["screen"][0], cy = o["screen"][1];
+        const float w = c["RectTransform"]["size"][0], h = c["RectTransform"]["size"][1];
+        r.doors.push_back({cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2});
+      }
       if (c.contains("FeaturesController") && c.contains("StoreController")) {
         r.meters = path;
         r.pantry = std::min(r.pantry, static_cast<int>(c["StoreController"]["foodCount"].size()));
@@ -86,7 +102,11 @@ std::string monkeyScript(std::mt19937& rng, const Reach& reach, long frames, con
   std::ostringstream s;
   auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-  auto anywhere = [&] { return std::to_string(pick(kWidth)) + " " + std::to_string(pick(kHeight)); };
+  auto anywhere = [&] {
+    int x = pick(kWidth), y = pick(kHeight);
+    while (reach.onADoor(x, y)) x = pick(kWidth), y = pick(kHeight);
+    return std::to_string(x) + " " + std::to_string(y);
+  };
   const char* keys[] = {"A", "D", "Left", "Right", "Up", "Down", "Space"};
   const int dirs[] = {1, -1, 2, -2, 5, -7, 1000, -1000, 2147483647, -2147483647 - 1};
   const std::vector<std::string> houseOps = {"FeaturesController.sleep", "FeaturesController.WakeUp",

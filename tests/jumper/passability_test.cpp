@@ -3,7 +3,7 @@
 // the player along the jump arcs the player's speed, jump force and air jump make.
 //
 // The player body this assumes, to be kept in the jumper scenes: mass 1, gravity scale 3 under
-// the default gravity (0, -9.81), a 0.7 x 0.9 box. So a jump or an air jump changes the speed
+// the default gravity (0, -9.81), a 0.8 x 0.9 box. So a jump or an air jump changes the speed
 // by 700 x 0.02 / 1 = 14 units/s up (about 3.3 units of height each), and running is
 // 600 x 0.02 = 12 units/s. The search is on the safe side: the box is a little larger than the
 // player's, touching a wall or a ceiling in the air fails the move, and a landing needs a
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr float kDt = 0.02f, kRun = 12, kJump = 14, kGravity = 9.81f * 3;
-constexpr float kHalfW = 0.35f + 0.03f, kHalfH = 0.45f + 0.03f;
+constexpr float kHalfW = 0.4f + 0.03f, kHalfH = 0.45f + 0.03f;
 constexpr char16_t kPlatform = u'p';
 
 /// The solid cells of a small world, by integer centre.

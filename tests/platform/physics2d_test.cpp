@@ -351,3 +351,19 @@ TEST_F(Physics2DTest, ChangingABodysTypeKeepsItsContactsGoing) {
   step(3);
   EXPECT_EQ(take(), (std::vector<std::string>{"Ball:part:Block", "Block:part:Ball"}));
 }
+
+TEST_F(Physics2DTest, ALoneTriggerHearsAKinematicBody) {
+  // A trigger placed in the scene without a body of its own (a shadow under a resting platform)
+  // hears a kinematic body come and go, and does not move.
+  load(object("Zone", R"("position": [0, 0, 0])", R"({"type": "BoxCollider2D", "size": [1, 1], "isTrigger": true}, )" +
+                                                      kReporter) +
+       ", " +
+       object("Mover", R"("position": [0, 0.5, 0])",
+              R"({"type": "Rigidbody2D", "bodyType": 1}, {"type": "BoxCollider2D", "size": [1, 1]}, )" + kReporter));
+  step(2);
+  EXPECT_EQ(take(), (std::vector<std::string>{"Mover:in:Zone", "Zone:in:Mover"}));
+  body("Mover")->velocity = {0, 5};
+  step(20);
+  EXPECT_EQ(take(), (std::vector<std::string>{"Mover:out:Zone", "Zone:out:Mover"}));
+  EXPECT_EQ(at("Zone"), Vec2(0, 0));
+}

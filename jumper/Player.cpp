@@ -1,0 +1,258 @@
+// The jumper's cat, its head and its score.
+#include "jumper/Player.h"
+
+#include <cmath>
+
+#include "pet/FeaturesController.h"
+#include "pet/StoreController.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/AssetPath.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/physics2d/Physics2D.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/ui/Ui.h"
+#include "jumper/Platforms.h"
+
+namespace jumper {
+
+
+/// The platform type of the same variant as the cat.
+template <class Rules>
+struct PlatformFor;
+template <>
+struct PlatformFor<RunningRules> {
+  using type = Hoplark::Horizontal::Platform;
+};
+template <>
+struct PlatformFor<ClimbingRules> {
+  using type = Hoplark::Verical::Platform;
+};
+
+// --- Score -----------------------------------------------------------------------------------
+
+template <class Rules>
+void ScoreOf<Rules>::describe(eng::Describe<ScoreOf>& d) {
+  d.state("currentScore", &ScoreOf::_currentScore)
+      .op("SetScore", &ScoreOf::SetScore)
+      .op("IncrementScore", &ScoreOf::IncrementScore)
+      .op("UpdateUI", &ScoreOf::UpdateUI);
+}
+
+template <class Rules>
+void ScoreOf<Rules>::Awake() {
+  _text = gameObject().template GetComponent<eng::Text>();
+}
+
+template <class Rules>
+void ScoreOf<Rules>::SetScore(int score) {
+  _currentScore = score;
+  UpdateUI();
+}
+
+template <class Rules>
+void ScoreOf<Rules>::IncrementScore(int amount) {
+  _currentScore += amount;
+  UpdateUI();
+}
+
+template <class Rules>
+void ScoreOf<Rules>::UpdateUI() {
+  if (eng::Text* t = _text.get()) t->text = std::to_string(_currentScore);
+}
+
+// --- Player ----------------------------------------------------------------------------------
+
+template <class Rules>
+void PlayerOf<Rules>::describe(eng::Describe<PlayerOf>& d) {
+  d.field("maxSpeed", &PlayerOf::maxSpeed)
+      .field("jumpForce", &PlayerOf::jumpForce)
+      .field("groundCheck", &PlayerOf::groundCheck)
+      .field("groundMask", &PlayerOf::groundMask)
+      .field("jumpClips", &PlayerOf::jumpClips)
+      .field("walkClips", &PlayerOf::walkClips)
+      .field("audioOnDeath", &PlayerOf::audioOnDeath)
+      .field("groundScale", &PlayerOf::groundScale)
+      .field("jumpingScale", &PlayerOf::jumpingScale)
+      .field("explosionParticleContainer", &PlayerOf::explosionParticleContainer)
+      .field("landParticle", &PlayerOf::landParticle)
+      .field("score", &PlayerOf::score)
+      .field("playerSpriteContainer", &PlayerOf::playerSpriteContainer);
+  if constexpr (Rules::kPaysCoins) d.field("Coins", &PlayerOf::Coins);
+  d.state("isGrounded", &PlayerOf::_isGrounded)
+      .state("canDoubleJump", &PlayerOf::_canDoubleJump)
+      .state("dead", &PlayerOf::_dead)
+      .op("MoveLeft", &PlayerOf::MoveLeft)
+      .op("MoveRight", &PlayerOf::MoveRight)
+      .op("StopMovingLeft", &PlayerOf::StopMovingLeft)
+      .op("StopMovingRight", &PlayerOf::StopMovingRight)
+      .op("Jump", &PlayerOf::Jump)
+      .op("OnDeath", &PlayerOf::OnDeath)
+      .sequence("JumpAnimation", &PlayerOf::JumpAnimation)
+      .sequence("Destroy", &PlayerOf::Destroy);
+}
+
+template <class Rules>
+void PlayerOf<Rules>::validate(const eng::ReadContext& ctx) const {
+  for (const auto* list : {&jumpClips, &walkClips, &audioOnDeath})
+    for (const std::string& clip : *list) eng::checkAssetField(ctx, "clips", "sounds", clip);
+}
+
+template <class Rules>
+void PlayerOf<Rules>::Start() {
+  _rigidbody = gameObject().template GetComponent<eng::Rigidbody2D>();
+  _audio = gameObject().template GetComponent<eng::AudioSource>();
+  if constexpr (Rules::kMarksPlaying) pet::FeaturesController::isplaying = true;
+}
+
+template <class Rules>
+void PlayerOf<Rules>::stopHorizontal() {
+  if (eng::Rigidbody2D* rb = _rigidbody.get()) rb->velocity.x = 0;
+}
+
+template <class Rules>
+void PlayerOf<Rules>::StopMovingLeft() {
+  _moveLeft = false;
+  stopHorizontal();
+}
+
+template <class Rules>
+void PlayerOf<Rules>::StopMovingRight() {
+  _moveRight = false;
+  stopHorizontal();
+}
+
+template <class Rules>
+void PlayerOf<Rules>::Update() {
+  const eng::Input& in = eng::input(eng::engine());
+  if (in.keyDown("A") || in.keyDown("Left")) _moveLeft = true;
+  if (in.keyUp("A") || in.keyUp("Left")) StopMovingLeft();
+  if (in.keyDown("D") || in.keyDown("Right")) _moveRight = true;
+  if (in.keyUp("D") || in.keyUp("Right")) StopMovingRight();
+  if (in.buttonDown("Jump")) Jump();
+  ScoreOf<Rules>* s = score.get();
+  if (!s || (!Rules::kScoresInTheAir && !_isGrounded)) return;
+  // The furthest whole unit reached beyond the start line; it never goes down.
+  const int d = static_cast<int>(std::floor(along<Rules>(transform().position()))) - Rules::kScoreFrom;
+  if (d >= 0 && d > s->currentScore()) s->SetScore(d);
+}
+
+template <class Rules>
+void PlayerOf<Rules>::playOneOf(const std::vector<std::string>& clips) {
+  eng::AudioSource* a = _audio.get();
+  if (clips.empty() || !a) return;
+  const std::string& name = clips[static_cast<std::size_t>(eng::engine().randomRange(0, static_cast<int>(clips.size())))];
+  if (auto clip = eng::AudioClip::Load(name)) a->PlayOneShot(clip);
+}
+
+template <class Rules>
+void PlayerOf<Rules>::Jump() {
+  eng::Rigidbody2D* rb = _rigidbody.get();
+  if (!rb) return;
+  if (_isGrounded) {
+    rb->AddForce({0, jumpForce});
+    _canDoubleJump = true;
+  } else if (_canDoubleJump) {
+    rb->velocity.y = 0;
+    rb->AddForce({0, jumpForce});
+    _canDoubleJump = false;
+  } else {
+    return;
+  }
+  playOneOf(jumpClips);
+  StartCoroutine("JumpAnimation");
+}
+
+template <class Rules>
+eng::Sequence PlayerOf<Rules>::JumpAnimation() {
+  transform().localScale = jumpingScale;
+  co_await eng::WaitForSeconds(0.2);
+  transform().localScale = groundScale;
+}
+
+template <class Rules>
+void PlayerOf<Rules>::FixedUpdate() {
+  eng::Rigidbody2D* rb = _rigidbody.get();
+  if (!rb) return;
+  const eng::Vec3 p = transform().position();
+  std::optional<eng::RaycastHit2D> hit;
+  if (eng::GameObject* check = groundCheck.get()) {
+    const eng::Vec3 to = check->transform.position();
+    hit = eng::Physics2D::Linecast({p.x, p.y}, {to.x, to.y}, groundMask);
+  }
+  if (hit) {
+    _isGrounded = true;
+    if (hit->collider != _previousCollision.get()) {
+      if (auto* platform = hit->collider->gameObject().template GetComponent<typename PlatformFor<Rules>::type>())
+        platform->playerTouched = true;
+      _previousCollision = hit->collider;
+    }
+  } else {
+    _isGrounded = rb->velocity.y == 0;
+  }
+  if (_moveLeft) _move = -1;
+  else if (_moveRight) _move = 1;
+  const bool steering = _moveLeft || _moveRight;
+  if (steering) rb->velocity.x = _move * maxSpeed * eng::engine().clock().fixedDeltaTime;
+  if (_isGrounded && !_groundedLastUpdate)
+    if (eng::ParticleSystem* dust = landParticle.get()) dust->Emit(kLandingDust);
+  _groundedLastUpdate = _isGrounded;
+  if (_isGrounded && steering) playOneOf(walkClips);
+}
+
+template <class Rules>
+void PlayerOf<Rules>::OnDeath() {
+  // The head may report the end in every frame until the cat is gone: it is one death.
+  if (_dead) return;
+  _dead = true;
+  playOneOf(audioOnDeath);
+  if (eng::GameObject* body = playerSpriteContainer.get()) body->SetActive(false);
+  if (eng::GameObject* burst = explosionParticleContainer.get()) burst->SetActive(true);
+  StartCoroutine("Destroy");
+  if constexpr (Rules::kPaysCoins) {
+    const int coins = score ? score->currentScore() / 5 : 0;
+    if (eng::Text* t = Coins.get()) t->text = "+" + std::to_string(coins);
+    pet::StoreController::AddCoins(coins);
+  }
+}
+
+template <class Rules>
+eng::Sequence PlayerOf<Rules>::Destroy() {
+  co_await eng::WaitForSeconds(0.3);
+  eng::engine().Destroy(&gameObject());
+}
+
+// --- Head ------------------------------------------------------------------------------------
+
+template <class Rules>
+void HeadOf<Rules>::Update() {
+  if constexpr (Rules::kFallsOut)
+    if (transform().position().y < PlayerOf<Rules>::kBelowLevel)
+      if (auto* p = player.get()) p->OnDeath();
+}
+
+template <class Rules>
+void HeadOf<Rules>::OnTriggerEnter2D(eng::Collider2D* other) {
+  if (other && other->gameObject().tag == "Darkness")
+    if (auto* p = player.get()) p->OnDeath();
+}
+
+template class ScoreOf<RunningRules>;
+template class ScoreOf<ClimbingRules>;
+template class PlayerOf<RunningRules>;
+template class PlayerOf<ClimbingRules>;
+template class HeadOf<RunningRules>;
+template class HeadOf<ClimbingRules>;
+
+void registerPlayerComponents() {
+  auto& r = eng::registry();
+  r.add<Hoplark::Horizontal::Player>("Hoplark.Horizontal.Player");
+  r.add<Hoplark::Horizontal::Head>("Hoplark.Horizontal.Head");
+  r.add<Hoplark::Horizontal::Score>("Hoplark.Horizontal.Score");
+  r.add<Hoplark::Verical::Player>("Hoplark.Verical.Player");
+  r.add<Hoplark::Verical::Head>("Hoplark.Verical.Head");
+  r.add<Hoplark::Verical::Score>("Hoplark.Verical.Score");
+}
+
+}  // namespace jumper
