@@ -20,7 +20,7 @@ struct Level {
     auto tile = [&](const char* name) { return engine.LoadTemplate(name); };
     tiles = {{u'p', tile("HorizontalPlatform")},
              {u's', tile("HorizontalShadow")},
-             {u'g', tile("JumperGrass")},
+             {u'y', tile("JumperYarn")},
              {u'f', tile("JumperFlower")},
              {u'm', tile("JumperMushroom")}};
   }
