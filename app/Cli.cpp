@@ -148,7 +148,7 @@ bool parseScriptLine(const std::string& line, int lineNo, const std::string& nam
       if (w.size() != 4 && w.size() != 5) fail("'call' needs PATH COMPONENT.OPERATION [ARG]");
       e.kind = ScriptEvent::Kind::Call;
       e.path = w[2];
-      const auto dot = w[3].find('.');
+      const auto dot = w[3].rfind('.');  // component names may hold dots (namespaces)
       if (dot == std::string::npos || dot == 0 || dot + 1 == w[3].size()) fail("'call' needs COMPONENT.OPERATION");
       e.component = w[3].substr(0, dot);
       e.operation = w[3].substr(dot + 1);

@@ -2,6 +2,7 @@
 #include "jumper/JumperComponents.h"
 
 #include "jumper/DataPersistence.h"
+#include "jumper/Level.h"
 #include "jumper/Platforms.h"
 #include "jumper/Player.h"
 #include "jumper/Run.h"
@@ -16,6 +17,8 @@ void registerJumperComponents() {
   registerPlatformComponents();
   registerPlayerComponents();
   registerRunComponents();
+  registerLevelComponents<HorizontalLevel>();
+  registerLevelComponents<VerticalLevel>();
 }
 
 }  // namespace jumper

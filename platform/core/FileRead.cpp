@@ -91,6 +91,7 @@ std::uintmax_t sizeLimit(FileKind kind) {
     case FileKind::MicWav: return 256 * kMiB;  // held whole in memory, as samples
     case FileKind::Script: return 16 * kMiB;
     case FileKind::Score: return 64 * kKiB;  // a best score takes a few hundred bytes
+    case FileKind::Chunk: return 64 * kKiB;  // a grid of a few hundred short tokens
   }
   return 0;
 }

@@ -215,7 +215,7 @@ void FieldCodec<Event>::read(const Json& j, Event& v, const ReadContext& c) {
     out.target = readObjectRef(b["target"], c);
     if (!b["call"].is_string()) c.fail("\"call\" must be \"Component.Operation\"");
     const std::string call = b["call"].get<std::string>();
-    const auto dot = call.find('.');
+    const auto dot = call.rfind('.');  // component names may hold dots (namespaces)
     if (dot == std::string::npos) c.fail("\"call\" must be \"Component.Operation\", got '" + call + "'");
     out.component = call.substr(0, dot);
     out.operation = call.substr(dot + 1);
