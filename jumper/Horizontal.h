@@ -2,7 +2,8 @@
 #pragma once
 
 #include "jumper/Level.h"
+#include "jumper/Variant.h"
 
 namespace Hoplark::Horizontal {
-JUMPER_LEVEL_NAMES(jumper::HorizontalLevel);
+JUMPER_LEVEL_NAMES(jumper::RunningRules);
 }  // namespace Hoplark::Horizontal

@@ -3,6 +3,7 @@
 
 #include "jumper/DataPersistence.h"
 #include "jumper/Level.h"
+#include "jumper/Variant.h"
 #include "jumper/Platforms.h"
 #include "jumper/Player.h"
 #include "jumper/Run.h"
@@ -17,8 +18,8 @@ void registerJumperComponents() {
   registerPlatformComponents();
   registerPlayerComponents();
   registerRunComponents();
-  registerLevelComponents<HorizontalLevel>();
-  registerLevelComponents<VerticalLevel>();
+  registerLevelComponents<RunningRules>();
+  registerLevelComponents<ClimbingRules>();
 }
 
 }  // namespace jumper

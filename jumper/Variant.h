@@ -1,12 +1,15 @@
 // What differs between the jumper's two variants, the running one (the level runs to the right)
-// and the climbing one (the level climbs). Every behaviour is written once, against these.
+// and the climbing one (the level climbs): one description each, its level part in
+// LevelTraits.h. Every behaviour is written once, against these.
 #pragma once
 
+#include "jumper/LevelTraits.h"
 #include "platform/core/Math.h"
 
 namespace jumper {
 
-struct RunningRules {
+/// The running variant: its level (the grid, the chunk files, the stream) and the rest.
+struct RunningRules : HorizontalLevel {
   static constexpr int kAxis = 0;  // play goes along +x
   // The cat
   static constexpr bool kMarksPlaying = true;     // back in the house, the cat is happy
@@ -23,7 +26,8 @@ struct RunningRules {
   static constexpr bool kRestartByAnyPress = false;  // a control loads "game2"
 };
 
-struct ClimbingRules {
+/// The climbing variant.
+struct ClimbingRules : VerticalLevel {
   static constexpr int kAxis = 1;  // play goes along +y
   static constexpr bool kMarksPlaying = false;
   static constexpr bool kScoresInTheAir = false;  // the height counts once stood on

@@ -2,7 +2,8 @@
 #pragma once
 
 #include "jumper/Level.h"
+#include "jumper/Variant.h"
 
 namespace Hoplark::Verical {
-JUMPER_LEVEL_NAMES(jumper::VerticalLevel);
+JUMPER_LEVEL_NAMES(jumper::ClimbingRules);
 }  // namespace Hoplark::Verical

@@ -135,13 +135,13 @@ TEST_F(LevelTest, OnlyATokensFirstCharacterInLowerCaseSelectsItsTile) {
 
 TEST_F(LevelTest, AHorizontalChunkReadsAsAPictureFromItsBuildX) {
   // Columns from the grid's first, which is the line's last token, each from the bottom up.
-  buildsAsAPicture<jumper::HorizontalLevel>({38, 7}, {38, 15, -5}, {56, -1, -5}, {38, 56, -1, 15}, {56, -1, -5},
+  buildsAsAPicture<jumper::RunningRules>({38, 7}, {38, 15, -5}, {56, -1, -5}, {38, 56, -1, 15}, {56, -1, -5},
                                             {56, 0, -5});
 }
 
 TEST_F(LevelTest, AVerticalChunkReadsAsAPictureFromItsBuildY) {
   // Rows from the last line up, each from the left.
-  buildsAsAPicture<jumper::VerticalLevel>({0, 40}, {-1, 59, -5}, {10, 40, -5}, {-1, 10, 40, 59}, {-1, 40, -5},
+  buildsAsAPicture<jumper::ClimbingRules>({0, 40}, {-1, 59, -5}, {10, 40, -5}, {-1, 10, 40, 59}, {-1, 40, -5},
                                           {0, 40, -5});
 }
 

@@ -19,6 +19,7 @@
 
 #include "jumper/JumperComponents.h"
 #include "jumper/Level.h"
+#include "jumper/Variant.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/standard/Standard.h"
@@ -264,13 +265,13 @@ TEST_F(PassabilityTest, TheSearchCrossesWhatTheAirJumpCarriesOverAndNoMore) {
 
 TEST_F(PassabilityTest, EveryHorizontalChunkCanBeCrossedAfterAnyOther) {
   // From wherever the first chunk is entered (its first three columns) to where the second is.
-  crossEveryPair<jumper::HorizontalLevel>({19, 0}, -4, [](const Segment& s) { return s.x0 <= 2; },
+  crossEveryPair<jumper::RunningRules>({19, 0}, -4, [](const Segment& s) { return s.x0 <= 2; },
                                           [](const Segment& s) { return s.x1 >= 19 && s.x0 <= 21; });
 }
 
 TEST_F(PassabilityTest, EveryVerticalChunkCanBeClimbedAfterAnyOther) {
   // From the first chunk's bottom rows to the second one's.
-  crossEveryPair<jumper::VerticalLevel>({0, 20}, -3, [](const Segment& s) { return s.y <= 3; },
+  crossEveryPair<jumper::ClimbingRules>({0, 20}, -3, [](const Segment& s) { return s.y <= 3; },
                                         [](const Segment& s) { return s.y >= 20 && s.y <= 23; });
 }
 
