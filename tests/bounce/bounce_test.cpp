@@ -47,13 +47,8 @@ class BounceTest : public ::testing::Test {
   void SetUp() override {
     pet::testing::freshLaunch();
     bounce::registerBounceComponents();
-    dir = fs::temp_directory_path() /
-          ("mimicat-bounce-" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    std::string error;
-    settings = Settings::open(*prepareDataDir(dir.string(), error), error);
-    ASSERT_NE(settings, nullptr) << error;
+    settings = pet::testing::openTestStore("mimicat-bounce-", dir);
+    ASSERT_NE(settings, nullptr);
     engine.setSettings(settings.get());
     installStandardSystems(engine);
     engine.seed(7);

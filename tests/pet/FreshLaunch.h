@@ -2,9 +2,16 @@
 // and the house's process-wide flags at their launch values.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
 #include "pet/PetComponents.h"
 #include "platform/core/Log.h"
 #include "platform/standard/Standard.h"
+#include "platform/storage/Settings.h"
 #include "tests/ProcessStatics.h"
 #include "voice/VoiceComponents.h"
 
@@ -16,6 +23,18 @@ inline void freshLaunch() {
   voice::registerVoiceComponents();
   testsupport::resetProcessStatics();
   eng::log().clear();
+}
+
+/// A stored-settings file of the test's own in a fresh folder named after `prefix` and the
+/// running test (removed first, so nothing an earlier run left is seen); `dir` is set to it.
+inline std::unique_ptr<eng::Settings> openTestStore(const std::string& prefix, std::filesystem::path& dir) {
+  dir = std::filesystem::temp_directory_path() /
+        (prefix + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  std::filesystem::remove_all(dir);
+  std::string error;
+  auto settings = eng::Settings::open(*eng::prepareDataDir(dir.string(), error), error);
+  EXPECT_NE(settings, nullptr) << error;
+  return settings;
 }
 
 }  // namespace pet::testing

@@ -31,12 +31,8 @@ class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pet::testing::freshLaunch();
-    dir = fs::temp_directory_path() /
-          ("mimicat-store-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    std::string error;
-    settings = Settings::open(*prepareDataDir(dir.string(), error), error);
-    ASSERT_NE(settings, nullptr) << error;
+    settings = pet::testing::openTestStore("mimicat-store-", dir);
+    ASSERT_NE(settings, nullptr);
     engine.setSettings(settings.get());
     installStandardSystems(engine);
   }
