@@ -12,6 +12,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics2d/Physics2D.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Ui.h"
 #include "jumper/Platforms.h"
 
@@ -238,6 +239,79 @@ void HeadOf<Rules>::OnTriggerEnter2D(eng::Collider2D* other) {
     if (auto* p = player.get()) p->OnDeath();
 }
 
+// --- Pose ------------------------------------------------------------------------------------
+
+template <class Rules>
+void CatPoseOf<Rules>::describe(eng::Describe<CatPoseOf>& d) {
+  d.field("player", &CatPoseOf::player)
+      .field("body", &CatPoseOf::body)
+      .field("idle", &CatPoseOf::idle)
+      .field("run", &CatPoseOf::run)
+      .field("jump", &CatPoseOf::jump)
+      .field("airJump", &CatPoseOf::airJump)
+      .field("landingScale", &CatPoseOf::landingScale)
+      .field("landClip", &CatPoseOf::landClip)
+      .field("airJumpClip", &CatPoseOf::airJumpClip);
+}
+
+template <class Rules>
+void CatPoseOf<Rules>::validate(const eng::ReadContext& ctx) const {
+  for (const std::string* s : {&idle, &jump, &airJump}) eng::checkAssetField(ctx, "pose", "sprites", *s);
+  for (const std::string& s : run) eng::checkAssetField(ctx, "run", "sprites", s);
+  eng::checkAssetField(ctx, "landClip", "sounds", landClip);
+  eng::checkAssetField(ctx, "airJumpClip", "sounds", airJumpClip);
+}
+
+template <class Rules>
+void CatPoseOf<Rules>::Update() {
+  PlayerOf<Rules>* p = player.get();
+  eng::SpriteRenderer* r = body.get();
+  if (!p || !r) return;
+  auto* rb = p->gameObject().template GetComponent<eng::Rigidbody2D>();
+  const eng::Vec2 v = rb ? rb->velocity : eng::Vec2{0, 0};
+  const float dt = eng::deltaTime();
+  // Just after the air jump the feet report ground for a step while the jump's push is still
+  // to come: rising is never standing.
+  const bool grounded = p->grounded() && v.y <= 0.5f;
+  auto play = [&](const std::string& clip) {
+    auto* a = p->gameObject().template GetComponent<eng::AudioSource>();
+    if (a && !clip.empty())
+      if (auto c = eng::AudioClip::Load(clip)) a->PlayOneShot(c);
+  };
+  if (grounded && !_wasGrounded) {
+    _squash = kSquashTime;
+    play(landClip);
+  }
+  // The air jump is the second jump going while the cat is off the ground.
+  if (grounded) {
+    _airJumped = false;
+  } else if (_hadSecondJump && !p->canDoubleJump()) {
+    _airJumped = true;
+    play(airJumpClip);
+  }
+  _hadSecondJump = !grounded && p->canDoubleJump();
+  _wasGrounded = grounded;
+
+  const std::string* pose = &idle;
+  if (!grounded) {
+    pose = _airJumped && !airJump.empty() ? &airJump : &jump;
+  } else if (std::fabs(v.x) > 0.1f && !run.empty()) {
+    _stepClock += dt;
+    pose = &run[static_cast<std::size_t>(_stepClock / kStepTime) % run.size()];
+  }
+  if (!pose->empty()) r->sprite = *pose;
+  if (v.x < -0.1f) r->flipX = true;
+  else if (v.x > 0.1f) r->flipX = false;
+
+  eng::Transform& t = r->gameObject().transform;
+  if (_squash > 0) {
+    _squash -= dt;
+    t.localScale = _squash > 0 ? landingScale : eng::Vec3(1, 1, 1);
+  }
+}
+
+template class CatPoseOf<RunningRules>;
+template class CatPoseOf<ClimbingRules>;
 template class ScoreOf<RunningRules>;
 template class ScoreOf<ClimbingRules>;
 template class PlayerOf<RunningRules>;
@@ -250,9 +324,11 @@ void registerPlayerComponents() {
   r.add<Hoplark::Horizontal::Player>("Hoplark.Horizontal.Player");
   r.add<Hoplark::Horizontal::Head>("Hoplark.Horizontal.Head");
   r.add<Hoplark::Horizontal::Score>("Hoplark.Horizontal.Score");
+  r.add<Hoplark::Horizontal::CatPose>("Hoplark.Horizontal.CatPose");
   r.add<Hoplark::Verical::Player>("Hoplark.Verical.Player");
   r.add<Hoplark::Verical::Head>("Hoplark.Verical.Head");
   r.add<Hoplark::Verical::Score>("Hoplark.Verical.Score");
+  r.add<Hoplark::Verical::CatPose>("Hoplark.Verical.CatPose");
 }
 
 }  // namespace jumper

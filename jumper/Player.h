@@ -13,6 +13,7 @@ namespace eng {
 class AudioSource;
 class Collider2D;
 class ParticleSystem;
+class SpriteRenderer;
 class Rigidbody2D;
 class Text;
 }  // namespace eng
@@ -69,6 +70,8 @@ class PlayerOf : public eng::Component {
   /// The end of the run: once, however often the head reports it.
   void OnDeath();
   bool dead() const { return _dead; }
+  bool grounded() const { return _isGrounded; }
+  bool canDoubleJump() const { return _canDoubleJump; }
 
  private:
   eng::Sequence JumpAnimation();
@@ -98,6 +101,31 @@ class HeadOf : public eng::Component {
   void OnTriggerEnter2D(eng::Collider2D* other) override;
 };
 
+/// The cat's drawing: idle, a two-step run, the jump and the air jump, turned the way it
+/// runs, squashed for a moment when it lands.
+template <class Rules>
+class CatPoseOf : public eng::Component {
+ public:
+  static constexpr float kStepTime = 0.12f;   // one run step
+  static constexpr float kSquashTime = 0.12f;
+  eng::Weak<PlayerOf<Rules>> player;
+  eng::Weak<eng::SpriteRenderer> body;
+  std::string idle, jump, airJump;
+  std::vector<std::string> run;
+  eng::Vec3 landingScale{1.2f, 0.8f, 1};
+  std::string landClip, airJumpClip;  // under sounds/, played on the player's audio source
+  static void describe(eng::Describe<CatPoseOf>& d);
+  void validate(const eng::ReadContext& ctx) const override;
+  void Update() override;
+
+ private:
+  bool _wasGrounded = true;
+  bool _airJumped = false;
+  bool _hadSecondJump = false;
+  float _stepClock = 0;
+  float _squash = 0;
+};
+
 /// Registers both variants' players, heads and score counters by their namespaced names.
 void registerPlayerComponents();
 
@@ -107,10 +135,12 @@ namespace Hoplark::Horizontal {
 using Player = jumper::PlayerOf<jumper::RunningRules>;
 using Head = jumper::HeadOf<jumper::RunningRules>;
 using Score = jumper::ScoreOf<jumper::RunningRules>;
+using CatPose = jumper::CatPoseOf<jumper::RunningRules>;
 }  // namespace Hoplark::Horizontal
 
 namespace Hoplark::Verical {
 using Player = jumper::PlayerOf<jumper::ClimbingRules>;
 using Head = jumper::HeadOf<jumper::ClimbingRules>;
 using Score = jumper::ScoreOf<jumper::ClimbingRules>;
+using CatPose = jumper::CatPoseOf<jumper::ClimbingRules>;
 }  // namespace Hoplark::Verical

@@ -25,6 +25,15 @@ eng::Vec3 withAlong(eng::Vec3 p, float value) {
   p[Rules::kAxis] = value;
   return p;
 }
+/// "Any key or press" for leaving the menu or restarting: a press on one of the screen's
+/// controls belongs to that control, and Escape is the way out, not a start.
+bool startPressed() {
+  const eng::Input& in = eng::input(eng::engine());
+  if (in.pointerPressedThisFrame() && !eng::ui::pressTargetAt(in.pointer())) return true;
+  for (const std::string& k : in.keysDown())
+    if (k != "Escape") return true;
+  return false;
+}
 }  // namespace
 
 // --- Darkness --------------------------------------------------------------------------------
@@ -124,7 +133,7 @@ void MainMenuOf<Rules>::Start() {
 
 template <class Rules>
 void MainMenuOf<Rules>::Update() {
-  if (!eng::input(eng::engine()).anyKeyDown()) return;
+  if (!startPressed()) return;
   if (auto* d = darkness.get()) d->movementSpeed *= 3;
   if (auto* f = cameraFollow.get()) f->Disable();
   StartCoroutine("LoadGame");
@@ -216,6 +225,8 @@ void GameOverOf<Rules>::describe(eng::Describe<GameOverOf>& d) {
       .field("score", &GameOverOf::score)
       .field("gameOverUI", &GameOverOf::gameOverUI)
       .field("controls", &GameOverOf::controls)
+      .field("finalScore", &GameOverOf::finalScore)
+      .field("bestScore", &GameOverOf::bestScore)
       .state("gameOver", &GameOverOf::_gameOver)
       .op("OnGameOver", &GameOverOf::OnGameOver);
   if constexpr (!Rules::kRestartByAnyPress) d.op("restartGame", &GameOverOf::restartGame);
@@ -237,8 +248,11 @@ template <class Rules>
 void GameOverOf<Rules>::OnGameOver() {
   _gameOver = true;
   if (UIFlash* f = uiFlash.get()) f->GameOverUIFlash();
-  if (auto* scores = ScoresFor<Rules>::type::instance())
-    if (ScoreOf<Rules>* s = score.get()) scores->Save(s->currentScore());
+  auto* scores = ScoresFor<Rules>::type::instance();
+  ScoreOf<Rules>* s = score.get();
+  if (scores && s) scores->Save(s->currentScore());
+  if (eng::Text* t = finalScore.get()) t->text = std::to_string(s ? s->currentScore() : 0);
+  if (eng::Text* t = bestScore.get(); t && scores) t->text = std::to_string(scores->Score());
   show(gameOverUI, true);
   show(controls, false);
 }
@@ -251,7 +265,7 @@ void GameOverOf<Rules>::restartGame() {
 template <class Rules>
 void GameOverOf<Rules>::Update() {
   if constexpr (Rules::kRestartByAnyPress)
-    if (_gameOver && eng::input(eng::engine()).anyKeyDown()) eng::engine().LoadScene(Rules::kGameScene);
+    if (_gameOver && startPressed()) eng::engine().LoadScene(Rules::kGameScene);
 }
 
 template <class Rules>

@@ -12,6 +12,7 @@
 namespace eng {
 class AudioSource;
 class Image;
+class Text;
 }  // namespace eng
 
 namespace jumper {
@@ -126,6 +127,9 @@ class GameOverOf : public eng::Component, public RunEnd {
   eng::Weak<ScoreOf<Rules>> score;
   std::vector<eng::Weak<eng::GameObject>> gameOverUI;
   std::vector<eng::Weak<eng::GameObject>> controls;
+  // Optional labels of the game-over card: the run's score and the best after the save.
+  eng::Weak<eng::Text> finalScore;
+  eng::Weak<eng::Text> bestScore;
 
   static void describe(eng::Describe<GameOverOf>& d);
   void Awake() override;

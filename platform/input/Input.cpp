@@ -6,9 +6,10 @@
 namespace eng {
 
 namespace {
-const char* keyOfButton(const std::string& name) {
-  if (name == "Jump") return "Space";
-  return nullptr;
+/// The keys that work a named button; none for a name it does not know.
+std::vector<std::string> keysOfButton(const std::string& name) {
+  if (name == "Jump") return {"Space", "Up"};
+  return {};
 }
 }  // namespace
 
@@ -46,16 +47,27 @@ void Input::endFrame() {
 }
 
 bool Input::button(const std::string& name) const {
-  const char* k = keyOfButton(name);
-  return k && key(k);
+  for (const auto& k : keysOfButton(name))
+    if (key(k)) return true;
+  return false;
 }
+// A second key going down while the first is held is not a new press of the button, nor is
+// one key going up while another still holds it a release.
 bool Input::buttonDown(const std::string& name) const {
-  const char* k = keyOfButton(name);
-  return k && keyDown(k);
+  bool down = false;
+  for (const auto& k : keysOfButton(name)) {
+    if (key(k) && !keyDown(k)) return false;
+    down = down || keyDown(k);
+  }
+  return down;
 }
 bool Input::buttonUp(const std::string& name) const {
-  const char* k = keyOfButton(name);
-  return k && keyUp(k);
+  bool up = false;
+  for (const auto& k : keysOfButton(name)) {
+    if (key(k)) return false;
+    up = up || keyUp(k);
+  }
+  return up;
 }
 
 void InputSystem::input(Engine&) {

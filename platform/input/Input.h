@@ -26,13 +26,15 @@ class Input {
   bool key(const std::string& name) const { return keys_.count(name) > 0; }
   bool keyDown(const std::string& name) const { return keysDown_.count(name) > 0; }
   bool keyUp(const std::string& name) const { return keysUp_.count(name) > 0; }
-  /// Named buttons: "Jump" is Space.
+  /// Named buttons: "Jump" is Space or Up.
   bool button(const std::string& name) const;
   bool buttonDown(const std::string& name) const;
   bool buttonUp(const std::string& name) const;
   /// Any key or press held / started this frame.
   bool anyKey() const { return held_ || !keys_.empty(); }
   bool anyKeyDown() const { return pressed_ || !keysDown_.empty(); }
+  /// The keys that went down this frame.
+  const std::set<std::string>& keysDown() const { return keysDown_; }
   bool quitRequested() const { return quit_; }
 
  private:

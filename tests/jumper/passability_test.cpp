@@ -201,6 +201,9 @@ class Search {
   std::map<std::pair<int, bool>, std::vector<Landing>> moves_;
 };
 
+/// The hand-made piece each game scene starts on, in the same folder as the streamed chunks.
+const std::string kStartPiece = "start";
+
 class PassabilityTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -228,7 +231,7 @@ class PassabilityTest : public ::testing::Test {
         }
   }
 
-  /// Every shipped chunk of the variant followed by every one (itself included), the second
+  /// Every shipped chunk of the variant followed by every streamed one (itself included), the second
   /// built at `next`: from each start, some goal is reached.
   template <class T>
   void crossEveryPair(Vec2 next, float deathY, const std::function<bool(const Segment&)>& start,
@@ -237,12 +240,16 @@ class PassabilityTest : public ::testing::Test {
     EXPECT_GE(chunks.size(), 8u);
     for (const auto& a : chunks)
       for (const auto& b : chunks) {
+        if (b == kStartPiece) continue;  // built before the stream, so it only ever comes first
         World w;
         place<jumper::LevelLoader<T>, jumper::LevelBuilder<T>>(w, a, {0, 0});
         place<jumper::LevelLoader<T>, jumper::LevelBuilder<T>>(w, b, next);
         Search search(w, deathY);
         std::string from;
-        EXPECT_TRUE(search.crosses(start, goal, from)) << a << " then " << b << ": stuck from " << from;
+        // The cat starts anywhere on the start piece, which is all floor.
+        const auto anywhere = [](const Segment&) { return true; };
+        EXPECT_TRUE(search.crosses(a == kStartPiece ? std::function<bool(const Segment&)>(anywhere) : start, goal, from))
+            << a << " then " << b << ": stuck from " << from;
       }
     EXPECT_TRUE(log().lines().empty());
   }

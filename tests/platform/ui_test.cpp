@@ -124,3 +124,25 @@ TEST_F(UiTest, FadeLoadsTheSceneUnderFullOpacityAndFadesBackIn) {
   for (int i = 0; i < 122; ++i) engine.frame(1.f / 60);
   EXPECT_EQ(ScreenFade::active(), nullptr);
 }
+
+// "Jump" is Space or Up: either key presses it, and a second key while one holds it is no
+// new press, nor is letting go of one while the other holds it a release.
+TEST(NamedButtonTest, JumpIsSpaceOrUp) {
+  struct Step {
+    const char* key;
+    bool down;
+    bool pressed, held, released;
+  };
+  const Step steps[] = {{"Up", true, true, true, false},    {"Space", true, false, true, false},
+                        {"Up", false, false, true, false},  {"Space", false, false, false, true},
+                        {"Space", true, true, true, false}, {"Space", false, false, false, true}};
+  Input in;
+  for (const Step& s : steps) {
+    in.apply({s.down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, 0, 0, s.key});
+    EXPECT_EQ(in.buttonDown("Jump"), s.pressed) << s.key << (s.down ? " down" : " up");
+    EXPECT_EQ(in.button("Jump"), s.held) << s.key;
+    EXPECT_EQ(in.buttonUp("Jump"), s.released) << s.key;
+    in.endFrame();
+  }
+  EXPECT_FALSE(in.button("Fire"));
+}

@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenekit import call, img, rt, text  # noqa: E402
+from scenekit import BROWN, WHITE, call, icon_button, img, label, panel, row, rt, score_plate, text  # noqa: E402,F401
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
@@ -18,24 +18,6 @@ BALL_MASS = 0.64        # a hop on level ground reaches 2.77: the first hop land
 PILLAR = [1.0, 10.0]    # an obstacle's drawn size: a flat top on a column that runs off the screen
 COLOURS = [[1.0, 0.353, 0.373, 1], [1.0, 0.784, 0.239, 1], [0.239, 0.757, 1.0, 1],
            [0.357, 0.839, 0.478, 1], [0.71, 0.482, 1.0, 1], [1.0, 0.541, 0.239, 1]]
-BROWN = [0.357, 0.227, 0.161, 1]
-WHITE = [1, 1, 1, 1]
-
-
-def button(calls):
-    return {"type": "Button", "onClick": calls}
-
-
-def icon_button(name, sprite, pos, calls, size=96, anchor=(0.5, 0.5), extra=None):
-    comps = [rt(list(anchor), [0.5, 0.5], [size, size]), img(sprite), button(calls)]
-    if extra:
-        comps.append(extra)
-    return {"name": name, "position": [pos[0], pos[1], 0], "components": comps}
-
-
-def label(name, t, size, pos, box, color=WHITE, anchor=(0.5, 0.5), align=1):
-    return {"name": name, "position": [pos[0], pos[1], 0],
-            "components": [rt(list(anchor), [0.5, 0.5], box), text(t, size, color, align=align)]}
 
 
 def click():
@@ -46,34 +28,6 @@ def home(size=96):
     # Back to the cat's house, whichever house it lives in now.
     return icon_button("Home", "bounce_icon_house.svg", [0, 0], [click(), call("GameController", "LoadScene.GoToMain")],
                        size=size)
-
-
-def panel(name, title, children, active=False):
-    return {"name": name, "active": active, "children": [
-        {"name": "Dim", "components": [rt([0.5, 0.5], [0.5, 0.5], [540, 960]), img("", [0.1, 0.08, 0.2, 0.45])]},
-        {"name": "Card", "position": [0, 10, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [440, 560]),
-                                                               img("bounce_panel.svg")],
-         "children": [label("Title", title, 34, [0, -226], [400, 60])] + children}]}
-
-
-def score_plate(name, caption, value_name, y, value="0", coin=False):
-    kids = [label("Caption", caption, 20, [0, -48], [300, 30], BROWN),
-            label(value_name, value, 36, [20 if coin else 0, 0], [240, 60], BROWN)]
-    if coin:
-        kids.append({"name": "Coin", "position": [-56, 0, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [40, 40]),
-                                                                              img("coin.svg")]})
-    return {"name": name, "position": [0, y, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [260, 78]),
-                                                                img("bounce_plate.svg")], "children": kids}
-
-
-def row(buttons, y, step=116):
-    # Icon buttons side by side, centred.
-    x0 = -step * (len(buttons) - 1) / 2
-    out = []
-    for i, b in enumerate(buttons):
-        b["position"] = [x0 + i * step, y, 0]
-        out.append(b)
-    return out
 
 
 def audio_button(name, efx, on, off):

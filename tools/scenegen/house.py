@@ -18,6 +18,9 @@ TALK = 3
 FOODS = 9
 PRICES = [5, 10, 15, 20, 30, 60, 60, 150, 60]
 CAT_POS = [0, -3.4, 0]
+# The jumpers' entries in the play room: (object, sprite, centre and size in room pixels).
+JUMPER_ENTRIES = [("DashTrack", "jumper_entry_h.svg", (328, 420), (170, 120)),
+                  ("ClimbLadder", "jumper_entry_v.svg", (205, 360), (76, 250))]
 CAT_SIZE = [6.0, 6.6]
 
 
@@ -118,6 +121,10 @@ def scene(dead):
             # The toy arcade stands over the cabinet painted in the room; a tap on it opens the bounce game.
             room["children"].append({"name": "Arcade", "position": [-4.02, -0.62, 0], "components": [
                 sprite("arcade.svg", [3.0, 7.0], 1, [0.55, 0.5, 0.62, 1] if dead else None)]})
+            # The jumpers' toys: a little running track on the wall and a rope ladder hung from a peg.
+            for name, spr, (px, py), (w, h) in JUMPER_ENTRIES:
+                room["children"].append({"name": name, "position": [(px - 270) / 50, (480 - py) / 50, 0], "components": [
+                    sprite(spr, [w / 50, h / 50], 1, [0.55, 0.5, 0.62, 1] if dead else None)]})
         if n == "Bathroom":
             room["children"].append({"name": "ShowerHead", "position": [1.4, 5.2, 0], "components": [
                 sprite("shower_head.svg", [3.0, 3.75], 2),
@@ -227,6 +234,8 @@ def scene(dead):
              "OnEndTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 0)]},
             {"type": "StartEvent", "onStart": [call("SpeechRepeater", "AdvancedSpeechRepeater.StartListening")]}]})
     objects.append({"name": "ToBounce", "components": [{"type": "LoadScene", "sceneName": "Bounce"}]})
+    objects.append({"name": "ToDuskDash", "components": [{"type": "LoadScene", "sceneName": "DuskDashMenu"}]})
+    objects.append({"name": "ToDuskClimb", "components": [{"type": "LoadScene", "sceneName": "DuskClimbMenu"}]})
     objects.append({"name": "SceneExit", "components": [{"type": "SceneLink", "scene": "Main1",
                                                          "onLeave": [call("GameController", "FeaturesController.saveValues")]}]})
     for i, (n, _, title) in enumerate(ROOMS):
@@ -267,6 +276,12 @@ def scene(dead):
                 button([call("ToBounce", "LoadScene.LoadLevel")])],
                 "children": [{"name": "Badge", "position": [0, -196, 0], "components": [
                     rt([0.5, 0.5], [0.5, 0.5], [120, 40]), img("price_tag.svg"), text("Play!", 18, (1, 1, 1, 1))]}]})
+            for (name, _, (px, py), (w, h)), (play, to, badge_y) in zip(
+                    JUMPER_ENTRIES, [("PlayDash", "ToDuskDash", -78), ("PlayClimb", "ToDuskClimb", -143)]):
+                children.append({"name": play, "position": [px, py, 0], "components": [
+                    rt([0, 0], [0.5, 0.5], [w, h]), img("", [1, 1, 1, 0]), button([call(to, "LoadScene.LoadLevel")])],
+                    "children": [{"name": "Badge", "position": [0, badge_y, 0], "components": [
+                        rt([0.5, 0.5], [0.5, 0.5], [96, 34]), img("price_tag.svg"), text("Play!", 16, (1, 1, 1, 1))]}]})
             # Forgets every stored setting; what is on screen stays until it changes.
             children.append({"name": "StartOver", "position": [0, -60, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [150, 40]), img("panel.svg", [1, 1, 1, 0.8]),

@@ -1,4 +1,8 @@
-"""The pieces every scene is written with: UI rectangles, images, labels and wired calls."""
+"""The pieces every scene is written with: UI rectangles, images, labels and wired calls, and
+the mini-games' shared UI: icon buttons, cards and score plates."""
+
+BROWN = [0.357, 0.227, 0.161, 1]
+WHITE = [1, 1, 1, 1]
 
 
 def rt(anchor, pivot, size):
@@ -22,3 +26,47 @@ def call(target, c, arg=None):
     if arg is not None:
         d["arg"] = arg
     return d
+
+
+def button(calls):
+    return {"type": "Button", "onClick": calls}
+
+
+def icon_button(name, sprite, pos, calls, size=96, anchor=(0.5, 0.5), extra=None):
+    comps = [rt(list(anchor), [0.5, 0.5], [size, size]), img(sprite), button(calls)]
+    if extra:
+        comps.append(extra)
+    return {"name": name, "position": [pos[0], pos[1], 0], "components": comps}
+
+
+def label(name, t, size, pos, box, color=WHITE, anchor=(0.5, 0.5), align=1):
+    return {"name": name, "position": [pos[0], pos[1], 0],
+            "components": [rt(list(anchor), [0.5, 0.5], box), text(t, size, color, align=align)]}
+
+
+def panel(name, title, children, active=False):
+    return {"name": name, "active": active, "children": [
+        {"name": "Dim", "components": [rt([0.5, 0.5], [0.5, 0.5], [540, 960]), img("", [0.1, 0.08, 0.2, 0.45])]},
+        {"name": "Card", "position": [0, 10, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [440, 560]),
+                                                               img("bounce_panel.svg")],
+         "children": [label("Title", title, 34, [0, -226], [400, 60])] + children}]}
+
+
+def score_plate(name, caption, value_name, y, value="0", coin=False):
+    kids = [label("Caption", caption, 20, [0, -48], [300, 30], BROWN),
+            label(value_name, value, 36, [20 if coin else 0, 0], [240, 60], BROWN)]
+    if coin:
+        kids.append({"name": "Coin", "position": [-56, 0, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [40, 40]),
+                                                                              img("coin.svg")]})
+    return {"name": name, "position": [0, y, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [260, 78]),
+                                                                img("bounce_plate.svg")], "children": kids}
+
+
+def row(buttons, y, step=116):
+    # Icon buttons side by side, centred.
+    x0 = -step * (len(buttons) - 1) / 2
+    out = []
+    for i, b in enumerate(buttons):
+        b["position"] = [x0 + i * step, y, 0]
+        out.append(b)
+    return out
