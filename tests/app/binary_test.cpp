@@ -420,3 +420,25 @@ TEST_F(BinaryTest, ControlFromStandardInputMatchesTheSameScript) {
   EXPECT_EQ(json("end.json"), json("script.json")) << "the end of input ends the game as --frames would";
   EXPECT_NE(read(path("err.txt")).find("control:4: frame 5 has already run"), std::string::npos) << read(path("err.txt"));
 }
+
+namespace {
+
+// Every scene the game ships loads and plays a few seconds without an error line: a generated
+// scene that names a sound, sprite, template or chunk that is not there shows up here.
+TEST_F(BinaryTest, EveryShippedSceneRunsCleanly) {
+  std::vector<std::string> scenes;
+  for (const auto& e : fs::directory_iterator(fs::path(MIMICAT_ASSET_DIR) / "scenes"))
+    if (e.path().extension() == ".json") scenes.push_back(e.path().stem().string());
+  std::sort(scenes.begin(), scenes.end());
+  ASSERT_FALSE(scenes.empty());
+  for (const std::string& s : scenes) {
+    fs::remove_all(dir / "data");
+    // A key, a press and a held direction, so menus move on and runs begin.
+    write("in.txt", "30 key D down\n40 down 270 600\n41 up 270 600\n200 key Space down\n201 key Space up\n");
+    const RunResult r = run("--scene " + s + " --frames 240 --input " + path("in.txt") + " --dump " + path("d.json"));
+    EXPECT_EQ(r.code, 0) << s << ": " << r.err;
+    EXPECT_EQ(r.err, "") << s;
+  }
+}
+
+}  // namespace
