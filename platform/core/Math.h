@@ -22,6 +22,20 @@ struct Rect {
   Vec2 center() const { return {x + w * 0.5f, y + h * 0.5f}; }
 };
 
+/// The largest rectangle of shape `shape` (width : height) centred in `outer`: the picture of a
+/// game made for one shape, with bands beside or above it on any other. `outer` itself when
+/// the shape has no size.
+inline Rect fitShape(const Rect& outer, Vec2 shape) {
+  if (!(shape.x > 0 && shape.y > 0) || !(outer.w > 0 && outer.h > 0)) return outer;
+  const float want = shape.x / shape.y;
+  if (outer.w / outer.h > want) {
+    const float w = outer.h * want;
+    return {outer.x + (outer.w - w) * 0.5f, outer.y, w, outer.h};
+  }
+  const float h = outer.w / want;
+  return {outer.x, outer.y + (outer.h - h) * 0.5f, outer.w, h};
+}
+
 struct Ray {
   Vec3 origin;
   Vec3 direction;  // unit length

@@ -16,6 +16,7 @@ void Camera::describe(Describe<Camera>& d) {
       .field("nearClipPlane", &Camera::nearClipPlane)
       .field("farClipPlane", &Camera::farClipPlane)
       .field("rect", &Camera::rect)
+      .field("keepShape", &Camera::keepShape)
       .field("backgroundColor", &Camera::backgroundColor)
       .field("depth", &Camera::depth)
       .field("letterboxColor", &Camera::letterboxColor);
@@ -42,7 +43,7 @@ std::vector<Camera*> Camera::allActive() {
 
 Rect Camera::pixelRect() const {
   const Vec2 s = engine().screenSize();
-  return {rect.x * s.x, (1 - rect.y - rect.h) * s.y, rect.w * s.x, rect.h * s.y};
+  return fitShape({rect.x * s.x, (1 - rect.y - rect.h) * s.y, rect.w * s.x, rect.h * s.y}, keepShape);
 }
 
 float Camera::aspect() const {

@@ -16,6 +16,7 @@ class Camera : public Component {
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
   Rect rect{0, 0, 1, 1};  // viewport, normalised, origin bottom left
+  Vec2 keepShape{0, 0};   // when set (width : height), the viewport is the picture of that shape centred in rect
   Color backgroundColor{0.2f, 0.2f, 0.25f, 1};  // fills its viewport before it draws
   float depth = 0;                              // cameras draw from the lowest depth up
   /// The window outside every camera's viewport (letter-boxing); the main camera's is used.

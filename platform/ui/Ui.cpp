@@ -27,8 +27,8 @@ bool rectOf(const GameObject* o, Rect& out) {
   if (!o) return false;
   const Vec2 screen = engine().screenSize();
   if (auto* c = o->GetComponent<Canvas>()) {
-    (void)c;
-    out = {0, 0, screen.x, screen.y};
+    const Rect window{0, 0, screen.x, screen.y};
+    out = c->fitPicture ? fitShape(window, c->referenceResolution) : window;
     return true;
   }
   Rect parent;

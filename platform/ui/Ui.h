@@ -41,8 +41,14 @@ class Canvas : public Component {
  public:
   int sortingOrder = 0;
   Vec2 referenceResolution{540, 960};
+  /// Lays the UI out in the window's largest centred rectangle of the reference shape, so a
+  /// window of any other shape shows the same screen with bands beside or above it; else the
+  /// whole window.
+  bool fitPicture = true;
   static void describe(Describe<Canvas>& d) {
-    d.field("sortingOrder", &Canvas::sortingOrder).field("referenceResolution", &Canvas::referenceResolution);
+    d.field("sortingOrder", &Canvas::sortingOrder)
+        .field("referenceResolution", &Canvas::referenceResolution)
+        .field("fitPicture", &Canvas::fitPicture);
   }
 };
 

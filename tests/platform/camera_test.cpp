@@ -6,6 +6,7 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/standard/Standard.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/ui/Ui.h"
 
 using namespace eng;
 
@@ -120,3 +121,48 @@ TEST_F(CameraTest, AnObjectIsSeenWhileAnyCameraSeesAnyOfItsRenderers) {
   EXPECT_EQ(g_invisible, 1);
   EXPECT_EQ(g_visible, 1);
 }
+
+namespace {
+
+// A camera and a canvas made for 9:16 keep that picture on any window: the camera's viewport
+// and the canvas's layout are the same centred rectangle, with bands outside it.
+TEST(PictureShapeTest, CameraAndCanvasShareTheCentredPicture) {
+  registerEngineComponents();
+  struct Case {
+    Vec2 screen;
+    Rect picture;
+  };
+  const Case cases[] = {{{540, 960}, {0, 0, 540, 960}},
+                        {{1080, 2340}, {0, 210, 1080, 1920}},
+                        {{1440, 1920}, {180, 0, 1080, 1920}},
+                        {{960, 540}, {328.125f, 0, 303.75f, 540}},
+                        {{300, 300}, {65.625f, 0, 168.75f, 300}}};
+  for (const Case& c : cases) {
+    Engine engine;
+    engine.setScreenSize(c.screen);
+    engine.loadSceneFromText("T", R"({"objects": [
+        {"name": "Cam", "tag": "MainCamera", "position": [0, 0, -10], "components": [
+          {"type": "Camera", "orthographicSize": 8, "keepShape": [9, 16]}]},
+        {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
+          {"name": "TopLeft", "components": [{"type": "RectTransform", "anchor": [0, 0], "pivot": [0, 0], "size": [54, 96]}]}]}]})",
+                             "t.json");
+    const Rect view = Camera::main()->pixelRect();
+    Rect corner;
+    ASSERT_TRUE(ui::rectOf(engine.FindPath("HUD/TopLeft"), corner));
+    const std::string at = std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y);
+    EXPECT_NEAR(view.x, c.picture.x, 0.01) << at;
+    EXPECT_NEAR(view.y, c.picture.y, 0.01) << at;
+    EXPECT_NEAR(view.w, c.picture.w, 0.01) << at;
+    EXPECT_NEAR(view.h, c.picture.h, 0.01) << at;
+    // The UI's top left corner is the picture's, a tenth of its width wide.
+    EXPECT_NEAR(corner.x, c.picture.x, 0.01) << at;
+    EXPECT_NEAR(corner.y, c.picture.y, 0.01) << at;
+    EXPECT_NEAR(corner.w, c.picture.w / 10, 0.01) << at;
+    // The world's origin is the picture's centre.
+    const Vec3 mid = Camera::main()->WorldToScreenPoint({0, 0, 0});
+    EXPECT_NEAR(mid.x, c.picture.center().x, 0.01) << at;
+    EXPECT_NEAR(mid.y, c.picture.center().y, 0.01) << at;
+  }
+}
+
+}  // namespace

@@ -84,7 +84,8 @@ def hud():
 def scene():
     objects = []
     objects.append({"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [
-        {"type": "Camera", "orthographic": True, "orthographicSize": VIEW, "backgroundColor": [0.55, 0.78, 0.97, 1]},
+        {"type": "Camera", "orthographic": True, "orthographicSize": VIEW, "backgroundColor": [0.55, 0.78, 0.97, 1],
+         "keepShape": [9, 16]},
         {"type": "AudioListener"},
         {"type": "CameraFollowTarget", "TargetXFollow": "Ball", "speed": 6, "xOffset": 1.5, "uIManager": "GameController"}],
         # The sky moves with the camera, behind everything.

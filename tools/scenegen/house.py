@@ -107,7 +107,7 @@ def scene(dead):
     objects = []
     objects.append({"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
                     "components": [{"type": "Camera", "orthographic": True, "orthographicSize": 9.6,
-                                    "backgroundColor": [0.12, 0.1, 0.14, 1]},
+                                    "backgroundColor": [0.12, 0.1, 0.14, 1], "keepShape": [9, 16]},
                                    {"type": "AudioListener"}]})
     rooms = []
     for i, (n, s, _) in enumerate(ROOMS):
