@@ -120,9 +120,15 @@ bool parseScriptLine(const std::string& line, int lineNo, const std::string& nam
   if (e.frame < 1) fail("frames count from 1");
   if (w.size() < 2) fail("missing event");
   const std::string& kind = w[1];
+  // Window pixels, or "N%" of the picture's width or height, which follows any window shape.
+  auto coord = [&](const char* what, std::string t, bool& inPicture) {
+    inPicture = !t.empty() && t.back() == '%';
+    if (inPicture) t.pop_back();
+    return number<float>(what, t);
+  };
   auto coords = [&](std::size_t at) {
-    e.x = number<float>("X", w[at]);
-    e.y = number<float>("Y", w[at + 1]);
+    e.x = coord("X", w[at], e.xInPicture);
+    e.y = coord("Y", w[at + 1], e.yInPicture);
     e.hasPos = true;
   };
   try {

@@ -44,6 +44,7 @@ struct ScriptEvent {
   int line = 0;
   bool hasPos = false;
   float x = 0, y = 0;
+  bool xInPicture = false, yInPicture = false;  // given as "50%": a share of the game's 9:16 picture
   std::string key;       // Key: SDL key name
   bool keyDown = false;  // Key
   std::string path;      // Click, Call

@@ -43,18 +43,26 @@ void ScriptPlayer::beginFrame(long f) {
     for (const auto& e : it->second) queueInput(e);
 }
 
+eng::Vec2 ScriptPlayer::windowPoint(const ScriptEvent& e) const {
+  const eng::Vec2 screen = engine_.screenSize();
+  const eng::Rect picture = eng::fitShape({0, 0, screen.x, screen.y}, {9, 16});
+  return {e.xInPicture ? picture.x + e.x / 100 * picture.w : e.x, e.yInPicture ? picture.y + e.y / 100 * picture.h : e.y};
+}
+
 void ScriptPlayer::queueInput(const ScriptEvent& e) {
   using K = ScriptEvent::Kind;
   using IK = eng::InputEvent::Kind;
   eng::InputEvent ev;
   switch (e.kind) {
-    case K::Pointer:
-      ev = {IK::PointerMove, e.x, e.y, {}};
+    case K::Pointer: {
+      const eng::Vec2 p = windowPoint(e);
+      ev = {IK::PointerMove, p.x, p.y, {}};
       break;
+    }
     case K::Down:
     case K::Up: {
       // Without a position the press lands where the pointer is.
-      const eng::Vec2 p = e.hasPos ? eng::Vec2{e.x, e.y} : eng::input(engine_).pointer();
+      const eng::Vec2 p = e.hasPos ? windowPoint(e) : eng::input(engine_).pointer();
       ev = {e.kind == K::Down ? IK::PointerDown : IK::PointerUp, p.x, p.y, {}};
       break;
     }

@@ -46,6 +46,8 @@ class ScriptPlayer : public eng::System {
  private:
   [[noreturn]] void fail(const ScriptEvent& e, const std::string& why) const;
   void queueInput(const ScriptEvent& e);
+  /// Where an event's position is in window pixels.
+  eng::Vec2 windowPoint(const ScriptEvent& e) const;
   bool wantsPicture() const;
   void draw();
 

@@ -54,9 +54,14 @@ TEST(Cli, ParsesScriptLines) {
       "5 call GameController FeaturesController.ChangeRoom -1\n"
       "6 call GameController FeaturesController.sleep\n"
       "7 screenshot a.png\n"
-      "7 dump a.json\n",
+      "7 dump a.json\n"
+      "8 down 50% 25.5\n",
       "t.txt");
-  ASSERT_EQ(ev.size(), 9u);
+  ASSERT_EQ(ev.size(), 10u);
+  EXPECT_TRUE(ev[9].xInPicture);  // a share of the picture's width...
+  EXPECT_FLOAT_EQ(ev[9].x, 50);
+  EXPECT_FALSE(ev[9].yInPicture);  // ...and plain pixels
+  EXPECT_FLOAT_EQ(ev[9].y, 25.5);
   EXPECT_EQ(ev[0].kind, ScriptEvent::Kind::Pointer);
   EXPECT_FLOAT_EQ(ev[0].y, 20);
   EXPECT_FALSE(ev[1].hasPos);
@@ -72,7 +77,8 @@ TEST(Cli, ParsesScriptLines) {
 
 TEST(Cli, RejectsMalformedScriptLinesNamingTheLine) {
   for (const char* bad : {"x pointer 1 2", "0 down", "3 pointer 1", "3 key Q down", "3 key A sideways",
-                          "3 call Obj NoDot", "3 jump", "3 click", "3 down 1 2 3"}) {
+                          "3 call Obj NoDot", "3 jump", "3 click", "3 down 1 2 3", "3 down % 2",
+                          "3 pointer 5%% 2"}) {
     try {
       parseScript(std::string("# header\n") + bad + "\n", "in.txt");
       ADD_FAILURE() << "accepted " << bad;
