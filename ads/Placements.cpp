@@ -10,7 +10,7 @@
 
 namespace ads {
 
-namespace sdk = eng::ads;
+namespace sdk = eng::adsdk;
 
 bool AdmobManager::testads = false;
 eng::Weak<AdmobManager> AdmobManager::instance;

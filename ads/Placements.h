@@ -38,7 +38,7 @@ class Banner : public eng::Component {
   void LoadAd();
   bool hasView() const { return bannerView != nullptr; }
 
-  std::shared_ptr<eng::ads::BannerView> bannerView;
+  std::shared_ptr<eng::adsdk::BannerView> bannerView;
   std::string Android, IOS;
   bool AutoLoad = true;
 };
@@ -54,7 +54,7 @@ class Interstitial : public eng::Component {
   void ShowByOffestTime();
   bool loaded() const { return interstitial && interstitial->IsLoaded(); }
 
-  std::shared_ptr<eng::ads::FullScreenAd> interstitial;
+  std::shared_ptr<eng::adsdk::FullScreenAd> interstitial;
   std::string Android, IOS;
   bool AutoLoad = true;
   int timesToShow = 1;
@@ -78,7 +78,7 @@ class Rewarded : public eng::Component {
   void HandleUserEarnedReward();
   bool loaded() const { return rewardedAd && rewardedAd->IsLoaded(); }
 
-  std::shared_ptr<eng::ads::FullScreenAd> rewardedAd;
+  std::shared_ptr<eng::adsdk::FullScreenAd> rewardedAd;
   std::string Android, IOS;
   bool AutoLoad = true;
   eng::Event AdLoaded, AdFailedToLoad, OnAdOpening, AdFailedToShow, AdClosed, UserEarnedReward;

@@ -96,7 +96,7 @@ int Game::run() {
   const unsigned seed = opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}()));
   engine.seed(seed);
   eng::installStandardSystems(engine);
-  if (auto* ads = eng::ads::AdsService::of(engine)) {
+  if (auto* ads = eng::adsdk::AdsService::of(engine)) {
     // Its own generator from the same seed: adverts never shift the game's random numbers.
     ads->seed(seed);
     if (opts_.adsFill) ads->settings().fill = static_cast<float>(*opts_.adsFill);

@@ -8,7 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 
-namespace eng::ads {
+namespace eng::adsdk {
 
 namespace {
 
@@ -251,4 +251,4 @@ void AdCardSystem::drawCard(Engine& e, RenderDevice& d, const Showing& s) {
   }
 }
 
-}  // namespace eng::ads
+}  // namespace eng::adsdk

@@ -9,7 +9,7 @@
 #include "platform/ads/Ads.h"
 #include "platform/render/RenderSystem.h"
 
-namespace eng::ads {
+namespace eng::adsdk {
 
 /// Where a banner of `size` sits on a screen of `screen` logical pixels.
 Rect bannerRect(const BannerView& b, Vec2 screen);
@@ -36,4 +36,4 @@ class AdCardSystem : public OverlaySystem {
   std::map<std::string, std::string> paths_;
 };
 
-}  // namespace eng::ads
+}  // namespace eng::adsdk

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace eng::ads {
+namespace eng::adsdk {
 
 const char* kindName(AdKind k) {
   switch (k) {
@@ -180,4 +180,4 @@ Json AdsService::state() const {
   return out;
 }
 
-}  // namespace eng::ads
+}  // namespace eng::adsdk

@@ -21,7 +21,7 @@
 #include "platform/core/Signal.h"
 #include "platform/core/System.h"
 
-namespace eng::ads {
+namespace eng::adsdk {
 
 /// Units that always fill in test mode; a real backend would take its own test units here.
 inline constexpr const char* kTestBannerUnit = "mimicat-test/banner";
@@ -192,4 +192,4 @@ class AdsService : public System {
   long nextLoadId_ = 0;
 };
 
-}  // namespace eng::ads
+}  // namespace eng::adsdk

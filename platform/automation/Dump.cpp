@@ -23,7 +23,7 @@ Json dumpState(const Engine& e, const std::function<Vec2(const GameObject*)>& sc
   for (const auto& t : registry().all())
     for (const auto& s : t->statics) statics[s.name] = s.write();
   out["statics"] = std::move(statics);
-  if (const auto* ads = ads::AdsService::of(e)) out["ads"] = ads->state();
+  if (const auto* ads = adsdk::AdsService::of(e)) out["ads"] = ads->state();
   Json objects = Json::array();
   for (const GameObject* o : e.allObjects()) {
     Json j;

@@ -78,8 +78,8 @@ std::optional<std::pair<Ray, float>> mainCameraRay(Vec2 pixel) {
 void installStandardSystems(Engine& e) {
   if (!e.system<InputSystem>()) e.addSystem<InputSystem>();
   // Advert notifications arrive at the frame's start; an advert on screen takes the frame's presses.
-  e.addSystem<ads::AdsService>();
-  e.addSystem<ads::AdCardSystem>();
+  e.addSystem<adsdk::AdsService>();
+  e.addSystem<adsdk::AdCardSystem>();
   e.addSystem<MicrophoneSystem>();
   e.addSystem<UiPressSystem>();
   e.addSystem<Presses3DSystem>(mainCameraRay, [](Vec2 pixel) { return ui::buttonAt(pixel) != nullptr; });
