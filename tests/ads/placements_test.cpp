@@ -260,3 +260,18 @@ TEST_F(PlacementsTest, APressOnAnAdvertNeverReachesTheGameAndItsCloseControlClos
   tap({270, 800});
   EXPECT_EQ(gamePresses, 1) << "once closed, the game has its presses back";
 }
+
+TEST_F(PlacementsTest, AFailedShowTellsTheSceneAndShowsAndPaysNothing) {
+  service->settings().showFailure = 1;
+  start();
+  int failed = 0;
+  rewarded->AdFailedToShow.AddListener([&] { ++failed; });
+  engine.FindPath("UI/Watch")->GetComponent<Button>()->Press();
+  EXPECT_EQ(service->showing(), nullptr);
+  EXPECT_EQ(failed, 0) << "not inside the call";
+  frames(1);
+  EXPECT_EQ(failed, 1);
+  frames(120);
+  EXPECT_EQ(pet::StoreController::money, 0);
+  EXPECT_TRUE(rewarded->loaded()) << "the next advert was asked for";
+}

@@ -445,3 +445,26 @@ TEST_F(BinaryTest, ARewardedAdvertPaysHalfASecondAfterItsRewardAndWithoutFillNot
   EXPECT_EQ(none["settings"].value("money", 0), 0);
   EXPECT_EQ((*object(none, "HUD/RewardCoins"))["components"]["CanvasGroup"]["alpha"], 0.5);
 }
+
+TEST_F(BinaryTest, EnteringBlockHopShowsAnInterstitialAtTheRateTheAdsObjectSets) {
+  // Quarter-second frames. The first entry of the process counts, the second starts the clock,
+  // and the first entry 60 seconds of game time after that shows the interstitial.
+  std::string script;
+  auto enter = [&](int f) {
+    script += std::to_string(f) + " call ToBounce LoadScene.LoadLevel\n" + std::to_string(f + 3) + " dump " +
+              path("entry" + std::to_string(f) + ".json") + "\n" + std::to_string(f + 4) +
+              " call GameController LoadScene.GoToMain\n";
+  };
+  for (int f : {4, 12, 20, 260}) enter(f);
+  write("in.txt", script);
+  ASSERT_EQ(run("--dt 0.25 --frames 270 --input " + path("in.txt")).code, 0);
+  for (int f : {4, 12, 20}) {
+    const Json d = json("entry" + std::to_string(f) + ".json");
+    EXPECT_EQ(d["scene"], "Bounce");
+    EXPECT_TRUE(d["ads"]["showing"].is_null()) << "entry at frame " << f;
+  }
+  const Json last = json("entry260.json");
+  EXPECT_EQ(last["scene"], "Bounce");
+  EXPECT_EQ(last["ads"]["showing"]["kind"], "interstitial");
+  EXPECT_EQ(last["statics"]["ShowInterstitialOnInit.TIMES"], 1);
+}
