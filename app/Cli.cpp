@@ -84,6 +84,14 @@ Options parseOptions(const std::vector<std::string>& args) {
       if (o.mic.empty()) throw UsageError("--mic needs a WAV file");
     } else if (a == "--control") {
       o.control = true;
+    } else if (a == "--ads-fill" || a == "--ads-show-failure") {
+      const double share = number<double>(a, value());
+      if (!(share >= 0 && share <= 1)) throw UsageError(a + " must be between 0 and 1");
+      (a == "--ads-fill" ? o.adsFill : o.adsShowFailure) = share;
+    } else if (a == "--ads-latency") {
+      const double s = number<double>(a, value());
+      if (!(s >= 0 && s <= 600)) throw UsageError("--ads-latency must be between 0 and 600 seconds");
+      o.adsLatency = s;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else {

@@ -29,6 +29,8 @@ struct Options {
   bool realAudio = false;  // headless, but on the sound card instead of the loopback renderer
   std::string mic;         // a WAV the headless run's microphone hears
   bool control = false;    // headless, stepped by commands read from standard input
+  // The ads service: share of loads that fill, seconds a load takes, share of shows that fail.
+  std::optional<double> adsFill, adsLatency, adsShowFailure;
   bool help = false;
 };
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/ScriptPlayer.h"
+#include "platform/ads/Ads.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/OpenALMicrophone.h"
 #include "platform/audio/WavWriter.h"
@@ -92,8 +93,16 @@ int Game::run() {
     ~MicOff() { eng::Microphone::setBackend(nullptr); }
   } micOff;
   engine.setScreenSize({static_cast<float>(opts_.width), static_cast<float>(opts_.height)});
-  engine.seed(opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}())));
+  const unsigned seed = opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}()));
+  engine.seed(seed);
   eng::installStandardSystems(engine);
+  if (auto* ads = eng::adsdk::AdsService::of(engine)) {
+    // Its own generator from the same seed: adverts never shift the game's random numbers.
+    ads->seed(seed);
+    if (opts_.adsFill) ads->settings().fill = static_cast<float>(*opts_.adsFill);
+    if (opts_.adsLatency) ads->settings().latency = static_cast<float>(*opts_.adsLatency);
+    if (opts_.adsShowFailure) ads->settings().showFailure = static_cast<float>(*opts_.adsShowFailure);
+  }
   std::optional<long> finalShot;
   if (!opts_.screenshot.empty() && opts_.frames) finalShot = *opts_.frames;
   player_ = &engine.addSystem<ScriptPlayer>(engine, *device_, scriptName_, finalShot);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdsComponents.h"
 #include "app/Cli.h"
 #include "app/Game.h"
 #include "bounce/BounceComponents.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   voice::registerVoiceComponents();
   bounce::registerBounceComponents();
   jumper::registerJumperComponents();
+  ads::registerAdsComponents();
   const std::string scriptName = opts.input;
   app::Game game(std::move(opts), std::move(script), scriptName, std::move(mic));
   return game.run();

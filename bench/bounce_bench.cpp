@@ -8,6 +8,7 @@
 #include "bounce/GameManager.h"
 #include "bounce/UIManager.h"
 #include "pet/PetComponents.h"
+#include "ads/AdsComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics2d/Physics2D.h"
@@ -24,6 +25,7 @@ class Visit {
   Visit() {
     eng::registerEngineComponents();
     pet::registerPetComponents();
+    ads::registerAdsComponents();
     voice::registerVoiceComponents();
     bounce::registerBounceComponents();
     eng::installStandardSystems(engine_);

@@ -8,6 +8,7 @@
 #include "bounce/UIManager.h"
 #include "pet/FeaturesController.h"
 #include "pet/PetComponents.h"
+#include "ads/AdsComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderSystem.h"
@@ -33,6 +34,7 @@ class Draw : public eng::System {
 std::unique_ptr<eng::Engine> makeEngine(const char* scene, bool standardSystems = false) {
   eng::registerEngineComponents();
   pet::registerPetComponents();
+  ads::registerAdsComponents();
   voice::registerVoiceComponents();
   bounce::registerBounceComponents();
   auto e = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);

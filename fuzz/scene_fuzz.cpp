@@ -6,6 +6,7 @@
 #include "bounce/BounceComponents.h"
 #include "jumper/JumperComponents.h"
 #include "pet/PetComponents.h"
+#include "ads/AdsComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/standard/Standard.h"
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool registered = [] {
     eng::registerEngineComponents();
     pet::registerPetComponents();
+    ads::registerAdsComponents();
     voice::registerVoiceComponents();
     bounce::registerBounceComponents();
     jumper::registerJumperComponents();

@@ -3,6 +3,7 @@
 // calls this first, so no test sees what an earlier one left behind.
 #pragma once
 
+#include "ads/Placements.h"
 #include "bounce/AudioManager.h"
 #include "bounce/GameManager.h"
 #include "pet/Bathroom.h"
@@ -20,6 +21,9 @@ inline void resetProcessStatics() {
   FeaturesController::sleepValue = FeaturesController::foodValue = FeaturesController::cleanValue = 0;
   pet::Calcetin::inarea = false;
   pet::StoreController::money = 0;
+  ads::AdmobManager::instance = nullptr;
+  ads::AdmobManager::testads = false;
+  ads::ShowInterstitialOnInit::TIMES = 0;
   bounce::GameManager::gamended = false;
   bounce::GameManager::Instance = nullptr;
   bounce::AudioManager::Instance = nullptr;

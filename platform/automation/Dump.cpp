@@ -1,6 +1,7 @@
 // The state dump.
 #include "platform/automation/Dump.h"
 
+#include "platform/ads/Ads.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Settings.h"
 
@@ -22,6 +23,7 @@ Json dumpState(const Engine& e, const std::function<Vec2(const GameObject*)>& sc
   for (const auto& t : registry().all())
     for (const auto& s : t->statics) statics[s.name] = s.write();
   out["statics"] = std::move(statics);
+  if (const auto* ads = adsdk::AdsService::of(e)) out["ads"] = ads->state();
   Json objects = Json::array();
   for (const GameObject* o : e.allObjects()) {
     Json j;

@@ -17,6 +17,9 @@ class Input {
   void apply(const InputEvent& e);
   /// Forgets what happened "this frame" (called at the end of each frame).
   void endFrame();
+  /// The press, release and key changes of this frame belong to something drawn over the game
+  /// (an advert): the game sees none of them. What is held stays held.
+  void consumeEdges() { endFrame(); }
 
   /// Pointer in logical window pixels, origin top-left.
   Vec2 pointer() const { return pointer_; }

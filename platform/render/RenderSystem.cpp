@@ -367,6 +367,7 @@ void drawScene(Engine& e, RenderDevice& d) {
       col.a *= f->opacity;
       d.fillRect({0, 0, screen.x, screen.y}, col);
     }
+  if (auto* overlay = e.system<OverlaySystem>()) overlay->drawOverlay(e, d);
 }
 
 }  // namespace eng

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/adcards/AdCards.h"
+#include "platform/ads/Ads.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/Microphone.h"
@@ -75,6 +77,9 @@ std::optional<std::pair<Ray, float>> mainCameraRay(Vec2 pixel) {
 
 void installStandardSystems(Engine& e) {
   if (!e.system<InputSystem>()) e.addSystem<InputSystem>();
+  // Advert notifications arrive at the frame's start; an advert on screen takes the frame's presses.
+  e.addSystem<adsdk::AdsService>();
+  e.addSystem<adsdk::AdCardSystem>();
   e.addSystem<MicrophoneSystem>();
   e.addSystem<UiPressSystem>();
   e.addSystem<Presses3DSystem>(mainCameraRay, [](Vec2 pixel) { return ui::buttonAt(pixel) != nullptr; });

@@ -11,7 +11,8 @@ namespace eng {
 /// 2D bodies and colliders, animators, audio). Safe to call more than once.
 void registerEngineComponents();
 
-/// Adds the standard systems to `e`, in frame order: input, the microphone's pump, UI presses,
+/// Adds the standard systems to `e`, in frame order: input, the ads service and its adverts on
+/// screen, the microphone's pump, UI presses,
 /// presses on 3D colliders (through the main camera, stopped by UI buttons), 3D triggers, 2D
 /// physics, visibility reports and the commit of the frame's stored settings. Drawing is left
 /// to whoever owns the picture (a window, a screenshot).

@@ -331,7 +331,7 @@ std::vector<int> framePeaks(const std::string& wav) {
 }
 
 // The fish, in the kitchen's pantry, and the mouth of the cat, in window pixels.
-const char* kFishIcon = "60 742";
+const char* kFishIcon = "60 780";
 const char* kMouth = "270 646";
 }  // namespace
 
@@ -360,7 +360,7 @@ TEST_F(BinaryTest, BuyAtThePriceThenFeedByDragging) {
 TEST_F(BinaryTest, DeadlyFliesThenARelaunchOpensTheDeadHouse) {
   write("in.txt", std::string("3 call GameController FeaturesController.ChangeRoom 2\n"
                               "5 call GameController StoreController.Buy 8\n"
-                              "9 pointer 480 620\n10 down\n20 pointer ") + kMouth + "\n30 up\n");
+                              "9 pointer 480 664\n10 down\n20 pointer ") + kMouth + "\n30 up\n");
   ASSERT_EQ(run("--frames 120 --pref money=60 --input " + path("in.txt") + " --dump " + path("a.json")).code, 0);
   const Json a = json("a.json");
   EXPECT_EQ(a["settings"]["currentmain"], 2);
@@ -375,7 +375,7 @@ TEST_F(BinaryTest, DeadlyFliesThenARelaunchOpensTheDeadHouse) {
 
 TEST_F(BinaryTest, TheRevivalFoodBringsTheCatBackToTheLivingHouse) {
   write("in.txt", std::string("3 call GameController FeaturesController.ChangeRoom 2\n"
-                              "9 pointer 480 498\n10 down\n20 pointer ") + kMouth + "\n30 up\n");
+                              "9 pointer 480 548\n10 down\n20 pointer ") + kMouth + "\n30 up\n");
   ASSERT_EQ(run("--frames 600 --pref firstTime=1 --pref currentmain=2 --pref esqueleto=1 --pref food7=1 --input " +
                 path("in.txt") + " --dump " + path("a.json")).code, 0);
   const Json a = json("a.json");
@@ -419,6 +419,54 @@ TEST_F(BinaryTest, ControlFromStandardInputMatchesTheSameScript) {
   EXPECT_EQ(Json::parse(out), json("script.json"));
   EXPECT_EQ(json("end.json"), json("script.json")) << "the end of input ends the game as --frames would";
   EXPECT_NE(read(path("err.txt")).find("control:4: frame 5 has already run"), std::string::npos) << read(path("err.txt"));
+}
+
+TEST_F(BinaryTest, ARewardedAdvertPaysHalfASecondAfterItsRewardAndWithoutFillNothingIsShownOrPaid) {
+  // The kitchen, the rewarded control pressed; the advert runs five seconds to its reward.
+  write("in.txt", "3 call GameController FeaturesController.ChangeRoom -3\n"
+                  "60 click HUD/RewardCoins\n"
+                  "62 dump " + path("shown.json") + "\n"
+                  "380 dump " + path("earned.json") + "\n"
+                  "400 dump " + path("paid.json") + "\n");
+  ASSERT_EQ(run("--frames 400 --input " + path("in.txt")).code, 0);
+  const Json shown = json("shown.json"), earned = json("earned.json"), paid = json("paid.json");
+  EXPECT_EQ(shown["ads"]["showing"]["kind"], "rewarded");
+  EXPECT_EQ(shown["ads"]["showing"]["skipAvailable"], false);
+  EXPECT_EQ(earned["ads"]["showing"]["skipAvailable"], true);
+  EXPECT_EQ(earned["settings"].value("money", 0), 0);
+  EXPECT_EQ(paid["settings"]["money"], 100);
+  const auto& log = paid["log"];
+  EXPECT_NE(std::find(log.begin(), log.end(), "Rewarded Ad RewardedCoins Loaded"), log.end());
+  // The same game with no advert to fill the request.
+  fs::remove_all(dir / "data");
+  ASSERT_EQ(run("--frames 400 --ads-fill 0 --input " + path("in.txt")).code, 0);
+  const Json none = json("paid.json");
+  EXPECT_TRUE(none["ads"]["showing"].is_null());
+  EXPECT_EQ(none["settings"].value("money", 0), 0);
+  EXPECT_EQ((*object(none, "HUD/RewardCoins"))["components"]["CanvasGroup"]["alpha"], 0.5);
+}
+
+TEST_F(BinaryTest, EnteringBlockHopShowsAnInterstitialAtTheRateTheAdsObjectSets) {
+  // Quarter-second frames. The first entry of the process counts, the second starts the clock,
+  // and the first entry 60 seconds of game time after that shows the interstitial.
+  std::string script;
+  auto enter = [&](int f) {
+    script += std::to_string(f) + " call ToBounce LoadScene.LoadLevel\n" + std::to_string(f + 3) + " dump " +
+              path("entry" + std::to_string(f) + ".json") + "\n" + std::to_string(f + 4) +
+              " call GameController LoadScene.GoToMain\n";
+  };
+  for (int f : {4, 12, 20, 260}) enter(f);
+  write("in.txt", script);
+  ASSERT_EQ(run("--dt 0.25 --frames 270 --input " + path("in.txt")).code, 0);
+  for (int f : {4, 12, 20}) {
+    const Json d = json("entry" + std::to_string(f) + ".json");
+    EXPECT_EQ(d["scene"], "Bounce");
+    EXPECT_TRUE(d["ads"]["showing"].is_null()) << "entry at frame " << f;
+  }
+  const Json last = json("entry260.json");
+  EXPECT_EQ(last["scene"], "Bounce");
+  EXPECT_EQ(last["ads"]["showing"]["kind"], "interstitial");
+  EXPECT_EQ(last["statics"]["ShowInterstitialOnInit.TIMES"], 1);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pet/PetComponents.h"
+#include "ads/AdsComponents.h"
 #include "platform/core/Log.h"
 #include "platform/standard/Standard.h"
 #include "platform/storage/Settings.h"
@@ -20,6 +21,7 @@ namespace pet::testing {
 inline void freshLaunch() {
   eng::registerEngineComponents();
   registerPetComponents();
+  ads::registerAdsComponents();
   voice::registerVoiceComponents();
   testsupport::resetProcessStatics();
   eng::log().clear();

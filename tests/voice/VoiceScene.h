@@ -9,6 +9,7 @@
 
 #include "pet/FeaturesController.h"
 #include "pet/PetComponents.h"
+#include "ads/AdsComponents.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/Microphone.h"
 #include "platform/core/Engine.h"
@@ -58,6 +59,7 @@ class VoiceScene : public ::testing::Test {
   void SetUp() override {
     eng::registerEngineComponents();
     pet::registerPetComponents();
+    ads::registerAdsComponents();
     voice::registerVoiceComponents();
     eng::registry().add<Probe>("VoiceProbe");
     resetStatics();

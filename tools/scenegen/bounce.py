@@ -126,6 +126,8 @@ def scene():
          "hit": "bounce_hit.wav", "gameOver": "bounce_gameover.wav", "perfect": "bounce_perfect.wav"},
         {"type": "LoadScene"}]})
     objects.append(hud())
+    # Entering the game now and then shows an interstitial, at the rate the ads object sets.
+    objects.append({"name": "Adverts", "components": [{"type": "ShowInterstitialOnInit", "LOCAL": False}]})
     templates = {"Obstacle": {"name": "Obstacle", "tag": "Obstacle", "components": [
         # Still until the ball lands on it; then it falls straight down.
         {"type": "Rigidbody2D", "bodyType": 1, "mass": 5},

@@ -20,8 +20,10 @@ PRICES = [5, 10, 15, 20, 30, 60, 60, 150, 60]
 CAT_POS = [0, -3.4, 0]
 # The jumpers' entries in the play room: (object, sprite, centre and size in room pixels).
 JUMPER_ENTRIES = [("DashTrack", "jumper_entry_h.svg", (328, 420), (170, 120)),
-                  ("ClimbLadder", "jumper_entry_v.svg", (205, 360), (76, 250))]
+                  ("ClimbLadder", "jumper_entry_v.svg", (205, 392), (64, 210))]
 CAT_SIZE = [6.0, 6.6]
+# The banner advert sits above everything at the top; the controls start below it.
+BANNER = 64
 
 
 def button(calls, click=True):
@@ -50,10 +52,10 @@ def particles(spr, **kw):
 def meters():
     out = []
     for name, icon, label, col, pos in [
-            ("Happy", "icon_happy.svg", "Happiness", [1.0, 0.45, 0.6, 1], [24, 18]),
-            ("Food", "icon_food.svg", "Food", [1.0, 0.7, 0.3, 1], [296, 18]),
-            ("Clean", "icon_clean.svg", "Cleanliness", [0.35, 0.75, 1.0, 1], [24, 84]),
-            ("Sleep", "icon_sleep.svg", "Sleep", [0.6, 0.5, 0.95, 1], [296, 84])]:
+            ("Happy", "icon_happy.svg", "Happiness", [1.0, 0.45, 0.6, 1], [24, 18 + BANNER]),
+            ("Food", "icon_food.svg", "Food", [1.0, 0.7, 0.3, 1], [296, 18 + BANNER]),
+            ("Clean", "icon_clean.svg", "Cleanliness", [0.35, 0.75, 1.0, 1], [24, 84 + BANNER]),
+            ("Sleep", "icon_sleep.svg", "Sleep", [0.6, 0.5, 0.95, 1], [296, 84 + BANNER])]:
         out.append({"name": name, "position": [pos[0], pos[1], 0],
                     "components": [rt([0, 0], [0, 0], [220, 56]), img("meter_frame.svg")],
                     "children": [
@@ -82,8 +84,8 @@ def pantry(offered):
         x = 8 if col == 0 else -8
         anchor = [0, 0] if col == 0 else [1, 0]
         pivot = [0, 0] if col == 0 else [1, 0]
-        slots.append({"name": "Slot%d" % i, "position": [x, 206 + row * 122, 0],
-                      "components": [rt(anchor, pivot, [104, 116]), img("pantry_slot.svg")],
+        slots.append({"name": "Slot%d" % i, "position": [x, 206 + BANNER + row * 116, 0],
+                      "components": [rt(anchor, pivot, [104, 112]), img("pantry_slot.svg")],
                       "children": [
                           {"name": "Icon", "position": [0, -10, 0], "components": [
                               rt([0.5, 0.5], [0.5, 0.5], [70, 70]), img("food%d.svg" % i),
@@ -100,6 +102,23 @@ def pantry(offered):
                                {"name": "Label", "position": [12, 0, 0], "components": [
                                    rt([0.5, 0.5], [0.5, 0.5], [60, 30]), text(str(PRICES[i]), 17, (1, 1, 1, 1))]}]}]})
     return {"name": "Pantry", "children": slots}
+
+
+def adverts():
+    # The ads object: it outlives scene loads, so a later scene's copy gives way to it. The
+    # reward is paid by a piece on this object, which is still there after any scene change.
+    def units(name):
+        return {"Android": "mimicat/" + name, "IOS": "mimicat/ios-" + name, "AutoLoad": True}
+    return {"name": "Ads", "components": [
+        {"type": "AdmobManager", "TestAds": False},
+        dict({"type": "Banner"}, **units("house-banner")),
+        dict({"type": "Interstitial"}, **units("entry-interstitial"), timesToShow=3, secondsToShow=60.0),
+        {"type": "RewardedSearch"}],
+        "children": [
+            {"name": "RewardedCoins", "components": [dict({"type": "Rewarded"}, **units("kitchen-coins"), **{
+                "UserEarnedReward": [call("Ads", "RewardedSearch.Reward"),
+                                     call("Ads/RewardSound", "AudioSource.PlayOneShot")]})]},
+            {"name": "RewardSound", "components": [sound("reward.wav")]}]}
 
 
 def scene(dead):
@@ -239,7 +258,7 @@ def scene(dead):
     objects.append({"name": "SceneExit", "components": [{"type": "SceneLink", "scene": "Main1",
                                                          "onLeave": [call("GameController", "FeaturesController.saveValues")]}]})
     for i, (n, _, title) in enumerate(ROOMS):
-        children = [{"name": "Title", "position": [0, 160, 0], "components": [
+        children = [{"name": "Title", "position": [0, 160 + BANNER, 0], "components": [
             rt([0.5, 0], [0.5, 0], [260, 40]), img("panel.svg", [1, 1, 1, 0.9]), text(title, 22, (1, 0.97, 0.9, 1))]}]
         if n == "Kitchen":
             children.append(pantry(offered))
@@ -265,7 +284,7 @@ def scene(dead):
                     call("TalkRoomUI/MicOn", "GameObject.SetActive", True),
                     call("TalkRoomUI/MicOff", "GameObject.SetActive", False)])]})
             for k, (vname, label) in enumerate([("VoiceCat", "Cat"), ("VoiceRobot", "Robot"), ("VoiceTeen", "Teen")]):
-                children.append({"name": vname, "position": [-8, 214 + k * 48, 0], "components": [
+                children.append({"name": vname, "position": [-8, 214 + BANNER + k * 48, 0], "components": [
                     rt([1, 0], [1, 0], [100, 40]), img("price_tag.svg"),
                     button([call("SpeechRepeater", "AdvancedSpeechRepeater.SetVoiceType", k)])],
                     "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [96, 34]),
@@ -277,7 +296,7 @@ def scene(dead):
                 "children": [{"name": "Badge", "position": [0, -196, 0], "components": [
                     rt([0.5, 0.5], [0.5, 0.5], [120, 40]), img("price_tag.svg"), text("Play!", 18, (1, 1, 1, 1))]}]})
             for (name, _, (px, py), (w, h)), (play, to, badge_y) in zip(
-                    JUMPER_ENTRIES, [("PlayDash", "ToDuskDash", -78), ("PlayClimb", "ToDuskClimb", -143)]):
+                    JUMPER_ENTRIES, [("PlayDash", "ToDuskDash", -78), ("PlayClimb", "ToDuskClimb", 45)]):
                 children.append({"name": play, "position": [px, py, 0], "components": [
                     rt([0, 0], [0.5, 0.5], [w, h]), img("", [1, 1, 1, 0]), button([call(to, "LoadScene.LoadLevel")])],
                     "children": [{"name": "Badge", "position": [0, badge_y, 0], "components": [
@@ -309,21 +328,26 @@ def scene(dead):
                     call("BathroomUI/WaterOff", "GameObject.SetActive", False)])]})
         objects.append({"name": n + "UI", "active": i == TALK, "components": [{"type": "Canvas", "sortingOrder": 5}],
                         "children": children})
-    objects.append({"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}], "children": [
-        {"name": "Panel", "position": [0, 6, 0], "components": [rt([0.5, 0], [0.5, 0], [528, 146]), img("panel.svg")]},
+    objects.append(adverts())
+    objects.append({"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}, {"type": "BannerSlot"}], "children": [
+        {"name": "Panel", "position": [0, 6 + BANNER, 0], "components": [rt([0.5, 0], [0.5, 0], [528, 146]), img("panel.svg")]},
         {"name": "Meters", "children": meters()},
-        {"name": "Coins", "position": [-10, 160, 0], "components": [rt([1, 0], [1, 0], [118, 40]), img("panel.svg")],
+        {"name": "Coins", "position": [-10, 160 + BANNER, 0], "components": [rt([1, 0], [1, 0], [118, 40]), img("panel.svg")],
          "children": [
              {"name": "Coin", "position": [6, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [30, 30]), img("coin.svg")]},
              {"name": "Label", "position": [-10, 0, 0], "components": [rt([1, 0.5], [1, 0.5], [76, 34]),
                                                                        text("0", 20, (1, 0.93, 0.5, 1), align=2)]}]},
-        # Stands in for a rewarded advert until adverts are shown.
-        {"name": "RewardCoins", "position": [10, 160, 0], "components": [
-            rt([0, 0], [0, 0], [108, 40]), img("price_tag.svg"), button([call("GameController", "StoreController.rewardedMoney")])],
-         "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [100, 34]), text("+100", 18, (1, 1, 1, 1))]}]},
-        {"name": "ArrowLeft", "position": [14, -26, 0], "components": [
+        # Watch an advert for 100 coins: the press is connected to the rewarded placement by
+        # name, and the control is dimmed while no advert has loaded.
+        {"name": "RewardCoins", "position": [10, 160 + BANNER, 0], "components": [
+            rt([0, 0], [0, 0], [118, 40]), img("price_tag.svg"), button([]), {"type": "CanvasGroup", "alpha": 0.5},
+            {"type": "FindFunction", "AdName": "RewardedCoins"}],
+         "children": [
+             {"name": "Watch", "position": [8, -1, 0], "components": [rt([0, 0.5], [0, 0.5], [26, 26]), img("ad_watch.svg")]},
+             {"name": "Label", "position": [14, 0, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [80, 34]), text("+100", 18, (1, 1, 1, 1))]}]},
+        {"name": "ArrowLeft", "position": [14, -12, 0], "components": [
             rt([0, 1], [0, 1], [96, 96]), img("arrow_left.svg"), button([call("GameController", "FeaturesController.ChangeRoom", -1)])]},
-        {"name": "ArrowRight", "position": [-14, -26, 0], "components": [
+        {"name": "ArrowRight", "position": [-14, -12, 0], "components": [
             rt([1, 1], [1, 1], [96, 96]), img("arrow_right.svg"), button([call("GameController", "FeaturesController.ChangeRoom", 1)])]}]})
     templates = {"Food%d" % i: food_template(i) for i in offered}
     templates["Sock"] = {"name": "Sock", "components": [

@@ -245,6 +245,8 @@ def menu(v):
     cat["components"].append({"type": "Animator", "controller": "jumper_menu_cat.json"})
     objects.append(cat)
     objects.append(darkness(v, "MenuCat", "", 0.1, True, menu=True))
+    # Now and then, going into a mini-game shows an advert first, at the rate the ads object sets.
+    objects.append({"name": "Adverts", "components": [{"type": "ShowInterstitialOnInit", "LOCAL": False}]})
     objects.append({"name": "Menu", "components": [
         {"type": "AudioSource", "playOnAwake": False, "volume": 0.5},
         {"type": ns + ".MainMenu", "backgroundAudio": "jumper_menu.wav", "cameraFollow": "Main Camera",
