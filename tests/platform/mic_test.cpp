@@ -1,6 +1,8 @@
 // The microphone's capture ring, fed by a script and by a WAV file frame by frame.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -148,6 +150,9 @@ TEST_F(MicTest, UnusableWavIsRefusedWithTheReason) {
 }
 
 TEST_F(MicTest, OpenALDeviceThatWillNotOpenFailsWithOneLine) {
+  // Only OpenAL's null backend, which has no capture: what is tested is our side of a failed
+  // open, and the machine's sound servers (busy with other tests) stay out of it.
+  ::setenv("ALSOFT_DRIVERS", "null", 1);
   Microphone::setBackend(std::make_unique<OpenALMicrophone>());
   MicrophoneBackend* mic = Microphone::backend();
   EXPECT_FALSE(mic->begin("no such capture device", 44100));
