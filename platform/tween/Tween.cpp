@@ -157,15 +157,9 @@ Quat worldRotationLookingAt(Transform& t, Vec3 target) {
 }  // namespace
 
 void TweenSystem::start(Transform& t, Kind kind, Vec3 to, Quat toRotation, float seconds, Ease ease) {
-  Tween w{Weak<GameObject>(&t.gameObject()), kind, {}, to, {}, toRotation, std::max(0.0, double(seconds)), 0, ease};
-  switch (kind) {
-    case Kind::Position: w.from = t.position(); break;
-    case Kind::LocalPosition: w.from = t.localPosition; break;
-    case Kind::LocalScale: w.from = t.localScale; break;
-    case Kind::LocalRotation: w.qfrom = t.localRotation; break;
-    case Kind::Rotation: w.qfrom = t.rotation(); break;
-  }
-  tweens_.push_back(w);
+  const double now = Engine::hasCurrent() ? engine().clock().time : 0;
+  tweens_.push_back({Weak<GameObject>(&t.gameObject()), kind, {}, to, {}, toRotation, std::max(0.0, double(seconds)), now,
+                     ease});
 }
 
 int TweenSystem::kill(const Transform& t) {
@@ -181,17 +175,27 @@ int TweenSystem::countOn(const Transform& t) const {
 }
 
 void TweenSystem::tweens(Engine& e) {
-  const double dt = e.clock().deltaTime;
+  const double now = e.clock().time;
   // Index loop over those present at the start: nothing here adds tweens, but stay safe.
   const std::size_t n = tweens_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Tween& w = tweens_[i];
     GameObject* o = w.target.get();
     if (!o) continue;
-    w.elapsed += dt;
-    const bool done = w.elapsed + kTimeEpsilon >= w.seconds;
-    const float k = done ? 1.f : easeValue(w.ease, static_cast<float>(w.elapsed / w.seconds));
     Transform& t = o->transform;
+    if (!w.begun) {
+      w.begun = true;
+      switch (w.kind) {
+        case Kind::Position: w.from = t.position(); break;
+        case Kind::LocalPosition: w.from = t.localPosition; break;
+        case Kind::LocalScale: w.from = t.localScale; break;
+        case Kind::LocalRotation: w.qfrom = t.localRotation; break;
+        case Kind::Rotation: w.qfrom = t.rotation(); break;
+      }
+    }
+    const double elapsed = now - w.startTime;
+    const bool done = elapsed + kTimeEpsilon >= w.seconds;
+    const float k = done ? 1.f : easeValue(w.ease, static_cast<float>(elapsed / w.seconds));
     switch (w.kind) {
       case Kind::Position: t.setPosition(done ? w.to : w.from + (w.to - w.from) * k); break;
       case Kind::LocalPosition: t.localPosition = done ? w.to : w.from + (w.to - w.from) * k; break;

@@ -1,7 +1,8 @@
 // Timed property animation: move, turn, look at and scale a transform over game seconds with an
-// ease. Tweens advance in the frame's tween phase, after every update and late update, by the
-// scaled frame time, so they stop with a time scale of 0; a tween begun during a frame counts
-// that frame, so a wait of the same length started alongside it ends as the tween does.
+// ease. Tweens are applied in the frame's tween phase, after every update and late update, at the
+// game time since they were started, so they stand still with a time scale of 0. A tween takes its
+// start value at its first application, after the tweens started before it: a tween that begins
+// in the frame another on the same property ends picks up exactly where that one landed.
 #pragma once
 
 #include <string>
@@ -32,7 +33,7 @@ enum class Ease {
 };
 
 /// The ease used where none is chosen (turns and scales of a waypoint path).
-inline constexpr Ease kDefaultEase = Ease::OutQuad;
+inline constexpr Ease kDefaultEase = Ease::InOutSine;
 /// How many times a flash ease crosses between start and end (odd, so it ends at the end).
 inline constexpr int kFlashCrossings = 3;
 
@@ -51,7 +52,8 @@ class TweenSystem : public System {
 
   void tweens(Engine& e) override;
 
-  /// Starts a tween from the property's value now to `to` (a rotation for the rotation kinds).
+  /// Starts a tween to `to` (a rotation for the rotation kinds) from the property's value at its
+  /// first application.
   void start(Transform& t, Kind kind, Vec3 to, Quat toRotation, float seconds, Ease ease);
   /// Drops every tween of `t` where it stands, without completing it; returns how many.
   int kill(const Transform& t);
@@ -66,8 +68,9 @@ class TweenSystem : public System {
     Vec3 from, to;
     Quat qfrom, qto;
     double seconds;
-    double elapsed = 0;
+    double startTime;
     Ease ease;
+    bool begun = false;
   };
   std::vector<Tween> tweens_;
 };
