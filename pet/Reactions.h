@@ -28,6 +28,8 @@ class EyeController : public eng::Component {
   void Update() override;
   /// The forward axis in world space (what the eye looks along).
   eng::Vec3 look() const { return transform().forward(); }
+  /// Where the pupil sits when the eye looks straight ahead (its place in the scene).
+  eng::Vec3 pupilRest() const { return pupilRest_; }
 
  private:
   eng::Vec3 pupilRest_{0, 0, 0};
