@@ -71,6 +71,22 @@ void SimpleObjectAnimation::Awake() {
   Repair(ScaleEnterNormal);
 }
 
+void SimpleObjectAnimation::OnDisable() {
+  GameObject* o = Object.get();
+  if (!o || !IsRunning("ObjectSequence") || PointsEnterNormal.size() < 2) return;
+  Transform& t = o->transform;
+  tween::killAll(t);
+  if (LocalNormal)
+    t.localPosition = PointsEnterNormal.back();
+  else
+    t.setPosition(PointsEnterNormal.back());
+  if (DoLook)
+    t.LookAt(PointsEnterNormal.back());
+  else if (DirectionEnterNormal.size() == PointsEnterNormal.size())
+    t.setLocalEulerAngles(DirectionEnterNormal.back());
+  if (ScaleEnterNormal.size() == PointsEnterNormal.size()) t.localScale = ScaleEnterNormal.back();
+}
+
 void SimpleObjectAnimation::Repair(std::vector<Vec3>& ScaleReference) {
   if (!ScaleReference.empty()) return;
   const GameObject* o = Object.get();

@@ -37,6 +37,9 @@ class SimpleObjectAnimation : public Component {
   static void describe(Describe<SimpleObjectAnimation>& d);
   void validate(const ReadContext& ctx) const override;
   void Awake() override;
+  /// Hidden mid-path (its room left), the path cannot go on: the object takes its last pose at
+  /// once rather than stay stuck halfway.
+  void OnDisable() override;
 
   /// Plays the path from the pose the object has now.
   void Action();

@@ -168,3 +168,22 @@ TEST_F(ReactionsTest, TheThirdNapOfAVisitBringsTheDreamOfCoinsOncePerDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReactionsTest, LeavingTheRoomMidPathLeavesThePropInItsLastPoseNotHalfway) {
+  start();
+  GameObject* lamp = engine.FindPath("Rooms/TalkRoom/Lamp");
+  press(lamp);
+  frames(15);
+  ASSERT_GT(std::abs(lamp->transform.localEulerAngles().z), 1);  // swinging
+  fc->ChangeRoom(1);
+  frames(120);
+  fc->ChangeRoom(-1);
+  frames(1);
+  auto* anim = lamp->GetComponent<SimpleObjectAnimation>();
+  EXPECT_NEAR(glm::distance(lamp->transform.localEulerAngles(), anim->DirectionEnterNormal.back()), 0, 1e-3);
+  EXPECT_EQ(tween::countOn(lamp->transform), 0);
+}
+
+}  // namespace
