@@ -178,6 +178,19 @@ TEST_F(PathTest, AnAdvancedTurnLongerThanALegRunsIntoTheNext) {
   EXPECT_EQ(tweens->countOn(obj->transform), 4);
 }
 
+TEST_F(PathTest, ALocalPathThatLooksAtItsWaypointsReadsThemAsWorldPoints) {
+  GameObject* parent = engine.CreateObject("P");
+  parent->transform.localPosition = {10, 0, 0};
+  obj->SetParent(parent, false);
+  auto* a = path({{0, 0, 0}, {0, 5, 0}});
+  a->LocalNormal = true;
+  a->DoLook = true;
+  a->Action();
+  frames(5);
+  EXPECT_EQ(obj->transform.position(), Vec3(10, 5, 0));
+  EXPECT_NEAR(glm::dot(obj->transform.forward(), glm::normalize(Vec3(0, 5, 0) - Vec3(10, 0, 0))), 1, 1e-4);
+}
+
 TEST_F(PathTest, DoKillStopsTheTweensButNotTheWaitingSequence) {
   auto* a = path({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
   a->Action();
