@@ -19,6 +19,7 @@ void CatLook::Update() {
     d->color.a = std::clamp(1.f - c / 0.5f, 0.f, 1.f);
   }
   if (auto* n = night.get()) n->SetActive(asleep);
+  if (auto* e = eyes.get()) e->SetActive(!asleep);
 }
 
 }  // namespace pet

@@ -16,6 +16,7 @@ class CatLook : public eng::Component {
   eng::Weak<eng::SpriteRenderer> dirt;   // drawn over the body, stronger as the cat gets dirtier
   eng::Weak<eng::GameObject> night;      // the room darkens while the cat sleeps
   eng::Weak<FeaturesController> features;
+  eng::Weak<eng::GameObject> eyes;       // the open eyes' pupils, hidden while it sleeps
 
   static void describe(eng::Describe<CatLook>& d) {
     d.field("body", &CatLook::body)
@@ -23,7 +24,8 @@ class CatLook : public eng::Component {
         .field("sleepingSprite", &CatLook::sleepingSprite)
         .field("dirt", &CatLook::dirt)
         .field("night", &CatLook::night)
-        .field("features", &CatLook::features);
+        .field("features", &CatLook::features)
+        .field("eyes", &CatLook::eyes);
   }
 
   void validate(const eng::ReadContext& ctx) const override {

@@ -5,6 +5,7 @@
 #include "pet/CatLook.h"
 #include "pet/FeaturesController.h"
 #include "pet/LoadScene.h"
+#include "pet/Reactions.h"
 #include "pet/StoreController.h"
 
 namespace pet {
@@ -21,6 +22,10 @@ void registerPetComponents() {
   r.add<ShowerController>("ShowerController");
   r.add<Calcetin>("Calcetin");
   r.add<Shower>("Shower");
+  r.add<AnimationOnTouch>("AnimationOnTouch");
+  r.add<EyeController>("EyeController");
+  r.add<DormirSecret>("DormirSecret");
+  r.add<TalkingController>("TalkingController");
 }
 
 }  // namespace pet

@@ -58,6 +58,7 @@ void StoreController::describe(eng::Describe<StoreController>& d) {
       .state("currentfood", &StoreController::currentfood)
       .state("currentfoodNumber", [](const StoreController& s) { return eng::Json(s.currentfoodNumber_); })
       .op("rewardedMoney", &StoreController::rewardedMoney)
+      .op("AddCoins", &StoreController::GiveCoins)
       .op("Buy", &StoreController::Buy)
       .op("SpawnFood", &StoreController::SpawnFood)
       .op("BackFood", &StoreController::BackFood)

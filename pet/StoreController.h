@@ -56,6 +56,8 @@ class StoreController : public eng::Component {
   static void AddCoins(int coins);
   /// A rewarded advert's pay.
   void rewardedMoney();
+  /// AddCoins for scene-wired events (prizes).
+  void GiveCoins(int coins) { AddCoins(coins); }
   /// Buys one of pantry entry `food` if the balance covers its price.
   void Buy(int food);
   /// Picks one of pantry entry `itemfood` up at the pointer.

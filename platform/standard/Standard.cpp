@@ -22,6 +22,8 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/storage/Settings.h"
+#include "platform/tween/SimpleObjectAnimation.h"
+#include "platform/tween/Tween.h"
 #include "platform/ui/Ui.h"
 
 namespace eng {
@@ -46,6 +48,7 @@ void registerEngineComponents() {
   registerPhysics3DComponents();
   registerPhysics2DComponents();
   r.add<Animator>("Animator");
+  r.add<SimpleObjectAnimation>("SimpleObjectAnimation");
   registerAudioComponents();
 }
 
@@ -86,6 +89,7 @@ void installStandardSystems(Engine& e) {
   e.addSystem<Triggers3DSystem>();
   e.addSystem<Physics2DSystem>();
   e.addSystem<VisibilitySystem>();
+  e.addSystem<TweenSystem>();
   e.addSystem<SettingsCommitSystem>();
 }
 

@@ -490,3 +490,38 @@ TEST_F(BinaryTest, EveryShippedSceneRunsCleanly) {
 }
 
 }  // namespace
+
+TEST_F(BinaryTest, TheHouseAnswersTouchAndTheThirdNapKeepsItsSecretAcrossALaunch) {
+  const std::string naps = "180 click BedroomUI/SleepButton\n190 click BedroomUI/WakeButton\n"
+                           "260 click BedroomUI/SleepButton\n270 click BedroomUI/WakeButton\n"
+                           "340 click BedroomUI/SleepButton\n350 dump " + path("nap3.json") + "\n";
+  write("in.txt", "20 pointer 20 120\n21 dump " + path("eyes_a.json") + "\n22 pointer 520 940\n23 dump " +
+                      path("eyes_b.json") + "\n30 click Rooms/TalkRoom/Lamp\n40 dump " + path("mid.json") +
+                      "\n60 click Rooms/TalkRoom/Lamp\n170 call GameController FeaturesController.ChangeRoom -1\n" + naps);
+  ASSERT_EQ(run("--frames 400 --input " + path("in.txt") + " --dump " + path("end.json")).code, 0);
+  const auto look = [this](const char* f) {
+    return (*object(json(f), "Cat/Eyes/EyeL"))["components"]["EyeController"]["look"];
+  };
+  EXPECT_LT(look("eyes_a.json")[0].get<double>(), 0);  // up and to the left
+  EXPECT_GT(look("eyes_a.json")[1].get<double>(), 0);
+  EXPECT_GT(look("eyes_b.json")[0].get<double>(), 0);  // down and to the right
+  EXPECT_LT(look("eyes_b.json")[1].get<double>(), 0);
+  const auto lamp = [this](const char* f) {
+    return (*object(json(f), "Rooms/TalkRoom/Lamp"))["components"]["SimpleObjectAnimation"];
+  };
+  EXPECT_GT(lamp("mid.json")["tweening"].get<int>(), 0);
+  EXPECT_EQ(lamp("end.json")["finished"], 1);
+  const Json end = json("end.json");
+  EXPECT_EQ(std::count(end["log"].begin(), end["log"].end(), "touch"), 1);
+  const Json nap3 = json("nap3.json");
+  EXPECT_EQ(nap3["settings"]["secret1"], 1);
+  EXPECT_EQ(nap3["settings"]["money"], 50);
+  EXPECT_EQ((*object(nap3, "DreamBubble"))["active"], true);
+  // Found on this device: the next launch's third nap brings nothing.
+  write("in2.txt", "170 call GameController FeaturesController.ChangeRoom -1\n" + naps);
+  ASSERT_EQ(run("--frames 400 --input " + path("in2.txt")).code, 0);
+  const Json again = json("nap3.json");
+  EXPECT_EQ(again["settings"]["secret1"], 1);
+  EXPECT_EQ(again["settings"]["money"], 50);
+  EXPECT_EQ((*object(again, "DreamBubble"))["active"], false);
+}

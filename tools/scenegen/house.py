@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenekit import call, img, rt, text  # noqa: E402
+from scenekit import PathRecorder, call, img, rt, text  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
@@ -47,6 +47,140 @@ def particles(spr, **kw):
     d = {"type": "ParticleSystem", "sprite": spr}
     d.update(kw)
     return d
+
+
+def W(px, py):
+    """A point of the 540 x 960 room pictures in world units (the camera shows 10.8 x 19.2)."""
+    return [round((px - 270) / 50.0, 4), round((480 - py) / 50.0, 4), 0]
+
+
+def animation(path, speed, ease, pause=0.0, **kw):
+    d = {"type": "SimpleObjectAnimation", "easeType": ease, "Speed": speed, "Pause": pause, "LocalNormal": True}
+    d.update(kw)
+    d.update(path.fields())
+    return d
+
+
+def touchable(name, spr, pos, size, pivot, order, path, speed, ease, box_center, box_size, pause=0.0, dead=False,
+              extra=None, children=None, **kw):
+    """A prop that plays its path once when touched."""
+    sr = sprite(spr, size, order, [0.55, 0.5, 0.62, 1] if dead and not spr.endswith("_dark.svg") else None)
+    sr["pivot"] = pivot
+    comps = [sr, {"type": "BoxCollider", "center": box_center, "size": box_size},
+             animation(path, speed, ease, pause, **kw), {"type": "AnimationOnTouch"}] + (extra or [])
+    return {"name": name, "position": pos, "components": comps, "children": children or []}
+
+
+def lamp_path(home):
+    # A nudge at the shade: it rocks on its base and settles, each swing smaller.
+    p = PathRecorder(home).start()
+    for turn in [8, -12, 7, -4.5, 2.3, -0.8]:
+        p.move(turn=turn).insert()
+    return p
+
+
+def plant_path(home):
+    # The leaves shiver: quick small twists with a squash and stretch.
+    p = PathRecorder(home).start()
+    for turn, sx, sy in [(7, 0.94, 1.08), (-12, 1.05, 0.95), (9, 0.97, 1.04), (-6, 1.02, 0.98), (2, 1, 1)]:
+        p.move(turn=turn, scale=[sx, sy, 1]).insert()
+    return p
+
+
+def yarn_path(home):
+    # Pushed to the right it rolls (one turn of 360 degrees per 276 px of floor at its size), slows,
+    # rolls on a little, then comes back home. Each leg turns under 180 degrees.
+    p = PathRecorder(home).start()
+    for dx_px, turn in [(130, -170), (100, -130), (-115, 150), (-115, 150)]:
+        p.move(dx=dx_px / 50.0, turn=turn).insert()
+    return p
+
+
+def duck_path(home):
+    # Bobbing on the foam: up and tipped forward, down and back, smaller each time.
+    p = PathRecorder(home).start()
+    for dy, turn in [(0.22, 14), (-0.3, -24), (0.16, 18), (-0.12, -12), (0.04, 4)]:
+        p.move(dy=dy, turn=turn).insert()
+    return p
+
+
+def minute_hand_path():
+    # Two whole turns, a quarter at a time (each leg turns the short way).
+    p = PathRecorder([0, 0, 0]).start()
+    for _ in range(8):
+        p.move(turn=-90).insert()
+    return p
+
+
+def hour_hand_path():
+    p = PathRecorder([0, 0, 0], rotation=[0, 0, 60]).start()
+    p.move(turn=-36).insert().move(turn=6).insert()
+    return p
+
+
+def props(room, dead):
+    d = "_dark" if dead else ""
+    out = []
+    if room == "TalkRoom":
+        home = W(478, 670)
+        out.append(touchable("Lamp", "prop_lamp%s.svg" % d, home, [3.2, 10.8], [0.5, 0.0222], 1, lamp_path(home), 0.32,
+                             "InOutSine", [0, 4.6, 0], [1.2, 9.8, 1], dead=dead))
+        home = W(75, 826)
+        out.append(touchable("Plant", "prop_plant%s.svg" % d, home, [2.56, 3.36], [0.5, 0.0357], 1, plant_path(home), 0.12,
+                             "OutSine", [0, 1.5, 0], [2.4, 3.2, 1], dead=dead))
+    if room == "PlayRoom":
+        home = W(165, 848)
+        out.append(touchable("Yarn", "prop_yarn%s.svg" % d, home, [1.92, 1.92], [0.5, 0.5], 1, yarn_path(home), 0.45,
+                             "InOutSine", [0, 0, 0], [1.8, 1.8, 1], pause=0.08, dead=dead))
+    if room == "Bathroom":
+        home = W(462, 516)
+        out.append(touchable("Duck", "prop_duck%s.svg" % d, home, [1.24, 0.96], [0.516, 0.1667], 1, duck_path(home), 0.28,
+                             "InOutSine", [0, 0.3, 0], [1.4, 1.1, 1], dead=dead))
+    if room == "Bedroom":
+        tint = [0.55, 0.5, 0.62, 1] if dead else None
+        hands = [
+            {"name": "HourHand", "position": [0, 0, 0], "rotation": [0, 0, 60], "components": [
+                sprite("clock_hand_hour.svg", [0.35, 1.75], 1, tint),
+                animation(hour_hand_path(), 0.3, "OutBack")]},
+            {"name": "MinuteHand", "position": [0, 0, 0], "components": [
+                sprite("clock_hand_minute.svg", [0.35, 1.75], 1, tint)]}]
+        out.append(touchable("Clock", "clock_face.svg", W(80, 362), [2.3, 2.3], [0.5, 0.5], 1, minute_hand_path(), 0.2,
+                             "Linear", [0, 0, 0], [2.2, 2.2, 1], UseOtherObject=True,
+                             Object="Rooms/Bedroom/Clock/MinuteHand", dead=dead,
+                             OnFinishAnimationNormal=[call("Rooms/Bedroom/Clock/HourHand", "SimpleObjectAnimation.Action")],
+                             children=hands))
+    return out
+
+
+def eyes():
+    # The pupils move inside the eyes painted on the cat; each eye turns towards the finger.
+    out = []
+    for side, x in [("L", -0.75), ("R", 0.75)]:
+        out.append({"name": "Eye" + side, "position": [x, 0.81, 0], "components": [
+            {"type": "EyeController", "distance": 7.0, "pupil": "Cat/Eyes/Pupil" + side, "reach": 0.18}]})
+        out.append({"name": "Pupil" + side, "position": [x, 0.81, 0], "components": [
+            sprite("cat_pupil.svg", [0.4, 0.5], 5)]})
+    return {"name": "Eyes", "children": out}
+
+
+def dream():
+    """What the third nap of a visit brings, once per device: a dream of coins, and the coins."""
+    p = PathRecorder([2.1, 1.5, 0], scale=[0.2, 0.2, 1]).start()
+    p.move(dy=0.25, scale=[1.08, 1.08, 1]).insert().move(dy=-0.05, scale=[1, 1, 1]).insert()
+    for dy in [0.18, -0.18, 0.18, -0.18]:
+        p.move(dy=dy).insert()
+    p.move(dy=0.3, scale=[0.1, 0.1, 1]).insert()
+    bubble = {"name": "DreamBubble", "active": False, "position": [2.1, 1.5, 0], "scale": [0.2, 0.2, 1], "components": [
+        sprite("dream_bubble.svg", [4.4, 3.6], 12),
+        animation(p, 0.5, "OutBack", OnFinishAnimationNormal=[call("DreamBubble", "GameObject.SetActive", False)])]}
+    # The bubble is not under the night: waking the cat must not freeze it halfway.
+    secret = {"name": "Dream", "components": [
+        {"type": "DormirSecret", "myevent": [
+            call("DreamBubble", "GameObject.SetActive", True),
+            call("DreamBubble", "SimpleObjectAnimation.Action"),
+            call("GameController", "StoreController.AddCoins", 50),
+            call("Sounds/Buy", "AudioSource.PlayOneShot")]}]}
+    return secret, bubble
 
 
 def meters():
@@ -135,7 +269,9 @@ def scene(dead):
             comps.append({"type": "ShowerController", "calcetin": "Sock", "bubblesParent": "Bubbles", "bubble": "Bubble",
                           "water": "Rooms/Bathroom/ShowerHead/Water", "WaterButton": "BathroomUI/WaterOn",
                           "CutWatterButton": "BathroomUI/WaterOff"})
-        room = {"name": n, "active": i == TALK, "components": comps, "children": []}
+        if n == "TalkRoom":
+            comps.append({"type": "TalkingController"})
+        room = {"name": n, "active": i == TALK, "components": comps, "children": props(n, dead)}
         if n == "PlayRoom":
             # The toy arcade stands over the cabinet painted in the room; a tap on it opens the bounce game.
             room["children"].append({"name": "Arcade", "position": [-4.02, -0.62, 0], "components": [
@@ -164,12 +300,13 @@ def scene(dead):
     cat = {"name": "Cat", "tag": "cat", "position": CAT_POS, "components": [
         sprite("cat.svg", CAT_SIZE, 5),
         {"type": "CatLook", "body": "Cat", "awakeSprite": "cat.svg", "sleepingSprite": "cat_sleeping.svg",
-         "dirt": "Cat/Dirt", "night": "Night", "features": "GameController"},
+         "dirt": "Cat/Dirt", "night": "Night", "features": "GameController", "eyes": "Cat/Eyes"},
         {"type": "Animator", "controller": "cat_body.json"},
         {"type": "ChangeAnimation", "isCharacter": True},
         # A tall box: the sock floats just in front of the camera, far from the cat's own depth.
         {"type": "BoxCollider", "center": [0, 0, -5], "size": [4.4, 5.6, 20]}],
         "children": [
+            eyes(),
             {"name": "Dirt", "components": [sprite("cat_dirty_overlay.svg", CAT_SIZE, 6, [1, 1, 1, 0])]},
             {"name": "Mouth", "components": [sprite("cat_mouth_open.svg", CAT_SIZE, 7, [1, 1, 1, 0]),
                                              {"type": "Animator", "controller": "cat_mouth.json"},
@@ -210,7 +347,10 @@ def scene(dead):
         {"name": "Click", "components": [sound("click.wav", volume=0.6)]},
         {"name": "Meow", "components": [sound("meow.wav")]}]})
     objects.append({"name": "Bubbles"})
-    objects.append({"name": "Night", "active": False, "components": [sprite("dark_overlay.svg", [10.8, 19.2], 1)]})
+    secret, bubble = dream()
+    objects.append({"name": "Night", "active": False, "components": [sprite("dark_overlay.svg", [10.8, 19.2], 1)],
+                    "children": [secret]})
+    objects.append(bubble)
     offered = [7] if dead else list(range(FOODS))
     game = [
         {"type": "FeaturesController",

@@ -70,3 +70,73 @@ def row(buttons, y, step=116):
         b["position"] = [x0 + i * step, y, 0]
         out.append(b)
     return out
+
+
+class PathRecorder:
+    """Authors a SimpleObjectAnimation path the way its recording operations do in the game: pose
+    the object, then start(), insert() for every further waypoint, completed() to put it back,
+    clear() to forget the path. fields() gives the recorded lists for the scene file. The log lines
+    are the game's own, so a script reads the same either way."""
+
+    def __init__(self, position, rotation=(0, 0, 0), scale=(1, 1, 1)):
+        self.position, self.rotation, self.scale = list(position), list(rotation), list(scale)
+        self.points, self.directions, self.scales = [], [], []
+        self.log = []
+
+    def pose(self, position=None, rotation=None, scale=None):
+        if position is not None:
+            self.position = list(position)
+        if rotation is not None:
+            self.rotation = list(rotation)
+        if scale is not None:
+            self.scale = list(scale)
+        return self
+
+    def move(self, dx=0, dy=0, turn=0, scale=None):
+        """Poses relative to the last pose: shifted, turned about z by `turn` degrees."""
+        self.position = [self.position[0] + dx, self.position[1] + dy, self.position[2]]
+        self.rotation = [self.rotation[0], self.rotation[1], self.rotation[2] + turn]
+        if scale is not None:
+            self.scale = list(scale)
+        return self
+
+    def _record(self):
+        self.points.append([round(v, 4) for v in self.position])
+        self.directions.append([round(v, 4) for v in self.rotation])
+        self.scales.append([round(v, 4) for v in self.scale])
+
+    def start(self):
+        if self.points:
+            self.log.append("You Already Have a Start Point")
+            return self
+        self._record()
+        self.log.append("ANIMATION STARTED!")
+        return self
+
+    def insert(self):
+        if not self.points:
+            self.log.append("You Need To Start Animation First")
+            return self
+        self._record()
+        self.log.append("%d Positions" % len(self.points))
+        return self
+
+    def completed(self):
+        if not self.points:
+            self.log.append("There's no Points")
+            return self
+        self.position, self.scale, self.rotation = list(self.points[0]), list(self.scales[0]), list(self.directions[0])
+        return self
+
+    def clear(self):
+        if not self.points:
+            self.log.append("You Dont Have Points")
+            return self
+        self.position, self.rotation = list(self.points[0]), list(self.directions[0])
+        self.points, self.directions, self.scales = [], [], []
+        self.log.append("Done!")
+        return self
+
+    def fields(self):
+        return {"PointsEnterNormal": self.points, "DirectionEnterNormal": self.directions,
+                "ScaleEnterNormal": self.scales}
