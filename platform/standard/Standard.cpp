@@ -40,6 +40,7 @@ void registerEngineComponents() {
   r.add<PointerEvents>("PointerEvents");
   r.add<SceneLink>("SceneLink");
   r.add<StartEvent>("StartEvent");
+  r.add<ShownEvents>("ShownEvents");
   r.add<ScreenFade>("ScreenFade");
   registerPhysics3DComponents();
   registerPhysics2DComponents();

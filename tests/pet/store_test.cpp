@@ -192,3 +192,25 @@ TEST_F(StoreTest, BathroomWaterBubblesAndLeaving) {
   frames(1);
   EXPECT_TRUE(bubbles->children().empty());
 }
+
+TEST_F(StoreTest, ASockLetGoOnTheCatHasLeftIt) {
+  start();
+  fc->ChangeRoom(-2);  // the bathroom
+  auto* shower = engine.FindPath("Rooms/Bathroom")->GetComponent<pet::ShowerController>();
+  pointer(270, 650);  // on the cat
+  frames(1);
+  shower->Spawncalcetin();
+  frames(3);
+  ASSERT_TRUE(pet::Calcetin::inarea);
+  shower->dropCalcetin();
+  frames(1);
+  EXPECT_FALSE(pet::Calcetin::inarea);
+  EXPECT_TRUE(log().contains("salio"));
+  // The next sock, taken away from the cat, raises nothing where it is.
+  pointer(500, 150);
+  frames(1);
+  shower->Spawncalcetin();
+  shower->spawnBubbles();
+  frames(1);
+  EXPECT_TRUE(engine.FindPath("Bubbles")->children().empty());
+}

@@ -211,8 +211,8 @@ def scene(dead):
         game.append({"type": "ShowIfStored", "key": "tumba", "target": "Tomb"})
     objects.append({"name": "GameController", "components": game})
     if not dead:
-        # The cat's ears and its own voice. Listening starts by itself; the gate of the talking
-        # room decides when it hears.
+        # The cat's ears and its own voice. The talking room's microphone button listens while
+        # it is on screen (below), so the cat hears nothing in the other rooms.
         objects.append({"name": "SpeechRepeater", "components": [
             {"type": "AdvancedSpeechRepeater", "isDontDestroyOnLoad": False,
              "config": {"sampleRate": 44100, "voiceDetectionThreshold": 0.20000000298023224,
@@ -224,8 +224,7 @@ def scene(dead):
              "OnStartRecord": [call("Cat", "ChangeAnimation.ChangeAnim", 4)],
              "OnEndRecord": [call("Cat", "ChangeAnimation.ChangeAnim", 1)],
              "OnStartTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 2)],
-             "OnEndTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 0)]},
-            {"type": "StartEvent", "onStart": [call("SpeechRepeater", "AdvancedSpeechRepeater.StartListening")]}]})
+             "OnEndTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 0)]}]})
     objects.append({"name": "ToBounce", "components": [{"type": "LoadScene", "sceneName": "Bounce"}]})
     objects.append({"name": "SceneExit", "components": [{"type": "SceneLink", "scene": "Main1",
                                                          "onLeave": [call("GameController", "FeaturesController.saveValues")]}]})
@@ -245,14 +244,17 @@ def scene(dead):
                     "children": [{"name": "Label", "position": [0, -66, 0], "components": [
                         rt([0.5, 0.5], [0.5, 0.5], [160, 30]), text(label, 18, (1, 1, 1, 1))]}]})
         if n == "TalkRoom" and not dead:
+            # The cat listens exactly while the "on" button is on screen: shown with the room,
+            # hidden when the room is left or the player switches the microphone off.
             children.append({"name": "MicOn", "position": [0, -72, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [96, 96]), img("button_mic_on.svg"), button([
-                    call("SpeechRepeater", "AdvancedSpeechRepeater.StopListening"),
                     call("TalkRoomUI/MicOff", "GameObject.SetActive", True),
-                    call("TalkRoomUI/MicOn", "GameObject.SetActive", False)])]})
+                    call("TalkRoomUI/MicOn", "GameObject.SetActive", False)]),
+                {"type": "ShownEvents",
+                 "onShown": [call("SpeechRepeater", "AdvancedSpeechRepeater.StartListening")],
+                 "onHidden": [call("SpeechRepeater", "AdvancedSpeechRepeater.StopListening")]}]})
             children.append({"name": "MicOff", "active": False, "position": [0, -72, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [96, 96]), img("button_mic_off.svg"), button([
-                    call("SpeechRepeater", "AdvancedSpeechRepeater.StartListening"),
                     call("TalkRoomUI/MicOn", "GameObject.SetActive", True),
                     call("TalkRoomUI/MicOff", "GameObject.SetActive", False)])]})
             for k, (vname, label) in enumerate([("VoiceCat", "Cat"), ("VoiceRobot", "Robot"), ("VoiceTeen", "Teen")]):
