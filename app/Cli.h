@@ -29,6 +29,7 @@ struct Options {
   bool realAudio = false;  // headless, but on the sound card instead of the loopback renderer
   std::string mic;         // a WAV the headless run's microphone hears
   bool control = false;    // headless, stepped by commands read from standard input
+  bool verbose = false;    // information lines on the terminal too
   bool help = false;
 };
 

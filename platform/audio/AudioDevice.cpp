@@ -14,6 +14,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/audio/QuietBackends.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -285,7 +286,7 @@ AudioDevice::~AudioDevice() {
 }
 
 std::unique_ptr<AudioDevice> AudioDevice::silent(const std::string& why) {
-  log().info("No audio device: " + why + "; sound is off");
+  log().warning("No audio device: " + why + "; sound is off");
   return std::unique_ptr<AudioDevice>(new AudioDevice(Kind::Null, 44100, true));
 }
 
@@ -294,6 +295,7 @@ std::unique_ptr<AudioDevice> AudioDevice::openNull() {
 }
 
 std::unique_ptr<AudioDevice> AudioDevice::openDefault() {
+  quietSoundBackends();
   ALCdevice* d = alcOpenDevice(nullptr);
   if (!d) return silent("cannot open the default playback device");
   const ALCint attrs[] = {ALC_MAX_AUXILIARY_SENDS, kWantedSends, 0};
@@ -312,6 +314,7 @@ std::unique_ptr<AudioDevice> AudioDevice::openDefault() {
 }
 
 std::unique_ptr<AudioDevice> AudioDevice::openLoopback(int rate) {
+  quietSoundBackends();
   if (rate < kMinRate || rate > kMaxRate)
     return silent("a loopback rate of " + std::to_string(rate) + " Hz is out of range");
   if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE)
