@@ -97,7 +97,7 @@ Reach reachOf(const std::vector<Json>& dumps) {
   return r;
 }
 
-/// One launch's script: `frames` frames of random input from `rng`, a dump every kDumpEvery.
+/// One launch's script: `frames` frames of random input from `rng`, a dump every kDumpEvery and at frame 2.
 std::string monkeyScript(std::mt19937& rng, const Reach& reach, long frames, const fs::path& dumps) {
   std::ostringstream s;
   auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
@@ -143,7 +143,9 @@ std::string monkeyScript(std::mt19937& rng, const Reach& reach, long frames, con
       later.emplace(at, "pointer " + (chance(0.5) ? std::to_string(kMouthX) + " " + std::to_string(kMouthY) : anywhere()));
       later.emplace(at + 1, "call " + reach.meters + " StoreController.BackFood");
     }
-    if (f % kDumpEvery == 0) s << F << "dump " << (dumps / ("f" + std::to_string(f) + ".json")).string() << "\n";
+    // Also once the first frame has settled which house opens, so that house is seen even if the monkey soon
+    // brings the cat back or starts over.
+    if (f % kDumpEvery == 0 || f == 2) s << F << "dump " << (dumps / ("f" + std::to_string(f) + ".json")).string() << "\n";
   }
   return s.str();
 }

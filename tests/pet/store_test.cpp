@@ -17,6 +17,7 @@
 #include "voice/VoiceComponents.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/storage/Settings.h"
+#include "platform/ui/Ui.h"
 
 using namespace eng;
 using pet::FeaturesController;
@@ -213,4 +214,34 @@ TEST_F(StoreTest, ASockLetGoOnTheCatHasLeftIt) {
   shower->spawnBubbles();
   frames(1);
   EXPECT_TRUE(engine.FindPath("Bubbles")->children().empty());
+}
+
+TEST_F(StoreTest, StartOverAsksFirstThenOpensAFreshHouse) {
+  start({{"money", 300}, {"food2", 3}});
+  auto press = [this](const std::string& path) {
+    GameObject* o = engine.FindPath(path);
+    ASSERT_NE(o, nullptr) << path;
+    ASSERT_TRUE(o->activeInHierarchy()) << path;
+    o->GetComponent<Button>()->Press();
+    frames(2);
+  };
+  fc->ChangeRoom(1);  // the play room
+  GameObject* dialog = engine.FindPath("StartOverDialog");
+  press("PlayRoomUI/StartOver");
+  EXPECT_TRUE(dialog->activeSelf());
+  EXPECT_EQ(settings->getInt("money"), 300) << "nothing goes before the player says so";
+  press("StartOverDialog/Box/No");
+  EXPECT_FALSE(dialog->activeSelf());
+  EXPECT_EQ(settings->getInt("food2"), 3);
+
+  press("PlayRoomUI/StartOver");
+  press("StartOverDialog/Box/Yes");
+  EXPECT_EQ(engine.sceneName(), "Main1");
+  store = engine.FindPath("GameController")->GetComponent<StoreController>();
+  EXPECT_EQ(StoreController::money, 0);
+  EXPECT_EQ(store->foodCount[2], 0);
+  EXPECT_EQ(engine.FindPath("HUD/Coins/Label")->GetComponent<Text>()->text, "0");
+  EXPECT_FALSE(engine.FindPath("StartOverDialog")->activeSelf());
+  StoreController::AddCoins(100);
+  EXPECT_EQ(settings->getInt("money"), 100);
 }

@@ -99,6 +99,31 @@ def pantry(offered):
     return {"name": "Pantry", "children": slots}
 
 
+def start_over_dialog():
+    # Over everything: the shade takes every press that misses the two answers.
+    close = call("StartOverDialog", "GameObject.SetActive", False)
+    answers = []
+    for name, label, x, calls in [
+            ("Yes", "Yes, start over", -84, [call("GameController", "StoreController.ClearCache"),
+                                             call("ToFreshHouse", "LoadScene.LoadLevel")]),
+            ("No", "No, keep them", 84, [close])]:
+        answers.append({"name": name, "position": [x, 52, 0], "components": [
+            rt([0.5, 0.5], [0.5, 0.5], [150, 48]), img("price_tag.svg"), button(calls)],
+            "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [146, 40]),
+                                                          text(label, 15, (1, 1, 1, 1))]}]})
+    return {"name": "StartOverDialog", "active": False, "components": [{"type": "Canvas", "sortingOrder": 30}],
+            "children": [
+                {"name": "Shade", "components": [rt([0.5, 0.5], [0.5, 0.5], [540, 960]),
+                                                 img("", [0.05, 0.03, 0.08, 0.6]), button([], click=False)]},
+                {"name": "Box", "components": [rt([0.5, 0.5], [0.5, 0.5], [380, 210]), img("panel.svg")],
+                 "children": [
+                     {"name": "Question", "position": [0, -58, 0], "components": [
+                         rt([0.5, 0.5], [0.5, 0.5], [340, 36]), text("Start over?", 24, (1, 0.97, 0.9, 1))]},
+                     {"name": "Warning", "position": [0, -18, 0], "components": [
+                         rt([0.5, 0.5], [0.5, 0.5], [350, 30]),
+                         text("Your coins and pantry will be gone", 16, (1, 0.9, 0.8, 1))]}] + answers}]}
+
+
 def scene(dead):
     suffix = "_dark" if dead else ""
     objects = []
@@ -226,6 +251,8 @@ def scene(dead):
              "OnStartTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 2)],
              "OnEndTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 0)]}]})
     objects.append({"name": "ToBounce", "components": [{"type": "LoadScene", "sceneName": "Bounce"}]})
+    # A fresh start is the living cat's house, whichever house asked for it.
+    objects.append({"name": "ToFreshHouse", "components": [{"type": "LoadScene", "sceneName": "Main1"}]})
     objects.append({"name": "SceneExit", "components": [{"type": "SceneLink", "scene": "Main1",
                                                          "onLeave": [call("GameController", "FeaturesController.saveValues")]}]})
     for i, (n, _, title) in enumerate(ROOMS):
@@ -269,10 +296,10 @@ def scene(dead):
                 button([call("ToBounce", "LoadScene.LoadLevel")])],
                 "children": [{"name": "Badge", "position": [0, -196, 0], "components": [
                     rt([0.5, 0.5], [0.5, 0.5], [120, 40]), img("price_tag.svg"), text("Play!", 18, (1, 1, 1, 1))]}]})
-            # Forgets every stored setting; what is on screen stays until it changes.
+            # Asks first (StartOverDialog), then forgets every stored setting and opens the house anew.
             children.append({"name": "StartOver", "position": [0, -60, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [150, 40]), img("panel.svg", [1, 1, 1, 0.8]),
-                button([call("GameController", "StoreController.ClearCache")])],
+                button([call("StartOverDialog", "GameObject.SetActive", True)])],
                 "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [150, 36]),
                                                               text("Start over", 17, (1, 0.95, 0.9, 1))]}]})
         if n == "Bathroom":
@@ -312,6 +339,7 @@ def scene(dead):
             rt([0, 1], [0, 1], [96, 96]), img("arrow_left.svg"), button([call("GameController", "FeaturesController.ChangeRoom", -1)])]},
         {"name": "ArrowRight", "position": [-14, -26, 0], "components": [
             rt([1, 1], [1, 1], [96, 96]), img("arrow_right.svg"), button([call("GameController", "FeaturesController.ChangeRoom", 1)])]}]})
+    objects.append(start_over_dialog())
     templates = {"Food%d" % i: food_template(i) for i in offered}
     templates["Sock"] = {"name": "Sock", "components": [
         sprite("sock.svg", [1.2, 1.4], 13), {"type": "SphereCollider", "radius": 0.5, "isTrigger": True}, {"type": "Calcetin"},
