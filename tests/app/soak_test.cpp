@@ -143,7 +143,7 @@ std::string monkeyScript(std::mt19937& rng, const Reach& reach, long frames, con
       later.emplace(at, "pointer " + (chance(0.5) ? std::to_string(kMouthX) + " " + std::to_string(kMouthY) : anywhere()));
       later.emplace(at + 1, "call " + reach.meters + " StoreController.BackFood");
     }
-    // Also once the first frame has settled which house opens, so that house is seen even if the monkey soon
+    // Also once the first frame has chosen the house, so it is seen even if the monkey soon
     // brings the cat back or starts over.
     if (f % kDumpEvery == 0 || f == 2) s << F << "dump " << (dumps / ("f" + std::to_string(f) + ".json")).string() << "\n";
   }
