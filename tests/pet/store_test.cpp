@@ -10,6 +10,7 @@
 #include "pet/PetComponents.h"
 #include "pet/StoreController.h"
 #include "platform/core/Engine.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/physics3d/Physics3D.h"
 #include "platform/input/Input.h"
@@ -244,4 +245,61 @@ TEST_F(StoreTest, StartOverAsksFirstThenOpensAFreshHouse) {
   EXPECT_FALSE(engine.FindPath("StartOverDialog")->activeSelf());
   StoreController::AddCoins(100);
   EXPECT_EQ(settings->getInt("money"), 100);
+}
+
+TEST_F(StoreTest, EachDeathEndsOnAPictureKeepsItsPropsInTheKitchenAndLeadsOnToTheHouseAfterIt) {
+  struct Case {
+    int food;
+    const char* endPicture;  // shown once the sequence is over
+    const char* prop;        // a prop of the kitchen's, or none
+    const char* loop;        // a sound that lasts, or none
+    const char* catInMain2;  // what stands for the cat there
+  };
+  const Case cases[] = {
+      {6, "Cat/Dead", nullptr, nullptr, "Cat"},
+      {5, "Categories/KitchenThings/Explosion/Scorch", "Categories/KitchenThings/Hand", nullptr, "Cat"},
+      {8, "Skeleton", "Categories/KitchenThings/DeadlyFlies", "Categories/KitchenThings/DeadlyFlies", "Skeleton"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("food " + std::to_string(c.food));
+    settings->deleteAll();
+    pet::testing::freshLaunch();
+    start({{("food" + std::to_string(c.food)).c_str(), 1}});
+    fc->ChangeRoom(-3);  // the kitchen
+    releaseAt(c.food, {0, 0, 0});
+    if (c.loop) {
+      frames(1);
+      EXPECT_TRUE(engine.FindPath(c.loop)->GetComponent<AudioSource>()->isPlaying());
+    }
+    GameObject* end = engine.FindPath(c.endPicture);
+    for (int i = 0; i < 60 * 5 && !end->activeInHierarchy(); ++i) frames(1);
+    ASSERT_TRUE(end->activeInHierarchy());
+    if (c.food == 6) {
+      EXPECT_EQ(engine.FindPath("Cat")->GetComponent<SpriteRenderer>()->color.a, 0.f) << "the living cat is gone";
+    }
+    GameObject* wayOn = engine.FindPath("AfterDeath");
+    frames(60);
+    EXPECT_FALSE(wayOn->activeSelf()) << "the picture is seen a moment first";
+    frames(31);
+    EXPECT_TRUE(wayOn->activeSelf());
+    // Leaving the kitchen leaves the death's props and lasting sound there; the way on stays.
+    fc->ChangeRoom(1);
+    if (c.prop) {
+      EXPECT_FALSE(engine.FindPath(c.prop)->activeInHierarchy());
+    }
+    if (c.loop) {
+      EXPECT_FALSE(engine.FindPath(c.loop)->GetComponent<AudioSource>()->isPlaying());
+    }
+    EXPECT_TRUE(wayOn->activeInHierarchy());
+    engine.FindPath("AfterDeath/Notice/GoOn")->GetComponent<Button>()->Press();
+    frames(2);
+    ASSERT_EQ(engine.sceneName(), "Main2");
+    EXPECT_TRUE(engine.FindPath(c.catInMain2)->activeSelf());
+    if (std::string(c.catInMain2) == "Cat") {
+      EXPECT_EQ(engine.FindPath("Cat")->GetComponent<SpriteRenderer>()->sprite, "cat_dead.svg");
+    }
+    fc = engine.FindPath("GameController")->GetComponent<FeaturesController>();
+    fc->ChangeRoom(-3);
+    EXPECT_TRUE(engine.FindPath("KitchenUI/Pantry/Slot7")->activeInHierarchy()) << "the revival food is at hand";
+  }
 }

@@ -99,6 +99,40 @@ def pantry(offered):
     return {"name": "Pantry", "children": slots}
 
 
+def death_props(dead):
+    return [
+        {"name": "Hand", "active": False, "position": [0, -7.5, 0], "components": [
+            sprite("hand.svg", [5, 5], 11), {"type": "Animator", "controller": "hand.json"}, sound("hand.wav", awake=True)]},
+        {"name": "Explosion", "active": False, "position": CAT_POS, "components": [
+            sprite("explosion.svg", [8, 8], 11), {"type": "Animator", "controller": "explosion.json"},
+            sound("explosion.wav", awake=True)],
+         # What the blast leaves where the cat sat, shown by the explosion's animator.
+         "children": [{"name": "Scorch", "active": False, "components": [sprite("scorch.svg", CAT_SIZE, 4)] + after_death(dead)}]},
+        {"name": "DeadlyFlies", "position": CAT_POS, "components": [particles(
+            "deadly_fly.svg", emissionRate=25, startLifetime=3, startSpeed=2, startSize=0.6, wander=12, attract=1.2,
+            shapeRadius=3, playOnAwake=False, maxParticles=60, sortingOrder=12), sound("flies.wav", loop=True)]}]
+
+
+def after_death(dead):
+    # On a death's end picture: once it has been seen a moment, the way on to the house after the death.
+    if dead:
+        return []
+    return [{"type": "ShownEvents", "delay": 1.5, "onShown": [call("AfterDeath", "GameObject.SetActive", True)]}]
+
+
+def way_on():
+    return {"name": "AfterDeath", "active": False, "components": [{"type": "Canvas", "sortingOrder": 12}], "children": [
+        # Under the title, clear of every room's controls, so it is there whichever room the player is in.
+        {"name": "Notice", "position": [0, 210, 0], "components": [rt([0.5, 0], [0.5, 0], [300, 106]), img("panel.svg")],
+         "children": [
+             {"name": "Label", "position": [0, 10, 0], "components": [
+                 rt([0.5, 0], [0.5, 0], [280, 32]), text("Your cat has died", 19, (1, 0.97, 0.9, 1))]},
+             {"name": "GoOn", "position": [0, -12, 0], "components": [
+                 rt([0.5, 1], [0.5, 1], [200, 50]), img("price_tag.svg"), button([call("ToHouse", "LoadScene.GoToMain")])],
+              "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [190, 40]),
+                                                            text("Go on", 20, (1, 1, 1, 1))]}]}]}]}
+
+
 def start_over_dialog():
     # Over everything: the shade takes every press that misses the two answers.
     close = call("StartOverDialog", "GameObject.SetActive", False)
@@ -158,17 +192,24 @@ def scene(dead):
                         sound("water.wav", loop=True, volume=0.5)]}]})
         rooms.append(room)
     objects.append({"name": "Rooms", "children": rooms})
-    objects.append({"name": "Categories", "children": [
-        {"name": n + "Things", "active": i == TALK} for i, (n, _, _) in enumerate(ROOMS)]})
+    categories = [{"name": n + "Things", "active": i == TALK, "children": []} for i, (n, _, _) in enumerate(ROOMS)]
+    # The deaths' props and lasting sounds belong to the kitchen, where they happen: leaving the
+    # room hides them and stops their sound.
+    categories[0]["children"] += death_props(dead)
+    objects.append({"name": "Categories", "children": categories})
+    # After a death the house shows the cat as it was left (the skeleton instead, after the flies).
+    look = ("cat_dead.svg", "cat_dead.svg") if dead else ("cat.svg", "cat_sleeping.svg")
     cat = {"name": "Cat", "tag": "cat", "position": CAT_POS, "components": [
-        sprite("cat.svg", CAT_SIZE, 5),
-        {"type": "CatLook", "body": "Cat", "awakeSprite": "cat.svg", "sleepingSprite": "cat_sleeping.svg",
-         "dirt": "Cat/Dirt", "night": "Night", "features": "GameController"},
-        {"type": "Animator", "controller": "cat_body.json"},
+        sprite(look[0], CAT_SIZE, 5),
+        {"type": "CatLook", "body": "Cat", "awakeSprite": look[0], "sleepingSprite": look[1],
+         "dirt": None if dead else "Cat/Dirt", "night": "Night", "features": "GameController"},
+        {"type": "Animator", "controller": "cat_body_still.json" if dead else "cat_body.json"},
         {"type": "ChangeAnimation", "isCharacter": True},
         # A tall box: the sock floats just in front of the camera, far from the cat's own depth.
         {"type": "BoxCollider", "center": [0, 0, -5], "size": [4.4, 5.6, 20]}],
         "children": [
+            # The broken-bones death's end picture, shown by the body's animator.
+            {"name": "Dead", "active": False, "components": [sprite("cat_dead.svg", CAT_SIZE, 5)] + after_death(dead)},
             {"name": "Dirt", "components": [sprite("cat_dirty_overlay.svg", CAT_SIZE, 6, [1, 1, 1, 0])]},
             {"name": "Mouth", "components": [sprite("cat_mouth_open.svg", CAT_SIZE, 7, [1, 1, 1, 0]),
                                              {"type": "Animator", "controller": "cat_mouth.json"},
@@ -181,21 +222,14 @@ def scene(dead):
                 "fly.svg", emissionRate=0, startLifetime=2.0, startSpeed=1.2, startSize=0.45, startColor=[1, 1, 1, 1],
                 endColor=[1, 1, 1, 0.5], maxParticles=8, shapeRadius=2.2, wander=8, attract=1.8, sortingOrder=8)]}]}
     objects.append(cat)
-    objects.append({"name": "Skeleton", "active": False, "position": CAT_POS, "components": [sprite("skeleton.svg", CAT_SIZE, 5)]})
+    objects.append({"name": "Skeleton", "active": False, "position": CAT_POS,
+                    "components": [sprite("skeleton.svg", CAT_SIZE, 5)] + after_death(dead)})
     objects.append({"name": "Tomb", "active": False, "position": [3.4, -6.2, 0], "components": [sprite("tomb.svg", [2.2, 2.64], 4)]})
-    objects.append({"name": "Hand", "active": False, "position": [0, -7.5, 0], "components": [
-        sprite("hand.svg", [5, 5], 11), {"type": "Animator", "controller": "hand.json"}, sound("hand.wav", awake=True)]})
-    objects.append({"name": "Explosion", "active": False, "position": CAT_POS, "components": [
-        sprite("explosion.svg", [8, 8], 11), {"type": "Animator", "controller": "explosion.json"},
-        sound("explosion.wav", awake=True)]})
     objects.append({"name": "Effects", "position": CAT_POS, "children": [
         {"name": "Crumbs", "position": [0, 0.1, 0], "components": [particles(
             "crumb.svg", emissionRate=0, burstCount=14, startLifetime=0.7, startSpeed=3, startSize=0.3,
             gravity=[0, -12, 0], shapeRadius=0.2, playOnAwake=False, looping=False, duration=0.1, sortingOrder=12,
             startColor=[1, 1, 1, 1], endColor=[1, 1, 1, 0])]},
-        {"name": "DeadlyFlies", "components": [particles(
-            "deadly_fly.svg", emissionRate=25, startLifetime=3, startSpeed=2, startSize=0.6, wander=12, attract=1.2,
-            shapeRadius=3, playOnAwake=False, maxParticles=60, sortingOrder=12)]},
         {"name": "Revive", "active": False, "components": [particles(
             "sparkle.svg", emissionRate=40, startLifetime=1.5, startSpeed=2.5, startSize=0.5, shapeRadius=2.5,
             gravity=[0, 2, 0], maxParticles=80, sortingOrder=12, startColor=[1, 0.95, 0.6, 1], endColor=[1, 0.8, 0.3, 0]),
@@ -204,7 +238,6 @@ def scene(dead):
         {"name": "Bite", "components": [sound("bite.wav")]},
         {"name": "Buy", "components": [sound("buy.wav")]},
         {"name": "Bones", "components": [sound("bones.wav")]},
-        {"name": "Flies", "components": [sound("flies.wav", loop=True)]},
         {"name": "Scream", "components": [sound("scream.wav")]},
         {"name": "Click", "components": [sound("click.wav", volume=0.6)]},
         {"name": "Meow", "components": [sound("meow.wav")]}]})
@@ -222,13 +255,15 @@ def scene(dead):
         {"type": "StoreController", "fc": "GameController", "moneyTMP": "HUD/Coins/Label",
          "mouthanimator": "Cat/Mouth", "characterAnimator": "Cat", "MouthPos": "Cat/MouthPos", "Skelet": "Skeleton",
          "bitesound": "Sounds/Bite", "buySound": "Sounds/Buy", "biteParticles": "Effects/Crumbs",
-         "letalFlies": "Effects/DeadlyFlies", "CharacterExplosionAnim": "Explosion", "HandAnimation": "Hand",
+         "letalFlies": "Categories/KitchenThings/DeadlyFlies", "CharacterExplosionAnim": "Categories/KitchenThings/Explosion", "HandAnimation": "Categories/KitchenThings/Hand",
          "characterKidchen": "Cat",
          "food": [("Food%d" % i) if i in offered else None for i in range(FOODS)],
          "amounts": [("KitchenUI/Pantry/Slot%d/Count" % i) if i in offered else None for i in range(FOODS)],
          "prices": PRICES, "foodCount": [0] * FOODS,
-         "breakBonesClip": "Sounds/Bones", "letalFliesSound": "Sounds/Flies", "demonScream": "Sounds/Scream",
-         "revivirParticles": "Effects/Revive", "onDieObjects": ["KitchenUI/Pantry", "Cat/Mouth"],
+         "breakBonesClip": "Sounds/Bones", "letalFliesSound": "Categories/KitchenThings/DeadlyFlies", "demonScream": "Sounds/Scream",
+         # The microphone buttons go too: a dead cat does not listen.
+         "revivirParticles": "Effects/Revive",
+         "onDieObjects": ["KitchenUI/Pantry", "Cat/Mouth"] + ([] if dead else ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff"]),
          "camera": "Main Camera", "foodDistance": 9.7}]
     if not dead:
         game.append({"type": "LevelController", "Tumba": "Tomb"})
@@ -251,6 +286,7 @@ def scene(dead):
              "OnStartTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 2)],
              "OnEndTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 0)]}]})
     objects.append({"name": "ToBounce", "components": [{"type": "LoadScene", "sceneName": "Bounce"}]})
+    objects.append({"name": "ToHouse", "components": [{"type": "LoadScene"}]})
     # A fresh start is the living cat's house, whichever house asked for it.
     objects.append({"name": "ToFreshHouse", "components": [{"type": "LoadScene", "sceneName": "Main1"}]})
     objects.append({"name": "SceneExit", "components": [{"type": "SceneLink", "scene": "Main1",
@@ -340,6 +376,8 @@ def scene(dead):
         {"name": "ArrowRight", "position": [-14, -26, 0], "components": [
             rt([1, 1], [1, 1], [96, 96]), img("arrow_right.svg"), button([call("GameController", "FeaturesController.ChangeRoom", 1)])]}]})
     objects.append(start_over_dialog())
+    if not dead:
+        objects.append(way_on())
     templates = {"Food%d" % i: food_template(i) for i in offered}
     templates["Sock"] = {"name": "Sock", "components": [
         sprite("sock.svg", [1.2, 1.4], 13), {"type": "SphereCollider", "radius": 0.5, "isTrigger": True}, {"type": "Calcetin"},
