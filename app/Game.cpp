@@ -158,6 +158,7 @@ void Game::runWindow() {
     last = now;
     if (opts_.dt) real = *opts_.dt;
     step(f, static_cast<float>(std::min(real, 0.1)));
+    if (eng::input(*engine_).quitRequested()) break;  // an Escape nothing in the scene took
     const int target = engine_->clock().targetFrameRate;
     if (target > 0) {
       const auto budget = std::chrono::duration<double>(1.0 / target);

@@ -4,6 +4,7 @@
 #include "pet/Bathroom.h"
 #include "pet/CatLook.h"
 #include "pet/FeaturesController.h"
+#include "pet/HouseKeys.h"
 #include "pet/LoadScene.h"
 #include "pet/StoreController.h"
 
@@ -21,6 +22,8 @@ void registerPetComponents() {
   r.add<ShowerController>("ShowerController");
   r.add<Calcetin>("Calcetin");
   r.add<Shower>("Shower");
+  r.add<PantryKeys>("PantryKeys");
+  r.add<SleepSwitch>("SleepSwitch");
 }
 
 }  // namespace pet

@@ -206,6 +206,15 @@ TEST_F(BinaryTest, AWindowKeepsItsInformationInALogBesideTheSettingsAndOnTheTerm
   EXPECT_FALSE(fs::exists(path("data/mimicat.log")));
 }
 
+TEST_F(BinaryTest, EscapeEndsAWindowedHouseButADialogTakesItFirst) {
+  const std::string window = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0";
+  write("in.txt", "2 call GameController FeaturesController.ChangeRoom 1\n3 click PlayRoomUI/StartOver\n"
+                  "6 key Escape down\n7 key Escape up\n9 key Escape down\n");
+  const RunResult r = run("--frames 300 --dt 0.01 --input " + path("in.txt") + " --dump " + path("d.json"), window, false);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(json("d.json")["frame"], 9) << "the first Escape closed the dialog, the second ended the game";
+}
+
 TEST_F(BinaryTest, PrefsAreStoredBeforeTheSceneAndKept) {
   ASSERT_EQ(run("--frames 1 --pref money=42 --pref food3=2 --dump " + path("a.json")).code, 0);
   EXPECT_EQ(json("a.json")["settings"]["money"], 42);

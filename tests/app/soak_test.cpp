@@ -107,7 +107,9 @@ std::string monkeyScript(std::mt19937& rng, const Reach& reach, long frames, con
     while (reach.onADoor(x, y)) x = pick(kWidth), y = pick(kHeight);
     return std::to_string(x) + " " + std::to_string(y);
   };
-  const char* keys[] = {"A", "D", "Left", "Right", "Up", "Down", "Space"};
+  // Not Space: in the play room it opens the bounce game, a door like those above.
+  const std::vector<std::string> keys = {"A", "D", "Left", "Right", "Up", "Down", "Return", "Escape", "Shift",
+                                         "C", "M", "N", "R", "Y", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
   const int dirs[] = {1, -1, 2, -2, 5, -7, 1000, -1000, 2147483647, -2147483647 - 1};
   const std::vector<std::string> houseOps = {"FeaturesController.sleep", "FeaturesController.WakeUp",
                                              "FeaturesController.saveValues", "StoreController.rewardedMoney"};
@@ -124,7 +126,7 @@ std::string monkeyScript(std::mt19937& rng, const Reach& reach, long frames, con
     if (chance(0.01) && !reach.controls.empty())
       s << F << "click " << reach.controls[pick(static_cast<int>(reach.controls.size()))] << "\n";
     if (chance(0.01)) {
-      const std::string key = keys[pick(7)];
+      const std::string key = keys[pick(static_cast<int>(keys.size()))];
       s << F << "key " << key << " down\n";
       later.emplace(f + 1 + pick(30), "key " + key + " up");
     }

@@ -15,6 +15,8 @@
 #include "platform/physics3d/Physics3D.h"
 #include "platform/input/Input.h"
 #include "platform/standard/Standard.h"
+#include "bounce/BounceComponents.h"
+#include "voice/AdvancedSpeechRepeater.h"
 #include "voice/VoiceComponents.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/storage/Settings.h"
@@ -302,4 +304,78 @@ TEST_F(StoreTest, EachDeathEndsOnAPictureKeepsItsPropsInTheKitchenAndLeadsOnToTh
     fc->ChangeRoom(-3);
     EXPECT_TRUE(engine.FindPath("KitchenUI/Pantry/Slot7")->activeInHierarchy()) << "the revival food is at hand";
   }
+}
+
+TEST_F(StoreTest, EveryHouseControlHasAKey) {
+  bounce::registerBounceComponents();  // the play room's key leads there
+  start({{"food1", 1}, {"money", 50}});
+  auto key = [this](const std::string& name, const std::string& held = "") {
+    if (!held.empty()) eng::queueInput(engine, {InputEvent::Kind::KeyDown, 0, 0, held});
+    eng::queueInput(engine, {InputEvent::Kind::KeyDown, 0, 0, name});
+    frames(1);
+    eng::queueInput(engine, {InputEvent::Kind::KeyUp, 0, 0, name});
+    if (!held.empty()) eng::queueInput(engine, {InputEvent::Kind::KeyUp, 0, 0, held});
+    frames(1);
+  };
+  auto shown = [this](const char* path) { return engine.FindPath(path)->activeInHierarchy(); };
+  // The talking room: the microphone and the three voices.
+  auto* repeater = engine.FindPath("SpeechRepeater")->GetComponent<Brackwell::Plugins::SpeechRepeater::AdvancedSpeechRepeater>();
+  key("3");
+  EXPECT_EQ(static_cast<int>(repeater->audioConfig.currentAudioMixerOutputType), 2);
+  key("M");
+  EXPECT_TRUE(shown("TalkRoomUI/MicOff"));
+  key("M");
+  EXPECT_TRUE(shown("TalkRoomUI/MicOn"));
+  // Rooms both ways, by arrows or A and D.
+  key("Right");
+  EXPECT_EQ(fc->currentRoom, 4);
+  key("A");
+  key("Left");
+  EXPECT_EQ(fc->currentRoom, 2);
+  // The bedroom: Space sleeps, wakes, and sleeps again within the wake-up's second.
+  key("Space");
+  EXPECT_TRUE(FeaturesController::sleeping);
+  key("Space");
+  key("Space");
+  frames(120);
+  EXPECT_TRUE(FeaturesController::sleeping);
+  key("Space");
+  frames(61);
+  EXPECT_FALSE(FeaturesController::sleeping);
+  // The bathroom: Space turns the water on and off.
+  key("Left");
+  ASSERT_EQ(fc->currentRoom, 1);
+  auto* shower = engine.FindPath("Rooms/Bathroom")->GetComponent<pet::ShowerController>();
+  key("Space");
+  EXPECT_TRUE(shower->iswater);
+  key("Space");
+  EXPECT_FALSE(shower->iswater);
+  // The kitchen: a number feeds that food, with Shift it buys one; +100 is C.
+  key("Left");
+  key("2");
+  EXPECT_EQ(store->foodCount[1], 0) << "eaten";
+  EXPECT_EQ(settings->getInt("food1"), 0);
+  key("2", "Left Shift");
+  EXPECT_EQ(store->foodCount[1], 1) << "bought";
+  EXPECT_EQ(StoreController::money, 40);
+  key("C");
+  EXPECT_EQ(StoreController::money, 140);
+  // The play room: R asks to start over; the dialog holds the room keys until N closes it.
+  key("Left");
+  ASSERT_EQ(fc->currentRoom, 4);
+  key("R");
+  EXPECT_TRUE(shown("StartOverDialog"));
+  key("Right");
+  key("Space");
+  EXPECT_EQ(fc->currentRoom, 4);
+  key("Escape");
+  EXPECT_FALSE(shown("StartOverDialog"));
+  EXPECT_FALSE(eng::input(engine).quitRequested()) << "the dialog took the Escape";
+  key("Space");
+  EXPECT_EQ(engine.sceneName(), "Bounce");
+  // Escape leaves the bounce game from its menu (and pauses a run first).
+  key("Escape");
+  EXPECT_EQ(engine.sceneName(), "Main1");
+  key("Escape");
+  EXPECT_TRUE(eng::input(engine).quitRequested()) << "in the house nothing takes it: the game ends";
 }

@@ -96,7 +96,20 @@ def pantry(offered):
                                {"name": "Coin", "position": [8, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [22, 22]), img("coin.svg")]},
                                {"name": "Label", "position": [12, 0, 0], "components": [
                                    rt([0.5, 0.5], [0.5, 0.5], [60, 30]), text(str(PRICES[i]), 17, (1, 1, 1, 1))]}]}]})
-    return {"name": "Pantry", "children": slots}
+    # Number keys: 1 for the first entry, up to 9 (with Shift they buy).
+    return {"name": "Pantry", "components": [{"type": "PantryKeys", "store": "GameController", "slots": [
+        ("KitchenUI/Pantry/Slot%d" % i) if i in offered else None for i in range(FOODS)]}], "children": slots}
+
+
+def keys(name, names, targets=(), unless=(), on_key=None):
+    # A key for on-screen controls: it presses the first of `targets` that is showing.
+    d = {"type": "KeyControl", "keys": list(names), "targets": list(targets), "unless": list(unless)}
+    if on_key:
+        d["onKey"] = on_key
+    return {"name": name, "components": [d]}
+
+
+DIALOG = ["StartOverDialog"]
 
 
 def death_props(dead):
@@ -130,7 +143,8 @@ def way_on():
              {"name": "GoOn", "position": [0, -12, 0], "components": [
                  rt([0.5, 1], [0.5, 1], [200, 50]), img("price_tag.svg"), button([call("ToHouse", "LoadScene.GoToMain")])],
               "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [190, 40]),
-                                                            text("Go on", 20, (1, 1, 1, 1))]}]}]}]}
+                                                            text("Go on", 20, (1, 1, 1, 1))]}]}]},
+        keys("KeyGoOn", ["Return"], ["AfterDeath/Notice/GoOn"])]}
 
 
 def start_over_dialog():
@@ -155,7 +169,9 @@ def start_over_dialog():
                          rt([0.5, 0.5], [0.5, 0.5], [340, 36]), text("Start over?", 24, (1, 0.97, 0.9, 1))]},
                      {"name": "Warning", "position": [0, -18, 0], "components": [
                          rt([0.5, 0.5], [0.5, 0.5], [350, 30]),
-                         text("Your coins and pantry will be gone", 16, (1, 0.9, 0.8, 1))]}] + answers}]}
+                         text("Your coins and pantry will be gone", 16, (1, 0.9, 0.8, 1))]}] + answers},
+                keys("KeyYes", ["Y", "Return"], ["StartOverDialog/Box/Yes"]),
+                keys("KeyNo", ["N", "Escape"], ["StartOverDialog/Box/No"])]}
 
 
 def scene(dead):
@@ -306,6 +322,11 @@ def scene(dead):
                     rt([0.5, 1], [0.5, 0.5], [104, 104]), img(icon), button(calls)],
                     "children": [{"name": "Label", "position": [0, -66, 0], "components": [
                         rt([0.5, 0.5], [0.5, 0.5], [160, 30]), text(label, 18, (1, 1, 1, 1))]}]})
+            # Space puts the cat to bed, or wakes it when it sleeps.
+            space = keys("KeySpace", ["Space"], on_key=[call("BedroomUI/KeySpace", "SleepSwitch.Toggle")])
+            space["components"].append({"type": "SleepSwitch", "features": "GameController",
+                                        "sleepButton": "BedroomUI/SleepButton", "wakeButton": "BedroomUI/WakeButton"})
+            children.append(space)
         if n == "TalkRoom" and not dead:
             # The cat listens exactly while the "on" button is on screen: shown with the room,
             # hidden when the room is left or the player switches the microphone off.
@@ -320,7 +341,9 @@ def scene(dead):
                 rt([0.5, 1], [0.5, 0.5], [96, 96]), img("button_mic_off.svg"), button([
                     call("TalkRoomUI/MicOn", "GameObject.SetActive", True),
                     call("TalkRoomUI/MicOff", "GameObject.SetActive", False)])]})
+            children.append(keys("KeyMic", ["M"], ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff"]))
             for k, (vname, label) in enumerate([("VoiceCat", "Cat"), ("VoiceRobot", "Robot"), ("VoiceTeen", "Teen")]):
+                children.append(keys("Key" + vname, [str(k + 1)], ["TalkRoomUI/" + vname]))
                 children.append({"name": vname, "position": [-8, 214 + k * 48, 0], "components": [
                     rt([1, 0], [1, 0], [100, 40]), img("price_tag.svg"),
                     button([call("SpeechRepeater", "AdvancedSpeechRepeater.SetVoiceType", k)])],
@@ -332,6 +355,8 @@ def scene(dead):
                 button([call("ToBounce", "LoadScene.LoadLevel")])],
                 "children": [{"name": "Badge", "position": [0, -196, 0], "components": [
                     rt([0.5, 0.5], [0.5, 0.5], [120, 40]), img("price_tag.svg"), text("Play!", 18, (1, 1, 1, 1))]}]})
+            children.append(keys("KeyPlay", ["Space"], ["PlayRoomUI/PlayBounce"], DIALOG))
+            children.append(keys("KeyStartOver", ["R"], ["PlayRoomUI/StartOver"], DIALOG))
             # Asks first (StartOverDialog), then forgets every stored setting and opens the house anew.
             children.append({"name": "StartOver", "position": [0, -60, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [150, 40]), img("panel.svg", [1, 1, 1, 0.8]),
@@ -351,6 +376,7 @@ def scene(dead):
                     call("Rooms/Bathroom/ShowerHead/Water", "GameObject.SetActive", True),
                     call("BathroomUI/WaterOff", "GameObject.SetActive", True),
                     call("BathroomUI/WaterOn", "GameObject.SetActive", False)])]})
+            children.append(keys("KeySpace", ["Space"], ["BathroomUI/WaterOn", "BathroomUI/WaterOff"]))
             children.append({"name": "WaterOff", "active": False, "position": [0, -72, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [100, 100]), img("button_water_off.svg"), button([
                     call("Rooms/Bathroom", "ShowerController.CutWater"),
@@ -374,7 +400,10 @@ def scene(dead):
         {"name": "ArrowLeft", "position": [14, -26, 0], "components": [
             rt([0, 1], [0, 1], [96, 96]), img("arrow_left.svg"), button([call("GameController", "FeaturesController.ChangeRoom", -1)])]},
         {"name": "ArrowRight", "position": [-14, -26, 0], "components": [
-            rt([1, 1], [1, 1], [96, 96]), img("arrow_right.svg"), button([call("GameController", "FeaturesController.ChangeRoom", 1)])]}]})
+            rt([1, 1], [1, 1], [96, 96]), img("arrow_right.svg"), button([call("GameController", "FeaturesController.ChangeRoom", 1)])]},
+        keys("KeyLeft", ["Left", "A"], ["HUD/ArrowLeft"], DIALOG),
+        keys("KeyRight", ["Right", "D"], ["HUD/ArrowRight"], DIALOG),
+        keys("KeyCoins", ["C"], ["HUD/RewardCoins"], DIALOG)]})
     objects.append(start_over_dialog())
     if not dead:
         objects.append(way_on())
