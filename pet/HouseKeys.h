@@ -16,7 +16,8 @@ namespace pet {
 class PantryKeys : public eng::Component {
  public:
   eng::Weak<StoreController> store;
-  std::vector<eng::Weak<eng::GameObject>> slots;  // one per pantry entry, none where it is not offered
+  // One per pantry entry, none where the entry is not offered.
+  std::vector<eng::Weak<eng::GameObject>> slots;
 
   static void describe(eng::Describe<PantryKeys>& d) {
     d.field("store", &PantryKeys::store).field("slots", &PantryKeys::slots);

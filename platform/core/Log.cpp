@@ -11,9 +11,12 @@ namespace {
 
 const char* prefixOf(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "";
-    case LogLevel::Warning: return "warning: ";
-    case LogLevel::Error: return "error: ";
+    case LogLevel::Info:
+      return "";
+    case LogLevel::Warning:
+      return "warning: ";
+    case LogLevel::Error:
+      return "error: ";
   }
   return "";
 }
@@ -41,7 +44,8 @@ void Log::warning(std::string text) { add(LogLevel::Warning, std::move(text)); }
 void Log::error(std::string text) { add(LogLevel::Error, std::move(text)); }
 
 bool Log::contains(const std::string& text) const {
-  return std::any_of(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.text == text; });
+  return std::any_of(lines_.begin(), lines_.end(),
+                     [&](const LogLine& l) { return l.text == text; });
 }
 
 bool Log::openFile(const std::filesystem::path& path, std::string& error) {

@@ -24,7 +24,9 @@ class ShownEvents : public Component {
   Event onShown;
   Event onHidden;
   static void describe(Describe<ShownEvents>& d) {
-    d.field("delay", &ShownEvents::delay).field("onShown", &ShownEvents::onShown).field("onHidden", &ShownEvents::onHidden);
+    d.field("delay", &ShownEvents::delay)
+        .field("onShown", &ShownEvents::onShown)
+        .field("onHidden", &ShownEvents::onHidden);
   }
   void validate(const ReadContext& ctx) const override {
     if (!(delay >= 0 && delay <= 3600)) ctx.fail("delay must be 0 to 3600 seconds");

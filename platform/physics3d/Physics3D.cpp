@@ -187,17 +187,17 @@ void Triggers3DSystem::fixedStep(Engine& e) {
   }
 }
 
-void Triggers3DSystem::leave(Engine& e, const Collider3D& going) {
+void Triggers3DSystem::leave(Engine& e, Collider3D& going) {
   if (e.unloading()) return;  // the next step drops the dead pairs
   std::vector<Weak<Collider3D>> partners;
   std::erase_if(touching_, [&](const Pair& p) {
-    if (p.a.get() == &going) partners.push_back(p.b);
-    else if (p.b.get() == &going) partners.push_back(p.a);
-    else return false;
+    const bool isA = p.a.get() == &going;
+    if (!isA && p.b.get() != &going) return false;
+    partners.push_back(isA ? p.b : p.a);
     return true;
   });
   // Both sides may have components that change the world; each handle is read when used.
-  const Weak<Collider3D> self(const_cast<Collider3D*>(&going));
+  const Weak<Collider3D> self(&going);
   for (const auto& other : partners) {
     reportSide(other, self, false);
     if (Collider3D* s = self.get()) reportGoingSide(s->gameObject(), other);

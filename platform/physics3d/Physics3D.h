@@ -62,7 +62,7 @@ class Triggers3DSystem : public System {
  public:
   void fixedStep(Engine& e) override;
   /// Ends every pair of `going` with a leave, as it stops taking part.
-  void leave(Engine& e, const Collider3D& going);
+  void leave(Engine& e, Collider3D& going);
 
  private:
   struct Pair {

@@ -110,6 +110,7 @@ def keys(name, names, targets=(), unless=(), on_key=None):
 
 
 DIALOG = ["StartOverDialog"]
+KITCHEN = "Categories/KitchenThings/"
 
 
 def death_props(dead):
@@ -144,7 +145,7 @@ def way_on():
                  rt([0.5, 1], [0.5, 1], [200, 50]), img("price_tag.svg"), button([call("ToHouse", "LoadScene.GoToMain")])],
               "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [190, 40]),
                                                             text("Go on", 20, (1, 1, 1, 1))]}]}]},
-        keys("KeyGoOn", ["Return"], ["AfterDeath/Notice/GoOn"])]}
+        keys("KeyGoOn", ["Return"], ["AfterDeath/Notice/GoOn"], DIALOG)]}
 
 
 def start_over_dialog():
@@ -271,14 +272,15 @@ def scene(dead):
         {"type": "StoreController", "fc": "GameController", "moneyTMP": "HUD/Coins/Label",
          "mouthanimator": "Cat/Mouth", "characterAnimator": "Cat", "MouthPos": "Cat/MouthPos", "Skelet": "Skeleton",
          "bitesound": "Sounds/Bite", "buySound": "Sounds/Buy", "biteParticles": "Effects/Crumbs",
-         "letalFlies": "Categories/KitchenThings/DeadlyFlies", "CharacterExplosionAnim": "Categories/KitchenThings/Explosion", "HandAnimation": "Categories/KitchenThings/Hand",
+         "letalFlies": KITCHEN + "DeadlyFlies", "CharacterExplosionAnim": KITCHEN + "Explosion",
+         "HandAnimation": KITCHEN + "Hand",
          "characterKidchen": "Cat",
          "food": [("Food%d" % i) if i in offered else None for i in range(FOODS)],
          "amounts": [("KitchenUI/Pantry/Slot%d/Count" % i) if i in offered else None for i in range(FOODS)],
          "prices": PRICES, "foodCount": [0] * FOODS,
-         "breakBonesClip": "Sounds/Bones", "letalFliesSound": "Categories/KitchenThings/DeadlyFlies", "demonScream": "Sounds/Scream",
-         # The microphone buttons go too: a dead cat does not listen.
+         "breakBonesClip": "Sounds/Bones", "letalFliesSound": KITCHEN + "DeadlyFlies", "demonScream": "Sounds/Scream",
          "revivirParticles": "Effects/Revive",
+         # The microphone buttons go too: a dead cat does not listen.
          "onDieObjects": ["KitchenUI/Pantry", "Cat/Mouth"] + ([] if dead else ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff"]),
          "camera": "Main Camera", "foodDistance": 9.7}]
     if not dead:
