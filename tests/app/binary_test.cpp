@@ -188,7 +188,9 @@ TEST_F(BinaryTest, AHeadlessRunShowsItsErrorsOnStderrButNotItsInformation) {
 TEST_F(BinaryTest, AWindowKeepsItsInformationInALogBesideTheSettingsAndOnTheTerminalOnlyWhenVerbose) {
   // Eating food 1 writes the plain information line "1".
   write("in.txt", "2 call GameController StoreController.SpawnFood 1\n3 call GameController StoreController.DropFood 1\n");
-  const std::string window = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0";
+  // ALSA, which talks the most where there is no sound card.
+  const std::string window =
+      "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ALSOFT_DRIVERS=alsa";
   const std::string args = "--frames 5 --pref food1=1 --input " + path("in.txt");
   RunResult r = run(args, window, false);
   ASSERT_EQ(r.code, 0) << r.err;
@@ -207,7 +209,8 @@ TEST_F(BinaryTest, AWindowKeepsItsInformationInALogBesideTheSettingsAndOnTheTerm
 }
 
 TEST_F(BinaryTest, EscapeEndsAWindowedHouseButADialogTakesItFirst) {
-  const std::string window = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0";
+  const std::string window =
+      "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ALSOFT_DRIVERS=none";
   write("in.txt", "2 call GameController FeaturesController.ChangeRoom 1\n3 click PlayRoomUI/StartOver\n"
                   "6 key Escape down\n7 key Escape up\n9 key Escape down\n");
   const RunResult r = run("--frames 300 --dt 0.01 --input " + path("in.txt") + " --dump " + path("d.json"), window, false);
