@@ -25,7 +25,8 @@ const char* usageText() {
   return "usage: mimicat [--scene NAME] [--headless] [--frames N] [--dt SECONDS] [--seed N]\n"
          "               [--data-dir DIR] [--pref KEY=VALUE]... [--input FILE]\n"
          "               [--screenshot FILE.png] [--dump FILE.json] [--size WxH]\n"
-         "               [--audio-out FILE.wav] [--real-audio] [--mic FILE.wav] [--control]\n";
+         "               [--audio-out FILE.wav] [--real-audio] [--mic FILE.wav] [--control]\n"
+         "               [--verbose]\n";
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -42,6 +43,8 @@ Options parseOptions(const std::vector<std::string>& args) {
         throw UsageError("bad scene name '" + o.scene + "'");
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
     } else if (a == "--frames") {
       const long n = number<long>(a, value());
       if (n < 0) throw UsageError("--frames must be 0 or more");
@@ -109,7 +112,9 @@ Options parseOptions(const std::vector<std::string>& args) {
 }
 
 bool parseScriptLine(const std::string& line, int lineNo, const std::string& name, ScriptEvent& out) {
-  static const std::set<std::string> kKeys = {"A", "D", "Left", "Right", "Up", "Down", "Space"};
+  static const std::set<std::string> kKeys = {"A", "D", "Left", "Right", "Up", "Down", "Space", "Return", "Escape",
+                                              "Shift", "C", "M", "N", "R", "Y", "1", "2", "3", "4", "5", "6",
+                                              "7", "8", "9"};
   std::string raw = line;
   if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
   std::istringstream ls(raw);

@@ -31,6 +31,7 @@ struct Options {
   bool control = false;    // headless, stepped by commands read from standard input
   // The ads service: share of loads that fill, seconds a load takes, share of shows that fail.
   std::optional<double> adsFill, adsLatency, adsShowFailure;
+  bool verbose = false;    // information lines on the terminal too
   bool help = false;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/audio/OpenALMicrophone.h"
 #include "platform/audio/WavWriter.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/standard/Standard.h"
@@ -72,6 +73,9 @@ int Game::run() {
   if (!storeSettings()) return 1;
   engine.setSettings(settings_.get());
   engine.setDataDir(*dir);
+  // A window has no terminal to speak of: its log is kept beside the settings.
+  if (!opts_.headless && !eng::log().openFile(*dir / "mimicat.log", error))
+    std::fprintf(stderr, "mimicat: %s\n", error.c_str());
 
   const bool headless = opts_.headless;
   device_ = headless ? eng::RenderDevice::createHeadless(opts_.width, opts_.height, error)
@@ -163,6 +167,7 @@ void Game::runWindow() {
     last = now;
     if (opts_.dt) real = *opts_.dt;
     step(f, static_cast<float>(std::min(real, 0.1)));
+    if (eng::input(*engine_).quitRequested()) break;  // an Escape nothing in the scene took
     const int target = engine_->clock().targetFrameRate;
     if (target > 0) {
       const auto budget = std::chrono::duration<double>(1.0 / target);

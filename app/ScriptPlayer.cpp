@@ -68,7 +68,7 @@ void ScriptPlayer::queueInput(const ScriptEvent& e) {
     }
     case K::Key:
       ev.kind = e.keyDown ? IK::KeyDown : IK::KeyUp;
-      ev.key = e.key;
+      ev.key = e.key == "Shift" ? "Left Shift" : e.key;  // the window's name for it
       break;
     case K::Click: {
       eng::GameObject* o = engine_.FindPath(e.path);

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mimicat: usage error: %s\n%s", e.what(), app::usageText());
     return 2;
   }
-  eng::log().setEcho(!opts.headless);
+  eng::log().setEcho(opts.verbose);
   eng::registerEngineComponents();
   pet::registerPetComponents();
   voice::registerVoiceComponents();

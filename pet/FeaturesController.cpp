@@ -128,7 +128,11 @@ void FeaturesController::ChangeRoom(int dir) {
 
 void FeaturesController::feed(int food) { addTo(bar(Food), static_cast<float>(food) * 0.12f); }
 
-void FeaturesController::sleep() { sleeping = true; }
+// The last press wins: a wake-up still waiting must not undo a later sleep.
+void FeaturesController::sleep() {
+  StopCoroutine("waitToWakeUp");
+  sleeping = true;
+}
 
 void FeaturesController::WakeUp() {
   StopCoroutine("waitToWakeUp");

@@ -49,6 +49,7 @@ class FeaturesController : public eng::Component {
   void ChangeRoom(int dir);
   /// The cat bites food `food`: the food meter rises by food × 0.12.
   void feed(int food);
+  /// Puts the cat to sleep, calling off a wake-up that is still waiting.
   void sleep();
   /// Wakes the cat one second from now (a second call restarts the wait).
   void WakeUp();

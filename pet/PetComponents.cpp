@@ -4,6 +4,7 @@
 #include "pet/Bathroom.h"
 #include "pet/CatLook.h"
 #include "pet/FeaturesController.h"
+#include "pet/HouseKeys.h"
 #include "pet/LoadScene.h"
 #include "pet/Reactions.h"
 #include "pet/StoreController.h"
@@ -26,6 +27,8 @@ void registerPetComponents() {
   r.add<EyeController>("EyeController");
   r.add<DormirSecret>("DormirSecret");
   r.add<TalkingController>("TalkingController");
+  r.add<PantryKeys>("PantryKeys");
+  r.add<SleepSwitch>("SleepSwitch");
 }
 
 }  // namespace pet

@@ -16,6 +16,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/audio/QuietBackends.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -287,7 +288,7 @@ AudioDevice::~AudioDevice() {
 }
 
 std::unique_ptr<AudioDevice> AudioDevice::silent(const std::string& why) {
-  log().info("No audio device: " + why + "; sound is off");
+  log().warning("No audio device: " + why + "; sound is off");
   return std::unique_ptr<AudioDevice>(new AudioDevice(Kind::Null, 44100, true));
 }
 
@@ -296,6 +297,7 @@ std::unique_ptr<AudioDevice> AudioDevice::openNull() {
 }
 
 std::unique_ptr<AudioDevice> AudioDevice::openDefault() {
+  quietSoundBackends();
   ALCdevice* d = alcOpenDevice(nullptr);
   if (!d) return silent("cannot open the default playback device");
   const ALCint attrs[] = {ALC_MAX_AUXILIARY_SENDS, kWantedSends, 0};
@@ -314,6 +316,7 @@ std::unique_ptr<AudioDevice> AudioDevice::openDefault() {
 }
 
 std::unique_ptr<AudioDevice> AudioDevice::openLoopback(int rate) {
+  quietSoundBackends();
   if (rate < kMinRate || rate > kMaxRate)
     return silent("a loopback rate of " + std::to_string(rate) + " Hz is out of range");
   // A loopback mix needs no sound server: without this, OpenAL's first call starts every

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/audio/QuietBackends.h"
 #include "platform/core/Log.h"
 
 namespace eng {
@@ -45,6 +46,7 @@ struct OpenALMicrophone::Impl {
 };
 
 OpenALMicrophone::OpenALMicrophone() : impl_(std::make_unique<Impl>()) {
+  quietSoundBackends();
   if (alcIsExtensionPresent(nullptr, "ALC_EXT_CAPTURE") != ALC_TRUE) return;
   // A list of names, each ended by a NUL, the list by a second one.
   const ALCchar* list = alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER);

@@ -1,12 +1,15 @@
-// The game's log: information and error lines, kept in order so tests and the dump can read them.
+// The game's log: information, warning and error lines, kept in order so tests and the dump can
+// read them, and copied to a file when one is opened.
 #pragma once
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace eng {
 
-enum class LogLevel { Info, Error };
+enum class LogLevel { Info, Warning, Error };
 
 struct LogLine {
   LogLevel level;
@@ -15,19 +18,32 @@ struct LogLine {
 
 class Log {
  public:
+  Log() = default;
+  ~Log();
+  Log(const Log&) = delete;
+  Log& operator=(const Log&) = delete;
+
   void info(std::string text);
+  /// Something the player may want to know about (no sound card): on stderr, and kept.
+  void warning(std::string text);
   void error(std::string text);
   const std::vector<LogLine>& lines() const { return lines_; }
   /// Whether a line with exactly this text was written.
   bool contains(const std::string& text) const;
   void clear() { lines_.clear(); }
-  /// Also echo information lines to stderr (on for a window, off headless and in unit tests by
-  /// default). Error lines always go to stderr.
+  /// Also echo information lines to stderr (--verbose). Warnings and errors always go there.
   void setEcho(bool echo) { echo_ = echo; }
+  bool echo() const { return echo_; }
+  /// Copies every line to `path` from now on, starting with those written so far; the file is
+  /// started afresh. False (with the reason in `error`) when it cannot be written.
+  bool openFile(const std::filesystem::path& path, std::string& error);
+  void closeFile();
 
  private:
+  void add(LogLevel level, std::string text);
   std::vector<LogLine> lines_;
   bool echo_ = false;
+  std::FILE* file_ = nullptr;
 };
 
 /// The process's one log.

@@ -41,6 +41,8 @@ void Input::apply(const InputEvent& e) {
 }
 
 void Input::endFrame() {
+  if (keysDown_.count("Escape") && !claimed_.count("Escape")) quit_ = true;
+  claimed_.clear();
   pressed_ = released_ = false;
   keysDown_.clear();
   keysUp_.clear();

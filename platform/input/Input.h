@@ -38,12 +38,17 @@ class Input {
   bool anyKeyDown() const { return pressed_ || !keysDown_.empty(); }
   /// The keys that went down this frame.
   const std::set<std::string>& keysDown() const { return keysDown_; }
+  /// The window was closed, or Escape went down in a frame in which nothing claimed it.
   bool quitRequested() const { return quit_; }
+  /// Marks a key that went down this frame as used: one control acts on it, and an Escape
+  /// claimed so (by a dialog or a mini-game's way home) does not quit.
+  void claim(const std::string& name) { claimed_.insert(name); }
+  bool claimed(const std::string& name) const { return claimed_.count(name) > 0; }
 
  private:
   Vec2 pointer_{0, 0};
   bool held_ = false, pressed_ = false, released_ = false, quit_ = false;
-  std::set<std::string> keys_, keysDown_, keysUp_;
+  std::set<std::string> keys_, keysDown_, keysUp_, claimed_;
 };
 
 /// Owns the input state of one engine: events queued between frames apply as the frame

@@ -114,6 +114,20 @@ void reportSide(const Weak<Collider3D>& self, const Weak<Collider3D>& other, boo
       [&other] { return static_cast<bool>(other); });
 }
 
+/// The leave told to the side that is going: its object is being hidden or destroyed, so its
+/// components are no longer active, but those still switched on hear it.
+void reportGoingSide(GameObject& going, const Weak<Collider3D>& other) {
+  std::vector<Weak<Component>> targets;
+  targets.reserve(going.components().size());
+  for (const auto& c : going.components()) targets.emplace_back(c.get());
+  for (const auto& t : targets) {
+    Collider3D* o = other.get();
+    if (!o) return;
+    Component* c = t.get();
+    if (c && c->enabled()) c->OnTriggerExit(o);
+  }
+}
+
 }  // namespace
 
 void Triggers3DSystem::fixedStep(Engine& e) {
@@ -171,6 +185,29 @@ void Triggers3DSystem::fixedStep(Engine& e) {
     reportSide(ch.pair.a, ch.pair.b, ch.enter);
     reportSide(ch.pair.b, ch.pair.a, ch.enter);
   }
+}
+
+void Triggers3DSystem::leave(Engine& e, Collider3D& going) {
+  if (e.unloading()) return;  // the next step drops the dead pairs
+  std::vector<Weak<Collider3D>> partners;
+  std::erase_if(touching_, [&](const Pair& p) {
+    const bool isA = p.a.get() == &going;
+    if (!isA && p.b.get() != &going) return false;
+    partners.push_back(isA ? p.b : p.a);
+    return true;
+  });
+  // Both sides may have components that change the world; each handle is read when used.
+  const Weak<Collider3D> self(&going);
+  for (const auto& other : partners) {
+    reportSide(other, self, false);
+    if (Collider3D* s = self.get()) reportGoingSide(s->gameObject(), other);
+  }
+}
+
+void Collider3D::OnDisable() {
+  if (!Engine::hasCurrent()) return;
+  Engine& e = Engine::current();
+  if (auto* t = e.system<Triggers3DSystem>()) t->leave(e, *this);
 }
 
 // --- Rays --------------------------------------------------------------------------------

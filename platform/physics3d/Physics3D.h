@@ -21,6 +21,9 @@ class Collider3D : public Component {
 
   /// The collider's shape in world space, as the object's transform places it now.
   virtual Shape3D worldShape() const = 0;
+
+  /// A collider that stops taking part (turned off, hidden or destroyed) ends its pairs here.
+  void OnDisable() override;
 };
 
 /// An oriented box: the object's world rotation, `size` scaled by its lossy scale.
@@ -52,11 +55,14 @@ bool overlaps(const Collider3D& a, const Collider3D& b);
 /// After every fixed step, compares the step's trigger overlaps with the last step's and
 /// reports what changed: OnTriggerEnter / OnTriggerExit(other collider) on every enabled
 /// component of both objects. A pair needs one trigger, two enabled colliders on two different
-/// active objects; a side turned off ends its pairs with a leave, a collider destroyed outright
-/// ends them silently (nothing is left to name).
+/// active objects. A side that stops taking part (its collider turned off, its object hidden
+/// or destroyed) ends its pairs at that moment with a leave to both sides, its own components
+/// hearing it as their last report; a scene going as a whole ends them silently.
 class Triggers3DSystem : public System {
  public:
   void fixedStep(Engine& e) override;
+  /// Ends every pair of `going` with a leave, as it stops taking part.
+  void leave(Engine& e, Collider3D& going);
 
  private:
   struct Pair {

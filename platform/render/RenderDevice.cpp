@@ -248,7 +248,7 @@ class SdlRenderDevice final : public RenderDevice {
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-          onKey(e.key, out, quit);
+          onKey(e.key, out);
           break;
         case SDL_MOUSEMOTION:
           // Touches also arrive as fake mouse events; the finger events below carry them.
@@ -522,14 +522,12 @@ class SdlRenderDevice final : public RenderDevice {
     pointer(kind, static_cast<float>(x), static_cast<float>(y), out);
   }
 
-  void onKey(const SDL_KeyboardEvent& k, std::vector<InputEvent>& out, bool& quit) const {
+  void onKey(const SDL_KeyboardEvent& k, std::vector<InputEvent>& out) const {
     if (k.repeat) return;
-    // Escape on the desktop, the back button on phones.
-    if (k.keysym.sym == SDLK_ESCAPE || k.keysym.sym == SDLK_AC_BACK) {
-      if (k.type == SDL_KEYDOWN) quit = true;
-      return;
-    }
-    const char* name = SDL_GetKeyName(k.keysym.sym);
+    // Escape on the desktop, the back button on phones: the scene may take it (a dialog, a
+    // mini-game's way home); otherwise it quits once the frame is done.
+    const bool back = k.keysym.sym == SDLK_ESCAPE || k.keysym.sym == SDLK_AC_BACK;
+    const char* name = back ? "Escape" : SDL_GetKeyName(k.keysym.sym);
     if (!name || !*name) return;
     out.push_back({k.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, 0, 0, name});
   }

@@ -11,6 +11,7 @@
 #include "platform/audio/Microphone.h"
 #include "platform/core/SceneLink.h"
 #include "platform/core/StartEvent.h"
+#include "platform/ui/KeyControl.h"
 #include "platform/input/Input.h"
 #include "platform/physics2d/Physics2D.h"
 #include "platform/physics3d/Physics3D.h"
@@ -42,8 +43,10 @@ void registerEngineComponents() {
   r.add<Text>("Text");
   r.add<Button>("Button");
   r.add<PointerEvents>("PointerEvents");
+  r.add<KeyControl>("KeyControl");
   r.add<SceneLink>("SceneLink");
   r.add<StartEvent>("StartEvent");
+  r.add<ShownEvents>("ShownEvents");
   r.add<ScreenFade>("ScreenFade");
   registerPhysics3DComponents();
   registerPhysics2DComponents();

@@ -185,6 +185,39 @@ TEST_F(BinaryTest, AHeadlessRunShowsItsErrorsOnStderrButNotItsInformation) {
   EXPECT_EQ(r.err.find("Microphone devices not found!"), std::string::npos) << r.err;
 }
 
+TEST_F(BinaryTest, AWindowKeepsItsInformationInALogBesideTheSettingsAndOnTheTerminalOnlyWhenVerbose) {
+  // Eating food 1 writes the plain information line "1".
+  write("in.txt", "2 call GameController StoreController.SpawnFood 1\n3 call GameController StoreController.DropFood 1\n");
+  // ALSA, which talks the most where there is no sound card.
+  const std::string window =
+      "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ALSOFT_DRIVERS=alsa";
+  const std::string args = "--frames 5 --pref food1=1 --input " + path("in.txt");
+  RunResult r = run(args, window, false);
+  ASSERT_EQ(r.code, 0) << r.err;
+  // Whatever the sound libraries make of a missing card, the terminal hears only the game.
+  EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("AL lib"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("\n1\n"), std::string::npos) << r.err;
+  EXPECT_NE(("\n" + read(path("data/mimicat.log"))).find("\n1\n"), std::string::npos);
+  r = run(args + " --verbose", window, false);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(("\n" + r.err).find("\n1\n"), std::string::npos) << r.err;
+  // A headless run keeps no file: its log is in the dump.
+  fs::remove(path("data/mimicat.log"));
+  ASSERT_EQ(run("--frames 2").code, 0);
+  EXPECT_FALSE(fs::exists(path("data/mimicat.log")));
+}
+
+TEST_F(BinaryTest, EscapeEndsAWindowedHouseButADialogTakesItFirst) {
+  const std::string window =
+      "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ALSOFT_DRIVERS=none";
+  write("in.txt", "2 call GameController FeaturesController.ChangeRoom 1\n3 click PlayRoomUI/StartOver\n"
+                  "6 key Escape down\n7 key Escape up\n9 key Escape down\n");
+  const RunResult r = run("--frames 300 --dt 0.01 --input " + path("in.txt") + " --dump " + path("d.json"), window, false);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(json("d.json")["frame"], 9) << "the first Escape closed the dialog, the second ended the game";
+}
+
 TEST_F(BinaryTest, PrefsAreStoredBeforeTheSceneAndKept) {
   ASSERT_EQ(run("--frames 1 --pref money=42 --pref food3=2 --dump " + path("a.json")).code, 0);
   EXPECT_EQ(json("a.json")["settings"]["money"], 42);

@@ -97,7 +97,7 @@ Reach reachOf(const std::vector<Json>& dumps) {
   return r;
 }
 
-/// One launch's script: `frames` frames of random input from `rng`, a dump every kDumpEvery.
+/// One launch's script: `frames` frames of random input from `rng`, a dump every kDumpEvery and at frame 2.
 std::string monkeyScript(std::mt19937& rng, const Reach& reach, long frames, const fs::path& dumps) {
   std::ostringstream s;
   auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
@@ -107,7 +107,9 @@ std::string monkeyScript(std::mt19937& rng, const Reach& reach, long frames, con
     while (reach.onADoor(x, y)) x = pick(kWidth), y = pick(kHeight);
     return std::to_string(x) + " " + std::to_string(y);
   };
-  const char* keys[] = {"A", "D", "Left", "Right", "Up", "Down", "Space"};
+  // Not Space: in the play room it opens the bounce game, a door like those above.
+  const std::vector<std::string> keys = {"A", "D", "Left", "Right", "Up", "Down", "Return", "Escape", "Shift",
+                                         "C", "M", "N", "R", "Y", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
   const int dirs[] = {1, -1, 2, -2, 5, -7, 1000, -1000, 2147483647, -2147483647 - 1};
   const std::vector<std::string> houseOps = {"FeaturesController.sleep", "FeaturesController.WakeUp",
                                              "FeaturesController.saveValues", "StoreController.rewardedMoney"};
@@ -124,7 +126,7 @@ std::string monkeyScript(std::mt19937& rng, const Reach& reach, long frames, con
     if (chance(0.01) && !reach.controls.empty())
       s << F << "click " << reach.controls[pick(static_cast<int>(reach.controls.size()))] << "\n";
     if (chance(0.01)) {
-      const std::string key = keys[pick(7)];
+      const std::string key = keys[pick(static_cast<int>(keys.size()))];
       s << F << "key " << key << " down\n";
       later.emplace(f + 1 + pick(30), "key " + key + " up");
     }
@@ -143,7 +145,9 @@ std::string monkeyScript(std::mt19937& rng, const Reach& reach, long frames, con
       later.emplace(at, "pointer " + (chance(0.5) ? std::to_string(kMouthX) + " " + std::to_string(kMouthY) : anywhere()));
       later.emplace(at + 1, "call " + reach.meters + " StoreController.BackFood");
     }
-    if (f % kDumpEvery == 0) s << F << "dump " << (dumps / ("f" + std::to_string(f) + ".json")).string() << "\n";
+    // Also once the first frame has chosen the house, so it is seen even if the monkey soon
+    // brings the cat back or starts over.
+    if (f % kDumpEvery == 0 || f == 2) s << F << "dump " << (dumps / ("f" + std::to_string(f) + ".json")).string() << "\n";
   }
   return s.str();
 }

@@ -74,6 +74,19 @@ TEST_F(HouseTest, SleepRefillsAndWakeUpTakesOneSecond) {
   EXPECT_FLOAT_EQ(meter("Sleep"), 1.f - fc->ReducerSleep * kDt);
 }
 
+TEST_F(HouseTest, SleepAfterWakeUpCallsTheWakeUpOff) {
+  frames(1);
+  fc->sleep();
+  fc->WakeUp();
+  frames(30);
+  fc->sleep();  // within the wake-up's second
+  frames(120);
+  EXPECT_TRUE(FeaturesController::sleeping);
+  fc->WakeUp();
+  frames(61);
+  EXPECT_FALSE(FeaturesController::sleeping) << "a later wake-up still wakes it";
+}
+
 TEST_F(HouseTest, CleaningRefillsAndFliesFollowTheBoundary) {
   FeaturesController::cleaning = true;
   frames(60);

@@ -9,14 +9,19 @@
 #include "tests/pet/FreshLaunch.h"
 #include "pet/PetComponents.h"
 #include "pet/StoreController.h"
+#include "platform/ads/Ads.h"
 #include "platform/core/Engine.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/physics3d/Physics3D.h"
 #include "platform/input/Input.h"
 #include "platform/standard/Standard.h"
+#include "bounce/BounceComponents.h"
+#include "voice/AdvancedSpeechRepeater.h"
 #include "voice/VoiceComponents.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/storage/Settings.h"
+#include "platform/ui/Ui.h"
 
 using namespace eng;
 using pet::FeaturesController;
@@ -191,4 +196,197 @@ TEST_F(StoreTest, BathroomWaterBubblesAndLeaving) {
   EXPECT_FALSE(engine.FindPath("Rooms/Bathroom/ShowerHead/Water")->activeSelf());
   frames(1);
   EXPECT_TRUE(bubbles->children().empty());
+}
+
+TEST_F(StoreTest, ASockLetGoOnTheCatHasLeftIt) {
+  start();
+  fc->ChangeRoom(-2);  // the bathroom
+  auto* shower = engine.FindPath("Rooms/Bathroom")->GetComponent<pet::ShowerController>();
+  pointer(270, 650);  // on the cat
+  frames(1);
+  shower->Spawncalcetin();
+  frames(3);
+  ASSERT_TRUE(pet::Calcetin::inarea);
+  shower->dropCalcetin();
+  frames(1);
+  EXPECT_FALSE(pet::Calcetin::inarea);
+  EXPECT_TRUE(log().contains("salio"));
+  // The next sock, taken away from the cat, raises nothing where it is.
+  pointer(500, 150);
+  frames(1);
+  shower->Spawncalcetin();
+  shower->spawnBubbles();
+  frames(1);
+  EXPECT_TRUE(engine.FindPath("Bubbles")->children().empty());
+}
+
+TEST_F(StoreTest, StartOverAsksFirstThenOpensAFreshHouse) {
+  start({{"money", 300}, {"food2", 3}});
+  auto press = [this](const std::string& path) {
+    GameObject* o = engine.FindPath(path);
+    ASSERT_NE(o, nullptr) << path;
+    ASSERT_TRUE(o->activeInHierarchy()) << path;
+    o->GetComponent<Button>()->Press();
+    frames(2);
+  };
+  fc->ChangeRoom(1);  // the play room
+  GameObject* dialog = engine.FindPath("StartOverDialog");
+  press("PlayRoomUI/StartOver");
+  EXPECT_TRUE(dialog->activeSelf());
+  EXPECT_EQ(settings->getInt("money"), 300) << "nothing goes before the player says so";
+  press("StartOverDialog/Box/No");
+  EXPECT_FALSE(dialog->activeSelf());
+  EXPECT_EQ(settings->getInt("food2"), 3);
+
+  press("PlayRoomUI/StartOver");
+  press("StartOverDialog/Box/Yes");
+  EXPECT_EQ(engine.sceneName(), "Main1");
+  store = engine.FindPath("GameController")->GetComponent<StoreController>();
+  EXPECT_EQ(StoreController::money, 0);
+  EXPECT_EQ(store->foodCount[2], 0);
+  EXPECT_EQ(engine.FindPath("HUD/Coins/Label")->GetComponent<Text>()->text, "0");
+  EXPECT_FALSE(engine.FindPath("StartOverDialog")->activeSelf());
+  StoreController::AddCoins(100);
+  EXPECT_EQ(settings->getInt("money"), 100);
+}
+
+TEST_F(StoreTest, EachDeathEndsOnAPictureKeepsItsPropsInTheKitchenAndLeadsOnToTheHouseAfterIt) {
+  struct Case {
+    int food;
+    const char* endPicture;  // shown once the sequence is over
+    const char* prop;        // a prop of the kitchen's, or none
+    const char* loop;        // a sound that lasts, or none
+    const char* catInMain2;  // what stands for the cat there
+  };
+  const Case cases[] = {
+      {6, "Cat/Dead", nullptr, nullptr, "Cat"},
+      {5, "Categories/KitchenThings/Explosion/Scorch", "Categories/KitchenThings/Hand", nullptr, "Cat"},
+      {8, "Skeleton", "Categories/KitchenThings/DeadlyFlies", "Categories/KitchenThings/DeadlyFlies", "Skeleton"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("food " + std::to_string(c.food));
+    settings->deleteAll();
+    pet::testing::freshLaunch();
+    start({{("food" + std::to_string(c.food)).c_str(), 1}});
+    fc->ChangeRoom(-3);  // the kitchen
+    releaseAt(c.food, {0, 0, 0});
+    if (c.loop) {
+      frames(1);
+      EXPECT_TRUE(engine.FindPath(c.loop)->GetComponent<AudioSource>()->isPlaying());
+    }
+    GameObject* end = engine.FindPath(c.endPicture);
+    for (int i = 0; i < 60 * 5 && !end->activeInHierarchy(); ++i) frames(1);
+    ASSERT_TRUE(end->activeInHierarchy());
+    if (c.food == 6) {
+      EXPECT_EQ(engine.FindPath("Cat")->GetComponent<SpriteRenderer>()->color.a, 0.f) << "the living cat is gone";
+    }
+    GameObject* wayOn = engine.FindPath("AfterDeath");
+    frames(60);
+    EXPECT_FALSE(wayOn->activeSelf()) << "the picture is seen a moment first";
+    frames(31);
+    EXPECT_TRUE(wayOn->activeSelf());
+    // Leaving the kitchen leaves the death's props and lasting sound there; the way on stays.
+    fc->ChangeRoom(1);
+    if (c.prop) {
+      EXPECT_FALSE(engine.FindPath(c.prop)->activeInHierarchy());
+    }
+    if (c.loop) {
+      EXPECT_FALSE(engine.FindPath(c.loop)->GetComponent<AudioSource>()->isPlaying());
+    }
+    EXPECT_TRUE(wayOn->activeInHierarchy());
+    engine.FindPath("AfterDeath/Notice/GoOn")->GetComponent<Button>()->Press();
+    frames(2);
+    ASSERT_EQ(engine.sceneName(), "Main2");
+    EXPECT_TRUE(engine.FindPath(c.catInMain2)->activeSelf());
+    if (std::string(c.catInMain2) == "Cat") {
+      EXPECT_EQ(engine.FindPath("Cat")->GetComponent<SpriteRenderer>()->sprite, "cat_dead.svg");
+    }
+    fc = engine.FindPath("GameController")->GetComponent<FeaturesController>();
+    fc->ChangeRoom(-3);
+    EXPECT_TRUE(engine.FindPath("KitchenUI/Pantry/Slot7")->activeInHierarchy()) << "the revival food is at hand";
+  }
+}
+
+TEST_F(StoreTest, EveryHouseControlHasAKey) {
+  bounce::registerBounceComponents();  // the play room's key leads there
+  start({{"food1", 1}, {"money", 50}});
+  auto key = [this](const std::string& name, const std::string& held = "") {
+    if (!held.empty()) eng::queueInput(engine, {InputEvent::Kind::KeyDown, 0, 0, held});
+    eng::queueInput(engine, {InputEvent::Kind::KeyDown, 0, 0, name});
+    frames(1);
+    eng::queueInput(engine, {InputEvent::Kind::KeyUp, 0, 0, name});
+    if (!held.empty()) eng::queueInput(engine, {InputEvent::Kind::KeyUp, 0, 0, held});
+    frames(1);
+  };
+  auto shown = [this](const char* path) { return engine.FindPath(path)->activeInHierarchy(); };
+  // The talking room: the microphone and the three voices.
+  auto* repeater = engine.FindPath("SpeechRepeater")->GetComponent<Brackwell::Plugins::SpeechRepeater::AdvancedSpeechRepeater>();
+  key("3");
+  EXPECT_EQ(static_cast<int>(repeater->audioConfig.currentAudioMixerOutputType), 2);
+  key("M");
+  EXPECT_TRUE(shown("TalkRoomUI/MicOff"));
+  key("M");
+  EXPECT_TRUE(shown("TalkRoomUI/MicOn"));
+  // Rooms both ways, by arrows or A and D.
+  key("Right");
+  EXPECT_EQ(fc->currentRoom, 4);
+  key("A");
+  key("Left");
+  EXPECT_EQ(fc->currentRoom, 2);
+  // The bedroom: Space sleeps, wakes, and sleeps again within the wake-up's second.
+  key("Space");
+  EXPECT_TRUE(FeaturesController::sleeping);
+  key("Space");
+  key("Space");
+  frames(120);
+  EXPECT_TRUE(FeaturesController::sleeping);
+  key("Space");
+  frames(61);
+  EXPECT_FALSE(FeaturesController::sleeping);
+  // The bathroom: Space turns the water on and off.
+  key("Left");
+  ASSERT_EQ(fc->currentRoom, 1);
+  auto* shower = engine.FindPath("Rooms/Bathroom")->GetComponent<pet::ShowerController>();
+  key("Space");
+  EXPECT_TRUE(shower->iswater);
+  key("Space");
+  EXPECT_FALSE(shower->iswater);
+  // The kitchen: a number feeds that food, with Shift it buys one; +100 is C.
+  key("Left");
+  key("2");
+  EXPECT_EQ(store->foodCount[1], 0) << "eaten";
+  EXPECT_EQ(settings->getInt("food1"), 0);
+  key("2", "Left Shift");
+  EXPECT_EQ(store->foodCount[1], 1) << "bought";
+  EXPECT_EQ(StoreController::money, 40);
+  // C is the rewarded advert's control: the advert runs to its reward, is skipped, and pays.
+  frames(60);  // its advert has loaded
+  key("C");
+  auto* ads = eng::adsdk::AdsService::of(engine);
+  ASSERT_NE(ads, nullptr);
+  ASSERT_NE(ads->showing(), nullptr);
+  EXPECT_EQ(ads->showing()->kind, eng::adsdk::AdKind::Rewarded);
+  frames(330);
+  ads->closeShowing();
+  frames(40);
+  EXPECT_EQ(ads->showing(), nullptr);
+  EXPECT_EQ(StoreController::money, 140);
+  // The play room: R asks to start over; the dialog holds the room keys until N closes it.
+  key("Left");
+  ASSERT_EQ(fc->currentRoom, 4);
+  key("R");
+  EXPECT_TRUE(shown("StartOverDialog"));
+  key("Right");
+  key("Space");
+  EXPECT_EQ(fc->currentRoom, 4);
+  key("Escape");
+  EXPECT_FALSE(shown("StartOverDialog"));
+  EXPECT_FALSE(eng::input(engine).quitRequested()) << "the dialog took the Escape";
+  key("Space");
+  EXPECT_EQ(engine.sceneName(), "Bounce");
+  // Escape leaves the bounce game from its menu (and pauses a run first).
+  key("Escape");
+  EXPECT_EQ(engine.sceneName(), "Main1");
+  key("Escape");
+  EXPECT_TRUE(eng::input(engine).quitRequested()) << "in the house nothing takes it: the game ends";
 }

@@ -330,7 +330,8 @@ TEST_F(AnimTest, ShippedControllersLoadAndPlay) {
   Engine game(MIMICAT_ASSET_DIR);
   game.loadSceneFromText("Test", R"({"objects": [
     {"name": "Mouth", "components": [{"type": "SpriteRenderer"}, {"type": "Animator", "controller": "cat_mouth.json"}]},
-    {"name": "Body", "components": [{"type": "Animator", "controller": "cat_body.json"}]},
+    {"name": "Body", "components": [{"type": "SpriteRenderer"}, {"type": "Animator", "controller": "cat_body.json"}],
+     "children": [{"name": "Dead", "active": false}, {"name": "Dirt"}]},
     {"name": "Shower", "components": [{"type": "Animator", "controller": "shower.json"}],
      "children": [{"name": "Water"}]}]})",
                          "test.json");
@@ -353,5 +354,12 @@ TEST_F(AnimTest, ShippedControllersLoadAndPlay) {
   game.frame(0.125f);
   EXPECT_EQ(mouth->currentState(), "closed");
   EXPECT_EQ(game.FindPath("Mouth")->GetComponent<SpriteRenderer>()->color.a, 0.f) << "closed shows the face's own smile";
-  EXPECT_NEAR(game.FindPath("Body")->transform.localEulerAngles().z, 25, 1e-3f);
+  // Broken bones leave the dead cat's picture in place of the living one.
+  EXPECT_EQ(game.FindPath("Body")->GetComponent<SpriteRenderer>()->color.a, 0.f);
+  EXPECT_TRUE(game.FindPath("Body/Dead")->activeSelf());
+  EXPECT_FALSE(game.FindPath("Body/Dirt")->activeSelf());
+  body->SetInteger("state", 1);
+  game.frame(0.125f);
+  EXPECT_EQ(game.FindPath("Body")->GetComponent<SpriteRenderer>()->color.a, 1.f) << "idle brings the living cat back";
+  EXPECT_FALSE(game.FindPath("Body/Dead")->activeSelf());
 }

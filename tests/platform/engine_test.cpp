@@ -1,6 +1,8 @@
 // The engine's moments, destruction, weak references, timed sequences, scenes and transforms.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/physics3d/Physics3D.h"
@@ -370,6 +372,9 @@ struct BadScene {
   const char* text;
   const char* expect;  // part of the error message
 };
+
+// Names the case wherever GoogleTest prints the parameter (listings, failures).
+void PrintTo(const BadScene& s, std::ostream* os) { *os << s.name; }
 
 class BadSceneTest : public EngineTest, public ::testing::WithParamInterface<BadScene> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -172,38 +173,45 @@ TEST_F(Physics3DTest, ATriggerMovingThroughEntersOnceAndLeavesOnce) {
   EXPECT_EQ(take(), (Strings{"wall:enter:Asleep.SphereCollider", "asleep:enter:Wall.BoxCollider"}));
 }
 
-TEST_F(Physics3DTest, TurningASideOffLeavesAndDestroyingItEndsThePairQuietly) {
-  load(object("Zone", "", R"({"type": "BoxCollider", "size": [4, 4, 4], "isTrigger": true}, {"type": "Reporter", "label": "zone"})") +
-       ", " + object("Cat", "", kHalfSphere + R"(, {"type": "Reporter", "label": "cat"})"));
-  GameObject* cat = engine.FindPath("Cat");
-  Collider3D* catCollider = cat->GetComponent<Collider3D>();
+TEST_F(Physics3DTest, ASideThatStopsTakingPartLeavesAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(GameObject& cat)> off, on;  // `on` empty: the cat is gone for good
+  };
+  const Case cases[] = {
+      {"ColliderTurnedOff", [](GameObject& c) { c.GetComponent<Collider3D>()->setEnabled(false); },
+       [](GameObject& c) { c.GetComponent<Collider3D>()->setEnabled(true); }},
+      {"ObjectHidden", [](GameObject& c) { c.SetActive(false); }, [](GameObject& c) { c.SetActive(true); }},
+      {"ObjectDestroyed", [this](GameObject& c) { engine.Destroy(&c); }, nullptr},
+  };
   const Strings enter{"zone:enter:Cat.SphereCollider", "cat:enter:Zone.BoxCollider"};
-  step();
-  EXPECT_EQ(take(), enter);
-  step();
-  EXPECT_EQ(take(), Strings{}) << "a lasting overlap reports nothing more";
-
-  catCollider->setEnabled(false);
-  step();
-  EXPECT_EQ(take(), (Strings{"zone:exit:Cat.SphereCollider", "cat:exit:Zone.BoxCollider"}));
-  catCollider->setEnabled(true);
-  step();
-  EXPECT_EQ(take(), enter);
-
-  // A hidden object's components hear nothing; the other side still hears it leave.
-  cat->SetActive(false);
-  step();
-  EXPECT_EQ(take(), Strings{"zone:exit:Cat.SphereCollider"});
-  cat->SetActive(true);
-  step();
-  EXPECT_EQ(take(), enter);
-
-  engine.Destroy(cat);
-  step();
-  step();
-  step();
+  // Both sides hear it, the going side last: it may be holding state about the other.
+  const Strings leave{"zone:exit:Cat.SphereCollider", "cat:exit:Zone.BoxCollider"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(object("Zone", "", R"({"type": "BoxCollider", "size": [4, 4, 4], "isTrigger": true}, {"type": "Reporter", "label": "zone"})") +
+         ", " + object("Cat", "", kHalfSphere + R"(, {"type": "Reporter", "label": "cat"})"));
+    GameObject* cat = engine.FindPath("Cat");
+    step();
+    EXPECT_EQ(take(), enter);
+    step();
+    EXPECT_EQ(take(), Strings{}) << "a lasting overlap reports nothing more";
+    c.off(*cat);
+    if (!c.on) step();  // destruction waits for the frame's end
+    EXPECT_EQ(take(), leave);
+    step();
+    EXPECT_EQ(take(), Strings{}) << "the pair ended once";
+    if (c.on) {
+      c.on(*cat);
+      step();
+      EXPECT_EQ(take(), enter);
+    } else {
+      EXPECT_EQ(engine.FindPath("Cat"), nullptr);
+    }
+  }
+  // A scene going as a whole ends its pairs silently.
+  engine.loadSceneFromText("Fresh", R"({"objects": [{"name": "Fresh"}]})", "f.json");
   EXPECT_EQ(take(), Strings{});
-  EXPECT_EQ(engine.FindPath("Cat"), nullptr);
   EXPECT_TRUE(log().lines().empty());
 }
 
@@ -214,10 +222,11 @@ TEST_F(Physics3DTest, HandlersMayDestroyCreateOrReplaceDuringDispatch) {
     Strings first, second;
   };
   const Case cases[] = {
-      // Destruction waits for the frame's end, so both pairs report in full, then end quietly.
+      // Destruction waits for the frame's end, so both pairs report in full, then leave there.
       {"DestroyOther", Reporter::DestroyOther,
        {"zone:enter:Cat.SphereCollider", "cat:enter:Zone.BoxCollider", "zone:enter:Dog.SphereCollider",
-        "dog:enter:Zone.BoxCollider"},
+        "dog:enter:Zone.BoxCollider", "zone:exit:Cat.SphereCollider", "cat:exit:Zone.BoxCollider",
+        "zone:exit:Dog.SphereCollider", "dog:exit:Zone.BoxCollider"},
        {}},
       // The scene goes at once: every report still waiting names something gone and is dropped.
       {"ReplaceScene", Reporter::ReplaceScene, {"zone:enter:Cat.SphereCollider"}, {}},

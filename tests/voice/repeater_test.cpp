@@ -186,3 +186,28 @@ TEST_F(RepeaterTest, DemoPanelLightFollowsTheRepeater) {
   EXPECT_TRUE(repeater()->EndTalkigEvent.empty());
   EXPECT_TRUE(repeater()->EndAudioPlayingEvent.empty());
 }
+
+TEST_F(RepeaterTest, TheHouseListensOnlyWhileTheTalkingRoomIsShown) {
+  engine->loadSceneNow("Main1");
+  frames(2);
+  auto* fc = engine->FindPath("GameController")->GetComponent<pet::FeaturesController>();
+  auto press = [this](const char* path) { engine->FindPath(path)->GetComponent<eng::Button>()->Press(); };
+  EXPECT_TRUE(listener().IsListening()) << "the house opens in the talking room";
+  // Out within a second: the pending ready flag still comes, but nothing is listening.
+  fc->ChangeRoom(1);
+  EXPECT_FALSE(listener().IsListening());
+  frames(90, 0.5f);
+  EXPECT_TRUE(pet::FeaturesController::readytohear);
+  EXPECT_EQ(listener().recordingLength(), 0u);
+  EXPECT_FALSE(listener().isPlayingAudio());
+  fc->ChangeRoom(-1);
+  EXPECT_TRUE(listener().IsListening());
+  // The player's switch holds across a visit to another room.
+  press("TalkRoomUI/MicOn");
+  EXPECT_FALSE(listener().IsListening());
+  fc->ChangeRoom(1);
+  fc->ChangeRoom(-1);
+  EXPECT_FALSE(listener().IsListening());
+  press("TalkRoomUI/MicOff");
+  EXPECT_TRUE(listener().IsListening());
+}

@@ -77,8 +77,11 @@ def hud():
                "children": [{"name": "Burst", "active": False, "components": [rt([0.5, 0.5], [0.5, 0.5], [170, 170]),
                                                                              img("bounce_star.svg", raycastTarget=False)],
                              "children": [label("Label", "Perfect!", 28, [0, 0], [170, 50], WHITE)]}]}
+    # Escape (or a phone's back button) pauses a run, and from a menu goes home.
+    escape = {"name": "EscapeKey", "components": [{"type": "KeyControl", "keys": ["Escape"], "targets": [
+        "HUD/MainMenu/Home", "HUD/Pause/Card/Home", "HUD/GameOver/Card/Home", "HUD/Gameplay/Pause"]}]}
     return {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}],
-            "children": [gameplay, perfect, main_menu, pause, over]}
+            "children": [gameplay, perfect, main_menu, pause, over, escape]}
 
 
 def scene():

@@ -235,7 +235,83 @@ def pantry(offered):
                                {"name": "Coin", "position": [8, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [22, 22]), img("coin.svg")]},
                                {"name": "Label", "position": [12, 0, 0], "components": [
                                    rt([0.5, 0.5], [0.5, 0.5], [60, 30]), text(str(PRICES[i]), 17, (1, 1, 1, 1))]}]}]})
-    return {"name": "Pantry", "children": slots}
+    # Number keys: 1 for the first entry, up to 9 (with Shift they buy).
+    return {"name": "Pantry", "components": [{"type": "PantryKeys", "store": "GameController", "slots": [
+        ("KitchenUI/Pantry/Slot%d" % i) if i in offered else None for i in range(FOODS)]}], "children": slots}
+
+
+def keys(name, names, targets=(), unless=(), on_key=None):
+    # A key for on-screen controls: it presses the first of `targets` that is showing.
+    d = {"type": "KeyControl", "keys": list(names), "targets": list(targets), "unless": list(unless)}
+    if on_key:
+        d["onKey"] = on_key
+    return {"name": name, "components": [d]}
+
+
+DIALOG = ["StartOverDialog"]
+KITCHEN = "Categories/KitchenThings/"
+
+
+def death_props(dead):
+    return [
+        {"name": "Hand", "active": False, "position": [0, -7.5, 0], "components": [
+            sprite("hand.svg", [5, 5], 11), {"type": "Animator", "controller": "hand.json"}, sound("hand.wav", awake=True)]},
+        {"name": "Explosion", "active": False, "position": CAT_POS, "components": [
+            sprite("explosion.svg", [8, 8], 11), {"type": "Animator", "controller": "explosion.json"},
+            sound("explosion.wav", awake=True)],
+         # What the blast leaves where the cat sat, shown by the explosion's animator.
+         "children": [{"name": "Scorch", "active": False, "components": [sprite("scorch.svg", CAT_SIZE, 4)] + after_death(dead)}]},
+        {"name": "DeadlyFlies", "position": CAT_POS, "components": [particles(
+            "deadly_fly.svg", emissionRate=25, startLifetime=3, startSpeed=2, startSize=0.6, wander=12, attract=1.2,
+            shapeRadius=3, playOnAwake=False, maxParticles=60, sortingOrder=12), sound("flies.wav", loop=True)]}]
+
+
+def after_death(dead):
+    # On a death's end picture: once it has been seen a moment, the way on to the house after the death.
+    if dead:
+        return []
+    return [{"type": "ShownEvents", "delay": 1.5, "onShown": [call("AfterDeath", "GameObject.SetActive", True)]}]
+
+
+def way_on():
+    return {"name": "AfterDeath", "active": False, "components": [{"type": "Canvas", "sortingOrder": 12}], "children": [
+        # Under the title, clear of every room's controls, so it is there whichever room the player is in.
+        {"name": "Notice", "position": [0, 210, 0], "components": [rt([0.5, 0], [0.5, 0], [300, 106]), img("panel.svg")],
+         "children": [
+             {"name": "Label", "position": [0, 10, 0], "components": [
+                 rt([0.5, 0], [0.5, 0], [280, 32]), text("Your cat has died", 19, (1, 0.97, 0.9, 1))]},
+             {"name": "GoOn", "position": [0, -12, 0], "components": [
+                 rt([0.5, 1], [0.5, 1], [200, 50]), img("price_tag.svg"), button([call("ToHouse", "LoadScene.GoToMain")])],
+              "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [190, 40]),
+                                                            text("Go on", 20, (1, 1, 1, 1))]}]}]},
+        keys("KeyGoOn", ["Return"], ["AfterDeath/Notice/GoOn"], DIALOG)]}
+
+
+def start_over_dialog():
+    # Over everything: the shade takes every press that misses the two answers.
+    close = call("StartOverDialog", "GameObject.SetActive", False)
+    answers = []
+    for name, label, x, calls in [
+            ("Yes", "Yes, start over", -84, [call("GameController", "StoreController.ClearCache"),
+                                             call("ToFreshHouse", "LoadScene.LoadLevel")]),
+            ("No", "No, keep them", 84, [close])]:
+        answers.append({"name": name, "position": [x, 52, 0], "components": [
+            rt([0.5, 0.5], [0.5, 0.5], [150, 48]), img("price_tag.svg"), button(calls)],
+            "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [146, 40]),
+                                                          text(label, 15, (1, 1, 1, 1))]}]})
+    return {"name": "StartOverDialog", "active": False, "components": [{"type": "Canvas", "sortingOrder": 30}],
+            "children": [
+                {"name": "Shade", "components": [rt([0.5, 0.5], [0.5, 0.5], [540, 960]),
+                                                 img("", [0.05, 0.03, 0.08, 0.6]), button([], click=False)]},
+                {"name": "Box", "components": [rt([0.5, 0.5], [0.5, 0.5], [380, 210]), img("panel.svg")],
+                 "children": [
+                     {"name": "Question", "position": [0, -58, 0], "components": [
+                         rt([0.5, 0.5], [0.5, 0.5], [340, 36]), text("Start over?", 24, (1, 0.97, 0.9, 1))]},
+                     {"name": "Warning", "position": [0, -18, 0], "components": [
+                         rt([0.5, 0.5], [0.5, 0.5], [350, 30]),
+                         text("Your coins and pantry will be gone", 16, (1, 0.9, 0.8, 1))]}] + answers},
+                keys("KeyYes", ["Y", "Return"], ["StartOverDialog/Box/Yes"]),
+                keys("KeyNo", ["N", "Escape"], ["StartOverDialog/Box/No"])]}
 
 
 def adverts():
@@ -295,18 +371,26 @@ def scene(dead):
                         sound("water.wav", loop=True, volume=0.5)]}]})
         rooms.append(room)
     objects.append({"name": "Rooms", "children": rooms})
-    objects.append({"name": "Categories", "children": [
-        {"name": n + "Things", "active": i == TALK} for i, (n, _, _) in enumerate(ROOMS)]})
+    categories = [{"name": n + "Things", "active": i == TALK, "children": []} for i, (n, _, _) in enumerate(ROOMS)]
+    # The deaths' props and lasting sounds belong to the kitchen, where they happen: leaving the
+    # room hides them and stops their sound.
+    categories[0]["children"] += death_props(dead)
+    objects.append({"name": "Categories", "children": categories})
+    # After a death the house shows the cat as it was left (the skeleton instead, after the flies).
+    look = ("cat_dead.svg", "cat_dead.svg") if dead else ("cat.svg", "cat_sleeping.svg")
     cat = {"name": "Cat", "tag": "cat", "position": CAT_POS, "components": [
-        sprite("cat.svg", CAT_SIZE, 5),
-        {"type": "CatLook", "body": "Cat", "awakeSprite": "cat.svg", "sleepingSprite": "cat_sleeping.svg",
-         "dirt": "Cat/Dirt", "night": "Night", "features": "GameController", "eyes": "Cat/Eyes"},
-        {"type": "Animator", "controller": "cat_body.json"},
+        sprite(look[0], CAT_SIZE, 5),
+        dict({"type": "CatLook", "body": "Cat", "awakeSprite": look[0], "sleepingSprite": look[1],
+              "dirt": None if dead else "Cat/Dirt", "night": "Night", "features": "GameController"},
+             **({} if dead else {"eyes": "Cat/Eyes"})),
+        {"type": "Animator", "controller": "cat_body_still.json" if dead else "cat_body.json"},
         {"type": "ChangeAnimation", "isCharacter": True},
         # A tall box: the sock floats just in front of the camera, far from the cat's own depth.
         {"type": "BoxCollider", "center": [0, 0, -5], "size": [4.4, 5.6, 20]}],
         "children": [
-            eyes(),
+            *([] if dead else [eyes()]),
+            # The broken-bones death's end picture, shown by the body's animator.
+            {"name": "Dead", "active": False, "components": [sprite("cat_dead.svg", CAT_SIZE, 5)] + after_death(dead)},
             {"name": "Dirt", "components": [sprite("cat_dirty_overlay.svg", CAT_SIZE, 6, [1, 1, 1, 0])]},
             {"name": "Mouth", "components": [sprite("cat_mouth_open.svg", CAT_SIZE, 7, [1, 1, 1, 0]),
                                              {"type": "Animator", "controller": "cat_mouth.json"},
@@ -319,21 +403,14 @@ def scene(dead):
                 "fly.svg", emissionRate=0, startLifetime=2.0, startSpeed=1.2, startSize=0.45, startColor=[1, 1, 1, 1],
                 endColor=[1, 1, 1, 0.5], maxParticles=8, shapeRadius=2.2, wander=8, attract=1.8, sortingOrder=8)]}]}
     objects.append(cat)
-    objects.append({"name": "Skeleton", "active": False, "position": CAT_POS, "components": [sprite("skeleton.svg", CAT_SIZE, 5)]})
+    objects.append({"name": "Skeleton", "active": False, "position": CAT_POS,
+                    "components": [sprite("skeleton.svg", CAT_SIZE, 5)] + after_death(dead)})
     objects.append({"name": "Tomb", "active": False, "position": [3.4, -6.2, 0], "components": [sprite("tomb.svg", [2.2, 2.64], 4)]})
-    objects.append({"name": "Hand", "active": False, "position": [0, -7.5, 0], "components": [
-        sprite("hand.svg", [5, 5], 11), {"type": "Animator", "controller": "hand.json"}, sound("hand.wav", awake=True)]})
-    objects.append({"name": "Explosion", "active": False, "position": CAT_POS, "components": [
-        sprite("explosion.svg", [8, 8], 11), {"type": "Animator", "controller": "explosion.json"},
-        sound("explosion.wav", awake=True)]})
     objects.append({"name": "Effects", "position": CAT_POS, "children": [
         {"name": "Crumbs", "position": [0, 0.1, 0], "components": [particles(
             "crumb.svg", emissionRate=0, burstCount=14, startLifetime=0.7, startSpeed=3, startSize=0.3,
             gravity=[0, -12, 0], shapeRadius=0.2, playOnAwake=False, looping=False, duration=0.1, sortingOrder=12,
             startColor=[1, 1, 1, 1], endColor=[1, 1, 1, 0])]},
-        {"name": "DeadlyFlies", "components": [particles(
-            "deadly_fly.svg", emissionRate=25, startLifetime=3, startSpeed=2, startSize=0.6, wander=12, attract=1.2,
-            shapeRadius=3, playOnAwake=False, maxParticles=60, sortingOrder=12)]},
         {"name": "Revive", "active": False, "components": [particles(
             "sparkle.svg", emissionRate=40, startLifetime=1.5, startSpeed=2.5, startSize=0.5, shapeRadius=2.5,
             gravity=[0, 2, 0], maxParticles=80, sortingOrder=12, startColor=[1, 0.95, 0.6, 1], endColor=[1, 0.8, 0.3, 0]),
@@ -342,7 +419,6 @@ def scene(dead):
         {"name": "Bite", "components": [sound("bite.wav")]},
         {"name": "Buy", "components": [sound("buy.wav")]},
         {"name": "Bones", "components": [sound("bones.wav")]},
-        {"name": "Flies", "components": [sound("flies.wav", loop=True)]},
         {"name": "Scream", "components": [sound("scream.wav")]},
         {"name": "Click", "components": [sound("click.wav", volume=0.6)]},
         {"name": "Meow", "components": [sound("meow.wav")]}]})
@@ -363,13 +439,16 @@ def scene(dead):
         {"type": "StoreController", "fc": "GameController", "moneyTMP": "HUD/Coins/Label",
          "mouthanimator": "Cat/Mouth", "characterAnimator": "Cat", "MouthPos": "Cat/MouthPos", "Skelet": "Skeleton",
          "bitesound": "Sounds/Bite", "buySound": "Sounds/Buy", "biteParticles": "Effects/Crumbs",
-         "letalFlies": "Effects/DeadlyFlies", "CharacterExplosionAnim": "Explosion", "HandAnimation": "Hand",
+         "letalFlies": KITCHEN + "DeadlyFlies", "CharacterExplosionAnim": KITCHEN + "Explosion",
+         "HandAnimation": KITCHEN + "Hand",
          "characterKidchen": "Cat",
          "food": [("Food%d" % i) if i in offered else None for i in range(FOODS)],
          "amounts": [("KitchenUI/Pantry/Slot%d/Count" % i) if i in offered else None for i in range(FOODS)],
          "prices": PRICES, "foodCount": [0] * FOODS,
-         "breakBonesClip": "Sounds/Bones", "letalFliesSound": "Sounds/Flies", "demonScream": "Sounds/Scream",
-         "revivirParticles": "Effects/Revive", "onDieObjects": ["KitchenUI/Pantry", "Cat/Mouth"],
+         "breakBonesClip": "Sounds/Bones", "letalFliesSound": KITCHEN + "DeadlyFlies", "demonScream": "Sounds/Scream",
+         "revivirParticles": "Effects/Revive",
+         # The microphone buttons go too: a dead cat does not listen.
+         "onDieObjects": ["KitchenUI/Pantry", "Cat/Mouth"] + ([] if dead else ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff"]),
          "camera": "Main Camera", "foodDistance": 9.7}]
     if not dead:
         game.append({"type": "LevelController", "Tumba": "Tomb"})
@@ -377,8 +456,8 @@ def scene(dead):
         game.append({"type": "ShowIfStored", "key": "tumba", "target": "Tomb"})
     objects.append({"name": "GameController", "components": game})
     if not dead:
-        # The cat's ears and its own voice. Listening starts by itself; the gate of the talking
-        # room decides when it hears.
+        # The cat's ears and its own voice. The talking room's microphone button listens while
+        # it is on screen (below), so the cat hears nothing in the other rooms.
         objects.append({"name": "SpeechRepeater", "components": [
             {"type": "AdvancedSpeechRepeater", "isDontDestroyOnLoad": False,
              "config": {"sampleRate": 44100, "voiceDetectionThreshold": 0.20000000298023224,
@@ -390,11 +469,13 @@ def scene(dead):
              "OnStartRecord": [call("Cat", "ChangeAnimation.ChangeAnim", 4)],
              "OnEndRecord": [call("Cat", "ChangeAnimation.ChangeAnim", 1)],
              "OnStartTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 2)],
-             "OnEndTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 0)]},
-            {"type": "StartEvent", "onStart": [call("SpeechRepeater", "AdvancedSpeechRepeater.StartListening")]}]})
+             "OnEndTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 0)]}]})
     objects.append({"name": "ToBounce", "components": [{"type": "LoadScene", "sceneName": "Bounce"}]})
     objects.append({"name": "ToDuskDash", "components": [{"type": "LoadScene", "sceneName": "DuskDashMenu"}]})
     objects.append({"name": "ToDuskClimb", "components": [{"type": "LoadScene", "sceneName": "DuskClimbMenu"}]})
+    objects.append({"name": "ToHouse", "components": [{"type": "LoadScene"}]})
+    # A fresh start is the living cat's house, whichever house asked for it.
+    objects.append({"name": "ToFreshHouse", "components": [{"type": "LoadScene", "sceneName": "Main1"}]})
     objects.append({"name": "SceneExit", "components": [{"type": "SceneLink", "scene": "Main1",
                                                          "onLeave": [call("GameController", "FeaturesController.saveValues")]}]})
     for i, (n, _, title) in enumerate(ROOMS):
@@ -412,18 +493,28 @@ def scene(dead):
                     rt([0.5, 1], [0.5, 0.5], [104, 104]), img(icon), button(calls)],
                     "children": [{"name": "Label", "position": [0, -66, 0], "components": [
                         rt([0.5, 0.5], [0.5, 0.5], [160, 30]), text(label, 18, (1, 1, 1, 1))]}]})
+            # Space puts the cat to bed, or wakes it when it sleeps.
+            space = keys("KeySpace", ["Space"], on_key=[call("BedroomUI/KeySpace", "SleepSwitch.Toggle")])
+            space["components"].append({"type": "SleepSwitch", "features": "GameController",
+                                        "sleepButton": "BedroomUI/SleepButton", "wakeButton": "BedroomUI/WakeButton"})
+            children.append(space)
         if n == "TalkRoom" and not dead:
+            # The cat listens exactly while the "on" button is on screen: shown with the room,
+            # hidden when the room is left or the player switches the microphone off.
             children.append({"name": "MicOn", "position": [0, -72, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [96, 96]), img("button_mic_on.svg"), button([
-                    call("SpeechRepeater", "AdvancedSpeechRepeater.StopListening"),
                     call("TalkRoomUI/MicOff", "GameObject.SetActive", True),
-                    call("TalkRoomUI/MicOn", "GameObject.SetActive", False)])]})
+                    call("TalkRoomUI/MicOn", "GameObject.SetActive", False)]),
+                {"type": "ShownEvents",
+                 "onShown": [call("SpeechRepeater", "AdvancedSpeechRepeater.StartListening")],
+                 "onHidden": [call("SpeechRepeater", "AdvancedSpeechRepeater.StopListening")]}]})
             children.append({"name": "MicOff", "active": False, "position": [0, -72, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [96, 96]), img("button_mic_off.svg"), button([
-                    call("SpeechRepeater", "AdvancedSpeechRepeater.StartListening"),
                     call("TalkRoomUI/MicOn", "GameObject.SetActive", True),
                     call("TalkRoomUI/MicOff", "GameObject.SetActive", False)])]})
+            children.append(keys("KeyMic", ["M"], ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff"]))
             for k, (vname, label) in enumerate([("VoiceCat", "Cat"), ("VoiceRobot", "Robot"), ("VoiceTeen", "Teen")]):
+                children.append(keys("Key" + vname, [str(k + 1)], ["TalkRoomUI/" + vname]))
                 children.append({"name": vname, "position": [-8, 214 + BANNER + k * 48, 0], "components": [
                     rt([1, 0], [1, 0], [100, 40]), img("price_tag.svg"),
                     button([call("SpeechRepeater", "AdvancedSpeechRepeater.SetVoiceType", k)])],
@@ -441,10 +532,12 @@ def scene(dead):
                     rt([0, 0], [0.5, 0.5], [w, h]), img("", [1, 1, 1, 0]), button([call(to, "LoadScene.LoadLevel")])],
                     "children": [{"name": "Badge", "position": [0, badge_y, 0], "components": [
                         rt([0.5, 0.5], [0.5, 0.5], [96, 34]), img("price_tag.svg"), text("Play!", 16, (1, 1, 1, 1))]}]})
-            # Forgets every stored setting; what is on screen stays until it changes.
+            children.append(keys("KeyPlay", ["Space"], ["PlayRoomUI/PlayBounce"], DIALOG))
+            children.append(keys("KeyStartOver", ["R"], ["PlayRoomUI/StartOver"], DIALOG))
+            # Asks first (StartOverDialog), then forgets every stored setting and opens the house anew.
             children.append({"name": "StartOver", "position": [0, -60, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [150, 40]), img("panel.svg", [1, 1, 1, 0.8]),
-                button([call("GameController", "StoreController.ClearCache")])],
+                button([call("StartOverDialog", "GameObject.SetActive", True)])],
                 "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [150, 36]),
                                                               text("Start over", 17, (1, 0.95, 0.9, 1))]}]})
         if n == "Bathroom":
@@ -460,6 +553,7 @@ def scene(dead):
                     call("Rooms/Bathroom/ShowerHead/Water", "GameObject.SetActive", True),
                     call("BathroomUI/WaterOff", "GameObject.SetActive", True),
                     call("BathroomUI/WaterOn", "GameObject.SetActive", False)])]})
+            children.append(keys("KeySpace", ["Space"], ["BathroomUI/WaterOn", "BathroomUI/WaterOff"]))
             children.append({"name": "WaterOff", "active": False, "position": [0, -72, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [100, 100]), img("button_water_off.svg"), button([
                     call("Rooms/Bathroom", "ShowerController.CutWater"),
@@ -488,7 +582,13 @@ def scene(dead):
         {"name": "ArrowLeft", "position": [14, -12, 0], "components": [
             rt([0, 1], [0, 1], [96, 96]), img("arrow_left.svg"), button([call("GameController", "FeaturesController.ChangeRoom", -1)])]},
         {"name": "ArrowRight", "position": [-14, -12, 0], "components": [
-            rt([1, 1], [1, 1], [96, 96]), img("arrow_right.svg"), button([call("GameController", "FeaturesController.ChangeRoom", 1)])]}]})
+            rt([1, 1], [1, 1], [96, 96]), img("arrow_right.svg"), button([call("GameController", "FeaturesController.ChangeRoom", 1)])]},
+        keys("KeyLeft", ["Left", "A"], ["HUD/ArrowLeft"], DIALOG),
+        keys("KeyRight", ["Right", "D"], ["HUD/ArrowRight"], DIALOG),
+        keys("KeyCoins", ["C"], ["HUD/RewardCoins"], DIALOG)]})
+    objects.append(start_over_dialog())
+    if not dead:
+        objects.append(way_on())
     templates = {"Food%d" % i: food_template(i) for i in offered}
     templates["Sock"] = {"name": "Sock", "components": [
         sprite("sock.svg", [1.2, 1.4], 13), {"type": "SphereCollider", "radius": 0.5, "isTrigger": True}, {"type": "Calcetin"},
