@@ -4,6 +4,7 @@
 #include "pet/Bathroom.h"
 #include "pet/CatLook.h"
 #include "pet/FeaturesController.h"
+#include "pet/FirstLaunchHint.h"
 #include "pet/LoadScene.h"
 #include "pet/StoreController.h"
 
@@ -13,6 +14,7 @@ void registerPetComponents() {
   auto& r = eng::registry();
   r.add<FeaturesController>("FeaturesController");
   r.add<CatLook>("CatLook");
+  r.add<FirstLaunchHint>("FirstLaunchHint");
   r.add<LoadScene>("LoadScene");
   r.add<LevelController>("LevelController");
   r.add<ShowIfStored>("ShowIfStored");

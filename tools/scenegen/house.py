@@ -22,6 +22,7 @@ CAT_POS = [0, -3.4, 0]
 JUMPER_ENTRIES = [("DashTrack", "jumper_entry_h.svg", (328, 420), (170, 120)),
                   ("ClimbLadder", "jumper_entry_v.svg", (205, 360), (76, 250))]
 CAT_SIZE = [6.0, 6.6]
+SHOWER_Y = 3.55  # the shower head's top stays below the room's title
 
 
 def button(calls, click=True):
@@ -30,10 +31,12 @@ def button(calls, click=True):
     return {"type": "Button", "onClick": tap + calls}
 
 
-def sprite(s, size, order, color=None):
+def sprite(s, size, order, color=None, over_ui=False):
     d = {"type": "SpriteRenderer", "sprite": s, "size": size, "sortingOrder": order}
     if color:
         d["color"] = color
+    if over_ui:
+        d["overUi"] = True  # held in the hand: above the meters and buttons
     return d
 
 
@@ -70,7 +73,7 @@ def food_template(i):
     # The food turns its forward axis to the camera when picked up, which mirrors it; the sprite
     # sits on a child turned back round so it reads the right way.
     return {"name": "Food%d" % i, "children": [
-        {"name": "Sprite", "rotation": [0, 180, 0], "components": [sprite("food%d.svg" % i, [1.5, 1.5], 12)]}]}
+        {"name": "Sprite", "rotation": [0, 180, 0], "components": [sprite("food%d.svg" % i, [1.5, 1.5], 12, over_ui=True)]}]}
 
 
 def pantry(offered):
@@ -99,7 +102,15 @@ def pantry(offered):
                                {"name": "Coin", "position": [8, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [22, 22]), img("coin.svg")]},
                                {"name": "Label", "position": [12, 0, 0], "components": [
                                    rt([0.5, 0.5], [0.5, 0.5], [60, 30]), text(str(PRICES[i]), 17, (1, 1, 1, 1))]}]}]})
-    return {"name": "Pantry", "children": slots}
+    shelves = []
+    for col in (0, 1):
+        rows = [(i if i < 5 else i - 5) for i in offered if (i < 5) == (col == 0)]
+        if rows:
+            # From behind the coin row down, so none of the room's cupboards show round the cards.
+            top, bottom = (150 if min(rows) == 0 else 198 + min(rows) * 122), 206 + max(rows) * 122 + 124
+            shelves.append({"name": "Shelf%s" % ("Left" if col == 0 else "Right"), "position": [0, top, 0],
+                            "components": [rt([col, 0], [col, 0], [120, bottom - top]), img("pantry_shelf.svg")]})
+    return {"name": "Pantry", "children": shelves + slots}
 
 
 def scene(dead):
@@ -126,12 +137,12 @@ def scene(dead):
                 room["children"].append({"name": name, "position": [(px - 270) / 50, (480 - py) / 50, 0], "components": [
                     sprite(spr, [w / 50, h / 50], 1, [0.55, 0.5, 0.62, 1] if dead else None)]})
         if n == "Bathroom":
-            room["children"].append({"name": "ShowerHead", "position": [1.4, 5.2, 0], "components": [
+            room["children"].append({"name": "ShowerHead", "position": [1.4, SHOWER_Y, 0], "components": [
                 sprite("shower_head.svg", [3.0, 3.75], 2),
                 {"type": "Shower", "On": False, "effect": "Rooms/Bathroom/ShowerHead/Spray", "aud": "Rooms/Bathroom/ShowerHead/Spray"},
                 {"type": "Animator", "controller": "shower.json"}],
                 "children": [
-                    {"name": "Water", "active": False, "position": [-1.4, -5.9, 0], "components": [
+                    {"name": "Water", "active": False, "position": [-1.4, -6.9, 0], "components": [
                         sprite("water.svg", [5.2, 11.0], 9, [1, 1, 1, 0.8]), sound("water.wav", loop=True, awake=True, volume=0.7)]},
                     {"name": "Spray", "position": [0, -1.2, 0], "components": [
                         particles("bubble.svg", emissionRate=30, startLifetime=1.2, startSpeed=0.4, startSize=0.35,
@@ -145,6 +156,8 @@ def scene(dead):
     cat = {"name": "Cat", "tag": "cat", "position": CAT_POS, "components": [
         sprite("cat.svg", CAT_SIZE, 5),
         {"type": "CatLook", "body": "Cat", "awakeSprite": "cat.svg", "sleepingSprite": "cat_sleeping.svg",
+         "hungrySprite": "cat_hungry.svg", "dirtySprite": "cat_dirty.svg", "sleepySprite": "cat_sleepy.svg",
+         "sadSprite": "cat_sad.svg", "low": 0.3, "mouth": "Cat/Mouth",
          "dirt": "Cat/Dirt", "night": "Night", "features": "GameController"},
         {"type": "Animator", "controller": "cat_body.json"},
         {"type": "ChangeAnimation", "isCharacter": True},
@@ -244,15 +257,16 @@ def scene(dead):
         if n == "Kitchen":
             children.append(pantry(offered))
         if n == "Bedroom":
-            for bname, icon, label, op, x in [("SleepButton", "button_sleep.svg", "Sleep", "sleep", -68),
-                                              ("WakeButton", "button_wake.svg", "Wake up", "WakeUp", 68)]:
+            for bname, icon, label, op, y in [("SleepButton", "button_sleep.svg", "Sleep", "sleep", 448),
+                                              ("WakeButton", "button_wake.svg", "Wake up", "WakeUp", 596)]:
                 calls = [call("GameController", "FeaturesController." + op)]
                 if op == "WakeUp":
                     calls.append(call("Sounds/Meow", "AudioSource.PlayOneShot"))
-                children.append({"name": bname, "position": [x, -72, 0], "components": [
-                    rt([0.5, 1], [0.5, 0.5], [104, 104]), img(icon), button(calls)],
-                    "children": [{"name": "Label", "position": [0, -66, 0], "components": [
-                        rt([0.5, 0.5], [0.5, 0.5], [160, 30]), text(label, 18, (1, 1, 1, 1))]}]})
+                children.append({"name": bname, "position": [-66, y, 0], "components": [
+                    rt([1, 0], [0.5, 0.5], [100, 100]), img(icon), button(calls)],
+                    "children": [{"name": "Label", "position": [0, 62, 0], "components": [
+                        rt([0.5, 0.5], [0.5, 0.5], [108, 32]), img("panel.svg", [1, 1, 1, 1]),
+                        text(label, 17, (1, 0.97, 0.9, 1))]}]})
         if n == "TalkRoom" and not dead:
             children.append({"name": "MicOn", "position": [0, -72, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [96, 96]), img("button_mic_on.svg"), button([
@@ -264,11 +278,15 @@ def scene(dead):
                     call("SpeechRepeater", "AdvancedSpeechRepeater.StartListening"),
                     call("TalkRoomUI/MicOn", "GameObject.SetActive", True),
                     call("TalkRoomUI/MicOff", "GameObject.SetActive", False)])]})
-            for k, (vname, label) in enumerate([("VoiceCat", "Cat"), ("VoiceRobot", "Robot"), ("VoiceTeen", "Teen")]):
+            voices = [("VoiceCat", "Cat"), ("VoiceRobot", "Robot"), ("VoiceTeen", "Teen")]
+            for k, (vname, label) in enumerate(voices):
+                chosen = [call("TalkRoomUI/%s/Chosen" % other, "GameObject.SetActive", other == vname) for other, _ in voices]
                 children.append({"name": vname, "position": [-8, 214 + k * 48, 0], "components": [
                     rt([1, 0], [1, 0], [100, 40]), img("price_tag.svg"),
-                    button([call("SpeechRepeater", "AdvancedSpeechRepeater.SetVoiceType", k)])],
-                    "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [96, 34]),
+                    button([call("SpeechRepeater", "AdvancedSpeechRepeater.SetVoiceType", k)] + chosen)],
+                    "children": [{"name": "Chosen", "active": k == 0, "components": [
+                                     rt([0.5, 0.5], [0.5, 0.5], [100, 40]), img("voice_chosen.svg")]},
+                                 {"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [96, 34]),
                                                                   text(label, 17, (1, 1, 1, 1))]}]})
         if n == "PlayRoom":
             children.append({"name": "PlayBounce", "position": [69, 511, 0], "components": [
@@ -277,17 +295,17 @@ def scene(dead):
                 "children": [{"name": "Badge", "position": [0, -196, 0], "components": [
                     rt([0.5, 0.5], [0.5, 0.5], [120, 40]), img("price_tag.svg"), text("Play!", 18, (1, 1, 1, 1))]}]})
             for (name, _, (px, py), (w, h)), (play, to, badge_y) in zip(
-                    JUMPER_ENTRIES, [("PlayDash", "ToDuskDash", -78), ("PlayClimb", "ToDuskClimb", -143)]):
+                    JUMPER_ENTRIES, [("PlayDash", "ToDuskDash", -78), ("PlayClimb", "ToDuskClimb", -52)]):
                 children.append({"name": play, "position": [px, py, 0], "components": [
                     rt([0, 0], [0.5, 0.5], [w, h]), img("", [1, 1, 1, 0]), button([call(to, "LoadScene.LoadLevel")])],
                     "children": [{"name": "Badge", "position": [0, badge_y, 0], "components": [
                         rt([0.5, 0.5], [0.5, 0.5], [96, 34]), img("price_tag.svg"), text("Play!", 16, (1, 1, 1, 1))]}]})
             # Forgets every stored setting; what is on screen stays until it changes.
             children.append({"name": "StartOver", "position": [0, -60, 0], "components": [
-                rt([0.5, 1], [0.5, 0.5], [150, 40]), img("panel.svg", [1, 1, 1, 0.8]),
+                rt([0.5, 1], [0.5, 0.5], [156, 46]), img("button_danger.svg"),
                 button([call("GameController", "StoreController.ClearCache")])],
                 "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [150, 36]),
-                                                              text("Start over", 17, (1, 0.95, 0.9, 1))]}]})
+                                                              text("Start over", 18, (1, 1, 1, 1))]}]})
         if n == "Bathroom":
             children.append({"name": "TakeSock", "position": [-120, -72, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [100, 100]), img("button_take_sock.svg"),
@@ -325,9 +343,22 @@ def scene(dead):
             rt([0, 1], [0, 1], [96, 96]), img("arrow_left.svg"), button([call("GameController", "FeaturesController.ChangeRoom", -1)])]},
         {"name": "ArrowRight", "position": [-14, -26, 0], "components": [
             rt([1, 1], [1, 1], [96, 96]), img("arrow_right.svg"), button([call("GameController", "FeaturesController.ChangeRoom", 1)])]}]})
+    if not dead:
+        hud = objects[-1]["children"]
+        for side, anchor, x in [("Right", 1, -10), ("Left", 0, 10)]:
+            hud.append({"name": "Hint" + side, "active": False, "position": [x, -124, 0], "components": [
+                rt([anchor, 1], [anchor, 1], [300, 100]), img("hint_bubble_%s.svg" % side.lower())],
+                "children": [
+                    {"name": "Line1", "position": [0, -8, 0], "components": [
+                        rt([0.5, 0.5], [0.5, 0.5], [280, 28]), text("Your cat is hungry:", 19, (0.36, 0.23, 0.16, 1))]},
+                    {"name": "Line2", "position": [0, 20, 0], "components": [
+                        rt([0.5, 0.5], [0.5, 0.5], [280, 28]), text("the kitchen is this way", 19, (0.36, 0.23, 0.16, 1))]}]})
+        game_components = next(o for o in objects if o["name"] == "GameController")["components"]
+        game_components.append({"type": "FirstLaunchHint", "features": "GameController", "pointRight": "HUD/HintRight",
+                                "pointLeft": "HUD/HintLeft", "targetRoom": 0, "key": "hintShown"})
     templates = {"Food%d" % i: food_template(i) for i in offered}
     templates["Sock"] = {"name": "Sock", "components": [
-        sprite("sock.svg", [1.2, 1.4], 13), {"type": "SphereCollider", "radius": 0.5, "isTrigger": True}, {"type": "Calcetin"},
+        sprite("sock.svg", [1.2, 1.4], 13, over_ui=True), {"type": "SphereCollider", "radius": 0.5, "isTrigger": True}, {"type": "Calcetin"},
         sound("squeak.wav", awake=True, volume=0.6)]}
     templates["Bubble"] = {"name": "Bubble", "components": [sprite("bubble.svg", [1.3, 1.3], 9), sound("pop.wav", awake=True, volume=0.5)]}
     return {"templates": templates, "objects": objects}
