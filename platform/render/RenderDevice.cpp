@@ -374,7 +374,11 @@ class SdlRenderDevice final : public RenderDevice {
     Draw d{tex ? static_cast<SDL_Texture*>(tex->sdl) : nullptr, 0, 0, 0, 0};
     bool flipped = false;
     if (upright) {
-      d.dst = {q[0].x, q[0].y, q[1].x - q[0].x, q[3].y - q[0].y};
+      // On whole pixels: a sprite that breathes or drifts slowly changes the picture only when it
+      // crosses a pixel, so the frames between are the same and need not be drawn.
+      const float x0 = std::round(q[0].x), y0 = std::round(q[0].y);
+      d.dst = {x0, y0, std::round(q[1].x) - x0, std::round(q[3].y) - y0};
+      if (!(d.dst.w > 0) || !(d.dst.h > 0)) return true;  // thinner than half a pixel
     } else {
       // A turned rectangle is copied turned, which samples the texture smoothly; the triangle
       // rasteriser would pick the nearest texel and leave jagged edges.

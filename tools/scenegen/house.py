@@ -349,10 +349,10 @@ def scene(dead):
             hud.append({"name": "Hint" + side, "active": False, "position": [x, -124, 0], "components": [
                 rt([anchor, 1], [anchor, 1], [300, 100]), img("hint_bubble_%s.svg" % side.lower())],
                 "children": [
-                    {"name": "Line1", "position": [0, -8, 0], "components": [
-                        rt([0.5, 0.5], [0.5, 0.5], [280, 28]), text("Your cat is hungry:", 19, (0.36, 0.23, 0.16, 1))]},
-                    {"name": "Line2", "position": [0, 20, 0], "components": [
-                        rt([0.5, 0.5], [0.5, 0.5], [280, 28]), text("the kitchen is this way", 19, (0.36, 0.23, 0.16, 1))]}]})
+                    {"name": "Line1", "position": [0, -20, 0], "components": [
+                        rt([0.5, 0.5], [0.5, 0.5], [280, 28]), text("Your cat is hungry:", 18, (0.36, 0.23, 0.16, 1))]},
+                    {"name": "Line2", "position": [0, 7, 0], "components": [
+                        rt([0.5, 0.5], [0.5, 0.5], [280, 28]), text("the kitchen is this way", 18, (0.36, 0.23, 0.16, 1))]}]})
         game_components = next(o for o in objects if o["name"] == "GameController")["components"]
         game_components.append({"type": "FirstLaunchHint", "features": "GameController", "pointRight": "HUD/HintRight",
                                 "pointLeft": "HUD/HintLeft", "targetRoom": 0, "key": "hintShown"})
