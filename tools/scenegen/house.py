@@ -76,7 +76,7 @@ def food_template(i):
         {"name": "Sprite", "rotation": [0, 180, 0], "components": [sprite("food%d.svg" % i, [1.5, 1.5], 12, over_ui=True)]}]}
 
 
-def pantry(offered):
+def pantry(offered, shelf_tint=None):
     slots = []
     for i in range(FOODS):
         if i not in offered:
@@ -109,7 +109,7 @@ def pantry(offered):
             # From behind the coin row down, so none of the room's cupboards show round the cards.
             top, bottom = (150 if min(rows) == 0 else 198 + min(rows) * 122), 206 + max(rows) * 122 + 124
             shelves.append({"name": "Shelf%s" % ("Left" if col == 0 else "Right"), "position": [0, top, 0],
-                            "components": [rt([col, 0], [col, 0], [120, bottom - top]), img("pantry_shelf.svg")]})
+                            "components": [rt([col, 0], [col, 0], [120, bottom - top]), img("pantry_shelf.svg", shelf_tint)]})
     return {"name": "Pantry", "children": shelves + slots}
 
 
@@ -255,7 +255,7 @@ def scene(dead):
         children = [{"name": "Title", "position": [0, 160, 0], "components": [
             rt([0.5, 0], [0.5, 0], [260, 40]), img("panel.svg", [1, 1, 1, 0.9]), text(title, 22, (1, 0.97, 0.9, 1))]}]
         if n == "Kitchen":
-            children.append(pantry(offered))
+            children.append(pantry(offered, [0.55, 0.5, 0.62, 1] if dead else None))
         if n == "Bedroom":
             for bname, icon, label, op, y in [("SleepButton", "button_sleep.svg", "Sleep", "sleep", 448),
                                               ("WakeButton", "button_wake.svg", "Wake up", "WakeUp", 596)]:
