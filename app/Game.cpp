@@ -30,6 +30,8 @@
 namespace app {
 
 namespace {
+constexpr int kDefaultFrameRate = 60;  // when a scene asks for "as fast as possible"
+
 std::filesystem::path assetDir() {
   if (const char* env = std::getenv("MIMICAT_ASSETS"); env && *env) return env;
   return MIMICAT_ASSET_DIR;
@@ -168,12 +170,12 @@ void Game::runWindow() {
     if (opts_.dt) real = *opts_.dt;
     step(f, static_cast<float>(std::min(real, 0.1)));
     if (eng::input(*engine_).quitRequested()) break;  // an Escape nothing in the scene took
-    const int target = engine_->clock().targetFrameRate;
-    if (target > 0) {
-      const auto budget = std::chrono::duration<double>(1.0 / target);
-      const auto spent = clock::now() - now;
-      if (spent < budget) std::this_thread::sleep_for(budget - spent);
-    }
+    // Paced whatever the renderer: vsync may be missing, and a frame that changed nothing is
+    // not even presented, so nothing else would hold the loop back.
+    const int asked = engine_->clock().targetFrameRate;
+    const auto budget = std::chrono::duration<double>(1.0 / (asked > 0 ? asked : kDefaultFrameRate));
+    const auto spent = clock::now() - now;
+    if (spent < budget) std::this_thread::sleep_for(budget - spent);
   }
 }
 

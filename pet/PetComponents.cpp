@@ -5,6 +5,7 @@
 #include "pet/CatLook.h"
 #include "pet/FeaturesController.h"
 #include "pet/HouseKeys.h"
+#include "pet/FirstLaunchHint.h"
 #include "pet/LoadScene.h"
 #include "pet/Reactions.h"
 #include "pet/StoreController.h"
@@ -15,6 +16,7 @@ void registerPetComponents() {
   auto& r = eng::registry();
   r.add<FeaturesController>("FeaturesController");
   r.add<CatLook>("CatLook");
+  r.add<FirstLaunchHint>("FirstLaunchHint");
   r.add<LoadScene>("LoadScene");
   r.add<LevelController>("LevelController");
   r.add<ShowIfStored>("ShowIfStored");

@@ -101,8 +101,6 @@ class SdlRenderDevice final : public RenderDevice {
   void beginFrame(Color clear) override {
     current_.clear();
     current_.background = clear;
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    clearTo(clear);
   }
 
   void drawQuad(const Vec2 corners[4], const Texture* tex, Color tint, const Vec2 uv[4]) override {
@@ -131,7 +129,6 @@ class SdlRenderDevice final : public RenderDevice {
     d.mod = toSdl(c);
     d.dst = {r.x, r.y, r.w, r.h};
     current_.draws.push_back(d);
-    submit(current_, current_.draws.back());
   }
 
   void setClip(const Rect& r) override {
@@ -141,7 +138,6 @@ class SdlRenderDevice final : public RenderDevice {
     const int x1 = static_cast<int>(std::lround(r.x + r.w)), y1 = static_cast<int>(std::lround(r.y + r.h));
     d.src = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     current_.draws.push_back(d);
-    submit(current_, current_.draws.back());
   }
 
   void clearClip() override {
@@ -149,7 +145,6 @@ class SdlRenderDevice final : public RenderDevice {
     d.clip = true;
     d.src = {0, 0, -1, -1};
     current_.draws.push_back(d);
-    submit(current_, current_.draws.back());
   }
 
   void drawGeometry(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
@@ -201,10 +196,17 @@ class SdlRenderDevice final : public RenderDevice {
   }
 
   void endFrame() override {
-    if (window_)
-      SDL_RenderPresent(renderer_);
-    else
-      SDL_RenderFlush(renderer_);
+    // A frame that draws exactly what is already shown is not drawn again: an idle screen costs
+    // next to nothing. The window asks again when it is uncovered or resized.
+    if (stale_ || !(current_ == finished_)) {
+      replay(current_);
+      if (window_)
+        SDL_RenderPresent(renderer_);
+      else
+        SDL_RenderFlush(renderer_);
+      stale_ = false;
+      ++drawnFrames_;
+    }
     std::swap(finished_, current_);
     current_.clear();
     ++frame_;
@@ -233,6 +235,7 @@ class SdlRenderDevice final : public RenderDevice {
   }
 
   std::size_t cachedTextures() const override { return svgTextures_.size() + texts_.size(); }
+  std::uint64_t drawnFrames() const override { return drawnFrames_; }
 
   void pollEvents(std::vector<InputEvent>& out) override {
     if (!window_) return;
@@ -245,6 +248,10 @@ class SdlRenderDevice final : public RenderDevice {
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+          stale_ = true;  // shown, uncovered, resized: what is on screen may be gone
+          break;
+        case SDL_RENDER_TARGETS_RESET:
+          stale_ = true;
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -271,6 +278,7 @@ class SdlRenderDevice final : public RenderDevice {
           dropTextures();
           current_.clear();
           finished_.clear();
+          stale_ = true;
           break;
         default:
           break;
@@ -304,6 +312,15 @@ class SdlRenderDevice final : public RenderDevice {
     SDL_Rect src{};
     SDL_FRect dst{};
     SDL_Color mod{};
+    double angle = 0;  // copies: degrees clockwise about the centre of dst
+
+    bool operator==(const Draw& o) const {
+      return tex == o.tex && firstVertex == o.firstVertex && vertexCount == o.vertexCount &&
+             firstIndex == o.firstIndex && indexCount == o.indexCount && copy == o.copy && flipX == o.flipX &&
+             opaque == o.opaque && clip == o.clip && src.x == o.src.x && src.y == o.src.y && src.w == o.src.w &&
+             src.h == o.src.h && dst.x == o.dst.x && dst.y == o.dst.y && dst.w == o.dst.w && dst.h == o.dst.h &&
+             mod.r == o.mod.r && mod.g == o.mod.g && mod.b == o.mod.b && mod.a == o.mod.a && angle == o.angle;
+    }
   };
   // A frame's draw list, kept after presenting so a window screenshot can redraw it.
   struct FrameRecord {
@@ -317,6 +334,15 @@ class SdlRenderDevice final : public RenderDevice {
       indices.clear();
       draws.clear();
     }
+    bool operator==(const FrameRecord& o) const {
+      auto sameVertex = [](const SDL_Vertex& a, const SDL_Vertex& b) {
+        return a.position.x == b.position.x && a.position.y == b.position.y && a.color.r == b.color.r &&
+               a.color.g == b.color.g && a.color.b == b.color.b && a.color.a == b.color.a &&
+               a.tex_coord.x == b.tex_coord.x && a.tex_coord.y == b.tex_coord.y;
+      };
+      return background == o.background && indices == o.indices && draws == o.draws &&
+             std::equal(vertices.begin(), vertices.end(), o.vertices.begin(), o.vertices.end(), sameVertex);
+    }
   };
 
   void clearTo(Color c) {
@@ -325,28 +351,59 @@ class SdlRenderDevice final : public RenderDevice {
     SDL_RenderClear(renderer_);
   }
 
+  void replay(const FrameRecord& f) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    clearTo(f.background);
+    for (const Draw& d : f.draws) submit(f, d);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+  }
+
   void record(const Texture* tex, int firstVertex, int vertexCount, int indexCount) {
     const int firstIndex = static_cast<int>(current_.indices.size()) - indexCount;
     current_.draws.push_back({tex ? static_cast<SDL_Texture*>(tex->sdl) : nullptr, firstVertex, vertexCount,
                               firstIndex, indexCount});
-    submit(current_, current_.draws.back());
   }
 
   /// An axis-aligned quad whose texture coordinates are a rectangle becomes a copy or a fill.
   bool tryCopy(const Vec2 q[4], const Texture* tex, SDL_Color c, const Vec2 uv[4]) {
-    const bool upright = q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x &&
-                         q[1].x > q[0].x && q[3].y > q[0].y;
     const bool uvRect = uv[0].y == uv[1].y && uv[1].x == uv[2].x && uv[2].y == uv[3].y && uv[3].x == uv[0].x &&
                         uv[3].y > uv[0].y && uv[0].x != uv[1].x;
-    if (!upright || !uvRect) return false;
+    if (!uvRect) return false;
+    const bool upright = q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x &&
+                         q[1].x > q[0].x && q[3].y > q[0].y;
     Draw d{tex ? static_cast<SDL_Texture*>(tex->sdl) : nullptr, 0, 0, 0, 0};
+    bool flipped = false;
+    if (upright) {
+      // On whole pixels: a sprite that breathes or drifts slowly changes the picture only when it
+      // crosses a pixel, so the frames between are the same and need not be drawn.
+      const float x0 = std::round(q[0].x), y0 = std::round(q[0].y);
+      d.dst = {x0, y0, std::round(q[1].x) - x0, std::round(q[3].y) - y0};
+      if (!(d.dst.w > 0) || !(d.dst.h > 0)) return true;  // thinner than half a pixel
+    } else {
+      // A turned rectangle is copied turned, which samples the texture smoothly; the triangle
+      // rasteriser would pick the nearest texel and leave jagged edges.
+      Vec2 across = q[1] - q[0];
+      const Vec2 down = q[3] - q[0];
+      const float w = glm::length(across), h = glm::length(down);
+      if (!tex || !(w >= 1 && h >= 1) || std::abs(glm::dot(across, down)) > 1e-3f * w * h ||
+          glm::length(q[0] + across + down - q[2]) > 0.05f)
+        return false;
+      if (across.x * down.y - across.y * down.x < 0) {
+        // Seen from behind: the same picture mirrored.
+        across = -across;
+        flipped = true;
+      }
+      const Vec2 centre = (q[0] + q[2]) * 0.5f;
+      d.dst = {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
+      d.angle = std::atan2(static_cast<double>(across.y), static_cast<double>(across.x)) * 180.0 / 3.14159265358979323846;
+      if (std::abs(d.angle) < 1e-3) d.angle = 0;  // float noise on an upright quad
+    }
     d.copy = true;
-    d.opaque = tex && tex->opaque && c.a == 255;
+    d.opaque = tex && tex->opaque && c.a == 255 && d.angle == 0;
     d.mod = c;
-    d.dst = {q[0].x, q[0].y, q[1].x - q[0].x, q[3].y - q[0].y};
     if (tex) {
       const float u0 = std::min(uv[0].x, uv[1].x), u1 = std::max(uv[0].x, uv[1].x);
-      d.flipX = uv[0].x > uv[1].x;
+      d.flipX = (uv[0].x > uv[1].x) != flipped;
       const int x0 = static_cast<int>(std::lround(u0 * static_cast<float>(tex->width)));
       const int x1 = static_cast<int>(std::lround(u1 * static_cast<float>(tex->width)));
       const int y0 = static_cast<int>(std::lround(uv[0].y * static_cast<float>(tex->height)));
@@ -355,7 +412,6 @@ class SdlRenderDevice final : public RenderDevice {
       d.src = {x0, y0, x1 - x0, y1 - y0};
     }
     current_.draws.push_back(d);
-    submit(current_, current_.draws.back());
     return true;
   }
 
@@ -372,7 +428,7 @@ class SdlRenderDevice final : public RenderDevice {
         SDL_SetTextureColorMod(d.tex, d.mod.r, d.mod.g, d.mod.b);
         SDL_SetTextureAlphaMod(d.tex, d.mod.a);
         SDL_SetTextureBlendMode(d.tex, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        rc = SDL_RenderCopyExF(renderer_, d.tex, &d.src, &d.dst, 0, nullptr, d.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        rc = SDL_RenderCopyExF(renderer_, d.tex, &d.src, &d.dst, d.angle, nullptr, d.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
       } else {
         SDL_SetRenderDrawBlendMode(renderer_, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, d.mod.r, d.mod.g, d.mod.b, d.mod.a);
@@ -409,14 +465,13 @@ class SdlRenderDevice final : public RenderDevice {
     SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
     bool ok = target && shot && SDL_SetRenderTarget(renderer_, target) == 0;
     if (ok) {
-      clearTo(finished_.background);
-      for (const Draw& d : finished_.draws) submit(finished_, d);
-      SDL_RenderSetClipRect(renderer_, nullptr);
+      replay(finished_);
       ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
     }
     if (!ok) error = "Could not take a screenshot: " + sdlError();
     SDL_SetRenderTarget(renderer_, previous);
     if (target) SDL_DestroyTexture(target);
+    stale_ = true;  // some renderers lose the window's picture when the target changes
     if (!ok) shot.reset();
     return shot;
   }
@@ -564,6 +619,8 @@ class SdlRenderDevice final : public RenderDevice {
   std::unordered_set<std::string> failedPaths_, textErrors_;
   bool fontFailed_[2] = {false, false};
   bool geometryErrorLogged_ = false, textureErrorLogged_ = false;
+  bool stale_ = true;  // what the target shows is not finished_
+  std::uint64_t drawnFrames_ = 0;
   std::optional<SDL_FingerID> finger_;
 };
 

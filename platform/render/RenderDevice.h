@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,8 +58,11 @@ class RenderDevice {
   virtual const Texture* svg(const std::string& path, int pxW, int pxH) = 0;
   /// A line of white UTF-8 text (tint it when drawing), cached. Null when no font.
   virtual const Texture* text(const std::string& utf8, int pixelSize, bool bold) = 0;
-  /// Presents the frame (window) and advances the cache's frame counter.
+  /// Presents the frame (window) and advances the cache's frame counter. A frame whose draws are
+  /// the same as the last one's is not drawn again (unless the window lost its picture).
   virtual void endFrame() = 0;
+  /// How many frames were really drawn (diagnostics and tests).
+  virtual std::uint64_t drawnFrames() const = 0;
   /// Writes the last finished frame (the one the latest endFrame completed) as a width() x height()
   /// PNG; call it any time after endFrame. Headless writes the surface itself. A window's back
   /// buffer is undefined once presented, so the device keeps the frame's draw list and redraws it

@@ -199,6 +199,9 @@ void drawUiObject(Engine& e, RenderDevice& d, const GameObject& o, float scale) 
       Color c = withAlpha(img->color, alpha);
       c.r *= press, c.g *= press, c.b *= press;
       float fill = img->fillMethod == Image::Horizontal ? static_cast<float>(img->fillAmount) : 1.f;
+      // A draining bar moves a whole pixel at a time, so the frames between look the same and
+      // an idle screen need not be drawn again.
+      if (fill < 1 && r.w > 0) fill = std::round(r.w * fill) / r.w;
       if (fill <= 0 || c.a <= 0) continue;
       const Vec2 corners[4] = {{r.x, r.y}, {r.x + r.w * fill, r.y}, {r.x + r.w * fill, r.y + r.h}, {r.x, r.y + r.h}};
       const Vec2 uv[4] = {{0, 0}, {fill, 0}, {fill, 1}, {0, 1}};
@@ -316,40 +319,47 @@ void drawScene(Engine& e, RenderDevice& d) {
   const bool firstCovers = !cams.empty() && wholeWindow(viewportOf(*cams[0], screen));
   const Camera* mainCam = Camera::main();
   d.beginFrame(firstCovers ? cams[0]->backgroundColor : mainCam ? mainCam->letterboxColor : Color{0, 0, 0, 1});
+  // Sorting order first; within one order, creation order.
+  struct Item {
+    int order;
+    long serial;
+    SpriteRenderer* sprite;
+    const ParticleSystem* particles;
+    const TrailRenderer* trail;
+  };
+  std::vector<Item> items, overUi;
   if (!cams.empty()) {
-    // Sorting order first; within one order, creation order.
-    struct Item {
-      int order;
-      long serial;
-      SpriteRenderer* sprite;
-      const ParticleSystem* particles;
-      const TrailRenderer* trail;
-    };
-    std::vector<Item> items;
     for (SpriteRenderer* s : e.componentsOf<SpriteRenderer>())
-      if (s->alive() && s->isActiveAndEnabled()) items.push_back({s->sortingOrder, s->serial(), s, nullptr, nullptr});
+      if (s->alive() && s->isActiveAndEnabled())
+        (s->overUi ? overUi : items).push_back({s->sortingOrder, s->serial(), s, nullptr, nullptr});
     for (const ParticleSystem* p : e.componentsOf<ParticleSystem>())
       if (p->alive() && p->isActiveAndEnabled()) items.push_back({p->sortingOrder, p->serial(), nullptr, p, nullptr});
     for (const TrailRenderer* t : e.componentsOf<TrailRenderer>())
       if (t->alive() && t->isActiveAndEnabled()) items.push_back({t->sortingOrder, t->serial(), nullptr, nullptr, t});
-    std::sort(items.begin(), items.end(),
-              [](const Item& a, const Item& b) { return a.order != b.order ? a.order < b.order : a.serial < b.serial; });
-    const double now = e.clock().time;
+    auto byOrder = [](const Item& a, const Item& b) { return a.order != b.order ? a.order < b.order : a.serial < b.serial; };
+    std::sort(items.begin(), items.end(), byOrder);
+    std::sort(overUi.begin(), overUi.end(), byOrder);
+  }
+  const double now = e.clock().time;
+  // Each camera draws `list` into its viewport; the first pass also clears the viewports.
+  auto cameraPass = [&](const std::vector<Item>& list, bool clear) {
     for (std::size_t c = 0; c < cams.size(); ++c) {
       const Camera& cam = *cams[c];
       const Rect view = viewportOf(cam, screen);
       if (view.w <= 0 || view.h <= 0) continue;
       const bool whole = wholeWindow(view);
-      if (c > 0 || !firstCovers) d.clearRect(view, cam.backgroundColor);
+      if (clear && (c > 0 || !firstCovers)) d.clearRect(view, cam.backgroundColor);
+      if (!clear && list.empty()) continue;
       if (!whole) d.setClip(view);
-      for (const auto& it : items) {
+      for (const auto& it : list) {
         if (it.sprite) drawSprite(e, d, cam, *it.sprite);
         else if (it.particles) drawParticles(e, d, cam, *it.particles);
         else drawTrail(d, cam, *it.trail, now);
       }
       if (!whole) d.clearClip();
     }
-  }
+  };
+  cameraPass(items, true);
   std::vector<const Canvas*> canvases;
   for (const Canvas* cv : e.componentsOf<Canvas>())
     if (cv->alive() && cv->isActiveAndEnabled()) canvases.push_back(cv);
@@ -360,6 +370,7 @@ void drawScene(Engine& e, RenderDevice& d) {
     const float s = std::min(screen.x / cv->referenceResolution.x, screen.y / cv->referenceResolution.y);
     drawUiObject(e, d, cv->gameObject(), s);
   }
+  if (!overUi.empty()) cameraPass(overUi, false);
   // A fade covers everything, UI included.
   for (const ScreenFade* f : e.componentsOf<ScreenFade>())
     if (f->alive() && f->opacity > 0) {

@@ -15,6 +15,7 @@ class SpriteRenderer : public Component {
   Vec2 pivot{0.5f, 0.5f};  // the point of the quad at the object's position: (0, 0) bottom left, (1, 1) top right
   int sortingOrder = 0;
   bool flipX = false;
+  bool overUi = false;  // drawn after every canvas: a thing held in the hand stays above the UI
   Weak<Material> material;  // its colour tints the sprite, its offset scrolls the picture
 
   /// Whether some camera saw it at the last visibility check.
@@ -30,6 +31,7 @@ class SpriteRenderer : public Component {
         .field("sortingOrder", &SpriteRenderer::sortingOrder)
         .field("pivot", &SpriteRenderer::pivot)
         .field("flipX", &SpriteRenderer::flipX)
+        .field("overUi", &SpriteRenderer::overUi)
         .field("material", &SpriteRenderer::material);
   }
   void validate(const ReadContext& ctx) const override { checkAssetField(ctx, "sprite", "sprites", sprite); }

@@ -16,6 +16,7 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/standard/Standard.h"
+#include "platform/ui/Ui.h"
 #include "tests/platform/FrameImage.h"
 
 namespace fs = std::filesystem;
@@ -226,4 +227,73 @@ TEST_F(DrawingTest, MaterialTextureOffsetScrollsTheSpriteAndWraps) {
       {58, 58, {0, 255, 0}, "bottom left quarter, wrapped to the right"},
   };
   for (const Case& c : cases) expectPixel(c.x, c.y, c.want, c.what);
+}
+
+TEST_F(DrawingTest, AHeldSpriteIsDrawnOverTheUiAndOthersUnderIt) {
+  // A 64x64 window with a 540x960 canvas: the red panel covers the middle of the window.
+  load(R"(
+    {"name": "Cam", "tag": "MainCamera", "position": [0, 0, -10], "components": [
+      {"type": "Camera", "orthographicSize": 4, "backgroundColor": [0, 0, 0]}]},
+    {"name": "Held", "position": [-2, 0, 0], "components": [{"type": "SpriteRenderer", "sprite": "white.svg",
+      "size": [2, 2], "overUi": true}]},
+    {"name": "Behind", "position": [2, 0, 0], "components": [{"type": "SpriteRenderer", "sprite": "white.svg",
+      "size": [2, 2], "sortingOrder": 50}]},
+    {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Panel", "components": [{"type": "RectTransform", "anchor": [0.5, 0.5], "pivot": [0.5, 0.5],
+        "size": [540, 300]}, {"type": "Image", "sprite": "", "color": [1, 0, 0, 1]}]}]})");
+  ASSERT_NO_FATAL_FAILURE(draw());
+  expectPixel(16, 32, {255, 255, 255}, "the held sprite over the panel");
+  expectPixel(48, 32, {255, 0, 0}, "the panel over a sprite of any sorting order");
+}
+
+TEST_F(DrawingTest, AnUnchangedFrameIsNotDrawnAgain) {
+  load(R"(
+    {"name": "Cam", "tag": "MainCamera", "position": [0, 0, -10], "components": [
+      {"type": "Camera", "orthographicSize": 4, "backgroundColor": [0, 0, 0]}]},
+    {"name": "Box", "components": [{"type": "SpriteRenderer", "sprite": "white.svg", "size": [2, 2]}]},
+    {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Bar", "components": [{"type": "RectTransform", "anchor": [0, 0], "pivot": [0, 0],
+        "size": [540, 100]}, {"type": "Image", "sprite": "", "color": [0, 0, 1, 1], "fillMethod": 1,
+        "fillAmount": 0.5}]}]})");
+  ASSERT_NO_FATAL_FAILURE(draw());
+  const auto drawn = device->drawnFrames();
+  ASSERT_NO_FATAL_FAILURE(draw());
+  EXPECT_EQ(device->drawnFrames(), drawn) << "the same picture again";
+  expectPixel(32, 32, {255, 255, 255}, "the last picture is still there");
+  // A bar that drains by less than a pixel looks the same; a whole pixel is a new picture.
+  auto* bar = engine->FindPath("HUD/Bar")->GetComponent<Image>();
+  bar->fillAmount = 0.5f - 0.2f / 540;
+  ASSERT_NO_FATAL_FAILURE(draw());
+  EXPECT_EQ(device->drawnFrames(), drawn);
+  bar->fillAmount = 0.25f;
+  ASSERT_NO_FATAL_FAILURE(draw());
+  EXPECT_EQ(device->drawnFrames(), drawn + 1);
+  engine->FindPath("Box")->transform.setPosition({1, 0, 0});
+  ASSERT_NO_FATAL_FAILURE(draw());
+  EXPECT_EQ(device->drawnFrames(), drawn + 2);
+  expectPixel(40, 32, {255, 255, 255}, "the moved box");
+  expectPixel(26, 32, {0, 0, 0}, "where it was");
+}
+
+TEST_F(DrawingTest, TurnedSpritesAreSampledSmoothly) {
+  // A white square inside a clear margin, turned 30 degrees: its edges blend into the black
+  // background instead of stepping from white to black.
+  std::ofstream(dir / "sprites" / "inset.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><rect x='1' y='1' width='8' height='8' "
+         "fill='#fff'/></svg>";
+  load(R"(
+    {"name": "Cam", "tag": "MainCamera", "position": [0, 0, -10], "components": [
+      {"type": "Camera", "orthographicSize": 4, "backgroundColor": [0, 0, 0]}]},
+    {"name": "Turned", "rotation": [0, 0, 30], "components": [{"type": "SpriteRenderer", "sprite": "inset.svg",
+      "size": [5, 5]}]})");
+  ASSERT_NO_FATAL_FAILURE(draw());
+  int blended = 0, white = 0;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int v = pixel(x, y).r;
+      blended += v > 40 && v < 215;
+      white += v >= 215;
+    }
+  EXPECT_GT(white, 600) << "the square is drawn";
+  EXPECT_GT(blended, 60) << "its edges are smooth";
 }

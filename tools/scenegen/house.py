@@ -24,6 +24,7 @@ JUMPER_ENTRIES = [("DashTrack", "jumper_entry_h.svg", (328, 420), (170, 120)),
 CAT_SIZE = [6.0, 6.6]
 # The banner advert sits above everything at the top; the controls start below it.
 BANNER = 64
+SHOWER_Y = 3.55  # the shower head's top stays below the room's title
 
 
 def button(calls, click=True):
@@ -32,10 +33,12 @@ def button(calls, click=True):
     return {"type": "Button", "onClick": tap + calls}
 
 
-def sprite(s, size, order, color=None):
+def sprite(s, size, order, color=None, over_ui=False):
     d = {"type": "SpriteRenderer", "sprite": s, "size": size, "sortingOrder": order}
     if color:
         d["color"] = color
+    if over_ui:
+        d["overUi"] = True  # held in the hand: above the meters and buttons
     return d
 
 
@@ -206,10 +209,10 @@ def food_template(i):
     # The food turns its forward axis to the camera when picked up, which mirrors it; the sprite
     # sits on a child turned back round so it reads the right way.
     return {"name": "Food%d" % i, "children": [
-        {"name": "Sprite", "rotation": [0, 180, 0], "components": [sprite("food%d.svg" % i, [1.5, 1.5], 12)]}]}
+        {"name": "Sprite", "rotation": [0, 180, 0], "components": [sprite("food%d.svg" % i, [1.5, 1.5], 12, over_ui=True)]}]}
 
 
-def pantry(offered):
+def pantry(offered, shelf_tint=None):
     slots = []
     for i in range(FOODS):
         if i not in offered:
@@ -235,9 +238,18 @@ def pantry(offered):
                                {"name": "Coin", "position": [8, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [22, 22]), img("coin.svg")]},
                                {"name": "Label", "position": [12, 0, 0], "components": [
                                    rt([0.5, 0.5], [0.5, 0.5], [60, 30]), text(str(PRICES[i]), 17, (1, 1, 1, 1))]}]}]})
+    shelves = []
+    for col in (0, 1):
+        rows = [(i if i < 5 else i - 5) for i in offered if (i < 5) == (col == 0)]
+        if rows:
+            # From behind the coin row down, so none of the room's cupboards show round the cards.
+            top = 150 + BANNER if min(rows) == 0 else 198 + BANNER + min(rows) * 116
+            bottom = 206 + BANNER + max(rows) * 116 + 118
+            shelves.append({"name": "Shelf%s" % ("Left" if col == 0 else "Right"), "position": [0, top, 0],
+                            "components": [rt([col, 0], [col, 0], [120, bottom - top]), img("pantry_shelf.svg", shelf_tint)]})
     # Number keys: 1 for the first entry, up to 9 (with Shift they buy).
     return {"name": "Pantry", "components": [{"type": "PantryKeys", "store": "GameController", "slots": [
-        ("KitchenUI/Pantry/Slot%d" % i) if i in offered else None for i in range(FOODS)]}], "children": slots}
+        ("KitchenUI/Pantry/Slot%d" % i) if i in offered else None for i in range(FOODS)]}], "children": shelves + slots}
 
 
 def keys(name, names, targets=(), unless=(), on_key=None):
@@ -357,12 +369,12 @@ def scene(dead):
                 room["children"].append({"name": name, "position": [(px - 270) / 50, (480 - py) / 50, 0], "components": [
                     sprite(spr, [w / 50, h / 50], 1, [0.55, 0.5, 0.62, 1] if dead else None)]})
         if n == "Bathroom":
-            room["children"].append({"name": "ShowerHead", "position": [1.4, 5.2, 0], "components": [
+            room["children"].append({"name": "ShowerHead", "position": [1.4, SHOWER_Y, 0], "components": [
                 sprite("shower_head.svg", [3.0, 3.75], 2),
                 {"type": "Shower", "On": False, "effect": "Rooms/Bathroom/ShowerHead/Spray", "aud": "Rooms/Bathroom/ShowerHead/Spray"},
                 {"type": "Animator", "controller": "shower.json"}],
                 "children": [
-                    {"name": "Water", "active": False, "position": [-1.4, -5.9, 0], "components": [
+                    {"name": "Water", "active": False, "position": [-1.4, -6.9, 0], "components": [
                         sprite("water.svg", [5.2, 11.0], 9, [1, 1, 1, 0.8]), sound("water.wav", loop=True, awake=True, volume=0.7)]},
                     {"name": "Spray", "position": [0, -1.2, 0], "components": [
                         particles("bubble.svg", emissionRate=30, startLifetime=1.2, startSpeed=0.4, startSize=0.35,
@@ -382,7 +394,9 @@ def scene(dead):
         sprite(look[0], CAT_SIZE, 5),
         dict({"type": "CatLook", "body": "Cat", "awakeSprite": look[0], "sleepingSprite": look[1],
               "dirt": None if dead else "Cat/Dirt", "night": "Night", "features": "GameController"},
-             **({} if dead else {"eyes": "Cat/Eyes"})),
+             **({} if dead else {"eyes": "Cat/Eyes", "hungrySprite": "cat_hungry.svg", "dirtySprite": "cat_dirty.svg",
+                                 "sleepySprite": "cat_sleepy.svg", "sadSprite": "cat_sad.svg", "low": 0.3,
+                                 "mouth": "Cat/Mouth"})),
         {"type": "Animator", "controller": "cat_body_still.json" if dead else "cat_body.json"},
         {"type": "ChangeAnimation", "isCharacter": True},
         # A tall box: the sock floats just in front of the camera, far from the cat's own depth.
@@ -482,17 +496,18 @@ def scene(dead):
         children = [{"name": "Title", "position": [0, 160 + BANNER, 0], "components": [
             rt([0.5, 0], [0.5, 0], [260, 40]), img("panel.svg", [1, 1, 1, 0.9]), text(title, 22, (1, 0.97, 0.9, 1))]}]
         if n == "Kitchen":
-            children.append(pantry(offered))
+            children.append(pantry(offered, [0.55, 0.5, 0.62, 1] if dead else None))
         if n == "Bedroom":
-            for bname, icon, label, op, x in [("SleepButton", "button_sleep.svg", "Sleep", "sleep", -68),
-                                              ("WakeButton", "button_wake.svg", "Wake up", "WakeUp", 68)]:
+            for bname, icon, label, op, y in [("SleepButton", "button_sleep.svg", "Sleep", "sleep", 448),
+                                              ("WakeButton", "button_wake.svg", "Wake up", "WakeUp", 596)]:
                 calls = [call("GameController", "FeaturesController." + op)]
                 if op == "WakeUp":
                     calls.append(call("Sounds/Meow", "AudioSource.PlayOneShot"))
-                children.append({"name": bname, "position": [x, -72, 0], "components": [
-                    rt([0.5, 1], [0.5, 0.5], [104, 104]), img(icon), button(calls)],
-                    "children": [{"name": "Label", "position": [0, -66, 0], "components": [
-                        rt([0.5, 0.5], [0.5, 0.5], [160, 30]), text(label, 18, (1, 1, 1, 1))]}]})
+                children.append({"name": bname, "position": [-66, y, 0], "components": [
+                    rt([1, 0], [0.5, 0.5], [100, 100]), img(icon), button(calls)],
+                    "children": [{"name": "Label", "position": [0, 62, 0], "components": [
+                        rt([0.5, 0.5], [0.5, 0.5], [108, 32]), img("panel.svg", [1, 1, 1, 1]),
+                        text(label, 17, (1, 0.97, 0.9, 1))]}]})
             # Space puts the cat to bed, or wakes it when it sleeps.
             space = keys("KeySpace", ["Space"], on_key=[call("BedroomUI/KeySpace", "SleepSwitch.Toggle")])
             space["components"].append({"type": "SleepSwitch", "features": "GameController",
@@ -513,12 +528,16 @@ def scene(dead):
                     call("TalkRoomUI/MicOn", "GameObject.SetActive", True),
                     call("TalkRoomUI/MicOff", "GameObject.SetActive", False)])]})
             children.append(keys("KeyMic", ["M"], ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff"]))
-            for k, (vname, label) in enumerate([("VoiceCat", "Cat"), ("VoiceRobot", "Robot"), ("VoiceTeen", "Teen")]):
+            voices = [("VoiceCat", "Cat"), ("VoiceRobot", "Robot"), ("VoiceTeen", "Teen")]
+            for k, (vname, label) in enumerate(voices):
+                chosen = [call("TalkRoomUI/%s/Chosen" % other, "GameObject.SetActive", other == vname) for other, _ in voices]
                 children.append(keys("Key" + vname, [str(k + 1)], ["TalkRoomUI/" + vname]))
                 children.append({"name": vname, "position": [-8, 214 + BANNER + k * 48, 0], "components": [
                     rt([1, 0], [1, 0], [100, 40]), img("price_tag.svg"),
-                    button([call("SpeechRepeater", "AdvancedSpeechRepeater.SetVoiceType", k)])],
-                    "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [96, 34]),
+                    button([call("SpeechRepeater", "AdvancedSpeechRepeater.SetVoiceType", k)] + chosen)],
+                    "children": [{"name": "Chosen", "active": k == 0, "components": [
+                                     rt([0.5, 0.5], [0.5, 0.5], [100, 40]), img("voice_chosen.svg")]},
+                                 {"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [96, 34]),
                                                                   text(label, 17, (1, 1, 1, 1))]}]})
         if n == "PlayRoom":
             children.append({"name": "PlayBounce", "position": [69, 511, 0], "components": [
@@ -527,7 +546,7 @@ def scene(dead):
                 "children": [{"name": "Badge", "position": [0, -196, 0], "components": [
                     rt([0.5, 0.5], [0.5, 0.5], [120, 40]), img("price_tag.svg"), text("Play!", 18, (1, 1, 1, 1))]}]})
             for (name, _, (px, py), (w, h)), (play, to, badge_y) in zip(
-                    JUMPER_ENTRIES, [("PlayDash", "ToDuskDash", -78), ("PlayClimb", "ToDuskClimb", 45)]):
+                    JUMPER_ENTRIES, [("PlayDash", "ToDuskDash", -78), ("PlayClimb", "ToDuskClimb", -52)]):
                 children.append({"name": play, "position": [px, py, 0], "components": [
                     rt([0, 0], [0.5, 0.5], [w, h]), img("", [1, 1, 1, 0]), button([call(to, "LoadScene.LoadLevel")])],
                     "children": [{"name": "Badge", "position": [0, badge_y, 0], "components": [
@@ -536,10 +555,10 @@ def scene(dead):
             children.append(keys("KeyStartOver", ["R"], ["PlayRoomUI/StartOver"], DIALOG))
             # Asks first (StartOverDialog), then forgets every stored setting and opens the house anew.
             children.append({"name": "StartOver", "position": [0, -60, 0], "components": [
-                rt([0.5, 1], [0.5, 0.5], [150, 40]), img("panel.svg", [1, 1, 1, 0.8]),
+                rt([0.5, 1], [0.5, 0.5], [156, 46]), img("button_danger.svg"),
                 button([call("StartOverDialog", "GameObject.SetActive", True)])],
                 "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [150, 36]),
-                                                              text("Start over", 17, (1, 0.95, 0.9, 1))]}]})
+                                                              text("Start over", 18, (1, 1, 1, 1))]}]})
         if n == "Bathroom":
             children.append({"name": "TakeSock", "position": [-120, -72, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [100, 100]), img("button_take_sock.svg"),
@@ -589,9 +608,22 @@ def scene(dead):
     objects.append(start_over_dialog())
     if not dead:
         objects.append(way_on())
+    if not dead:
+        hud = next(o for o in objects if o["name"] == "HUD")["children"]
+        for side, anchor, x in [("Right", 1, -10), ("Left", 0, 10)]:
+            hud.append({"name": "Hint" + side, "active": False, "position": [x, -124, 0], "components": [
+                rt([anchor, 1], [anchor, 1], [300, 100]), img("hint_bubble_%s.svg" % side.lower())],
+                "children": [
+                    {"name": "Line1", "position": [0, -20, 0], "components": [
+                        rt([0.5, 0.5], [0.5, 0.5], [280, 28]), text("Your cat is hungry:", 18, (0.36, 0.23, 0.16, 1))]},
+                    {"name": "Line2", "position": [0, 7, 0], "components": [
+                        rt([0.5, 0.5], [0.5, 0.5], [280, 28]), text("the kitchen is this way", 18, (0.36, 0.23, 0.16, 1))]}]})
+        game_components = next(o for o in objects if o["name"] == "GameController")["components"]
+        game_components.append({"type": "FirstLaunchHint", "features": "GameController", "pointRight": "HUD/HintRight",
+                                "pointLeft": "HUD/HintLeft", "targetRoom": 0, "key": "hintShown"})
     templates = {"Food%d" % i: food_template(i) for i in offered}
     templates["Sock"] = {"name": "Sock", "components": [
-        sprite("sock.svg", [1.2, 1.4], 13), {"type": "SphereCollider", "radius": 0.5, "isTrigger": True}, {"type": "Calcetin"},
+        sprite("sock.svg", [1.2, 1.4], 13, over_ui=True), {"type": "SphereCollider", "radius": 0.5, "isTrigger": True}, {"type": "Calcetin"},
         sound("squeak.wav", awake=True, volume=0.6)]}
     templates["Bubble"] = {"name": "Bubble", "components": [sprite("bubble.svg", [1.3, 1.3], 9), sound("pop.wav", awake=True, volume=0.5)]}
     return {"templates": templates, "objects": objects}

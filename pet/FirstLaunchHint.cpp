@@ -1,0 +1,36 @@
+// The first-launch hint: shown while the player finds the kitchen, and never again after.
+#include "pet/FirstLaunchHint.h"
+
+#include "pet/LoadScene.h"
+
+namespace pet {
+
+void FirstLaunchHint::Start() {
+  show(false, false);
+  if (key.empty() || storedInt(key) != 0) return;
+  // Stored at once: a player who quits before following it has still been shown the way.
+  storeInt(key, 1);
+  showing_ = true;
+}
+
+void FirstLaunchHint::Update() {
+  if (!showing_) return;
+  const FeaturesController* fc = features.get();
+  const int rooms = fc ? static_cast<int>(fc->Rooms.size()) : 0;
+  if (!fc || rooms <= 0 || fc->currentRoom == targetRoom) {
+    showing_ = false;
+    show(false, false);
+    return;
+  }
+  // Point the shorter way round the house; right when both are as long.
+  const int right = ((targetRoom - fc->currentRoom) % rooms + rooms) % rooms;
+  const bool goRight = right <= rooms - right;
+  show(goRight, !goRight);
+}
+
+void FirstLaunchHint::show(bool right, bool left) {
+  if (auto* r = pointRight.get(); r && r->activeSelf() != right) r->SetActive(right);
+  if (auto* l = pointLeft.get(); l && l->activeSelf() != left) l->SetActive(left);
+}
+
+}  // namespace pet
