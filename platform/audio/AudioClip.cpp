@@ -190,10 +190,22 @@ bool AudioClip::SetData(const float* data, int count, int offsetSamples) {
                 std::to_string(offsetSamples) + " does not fit " + std::to_string(frames_) + " frames");
     return false;
   }
-  for (int i = 0; i < count; ++i) {
-    const float v = data[i];
-    data_[static_cast<std::size_t>(start + i)] = std::isfinite(v) ? v : 0.f;  // a NaN would poison the mix
+  // A NaN or an infinity would poison the mix: they become 0. Copied first, then cleaned in
+  // place in blocks of a fixed length, a loop the compiler turns into vector blends.
+  auto clean = [](float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & 0x7f800000u) != 0x7f800000u ? v : 0.f;
+  };
+  float* out = data_.data() + start;
+  std::copy_n(data, count, out);
+  constexpr int kBlock = 64;
+  int i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    float* b = out + i;
+    for (int j = 0; j < kBlock; ++j) b[j] = clean(b[j]);
   }
+  for (; i < count; ++i) out[i] = clean(out[i]);
   dirty_ = true;
   return true;
 }
