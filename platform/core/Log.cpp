@@ -8,13 +8,21 @@ namespace eng {
 
 void Log::info(std::string text) {
   if (echo_) std::fprintf(stderr, "%s\n", text.c_str());
-  lines_.push_back({LogLevel::Info, std::move(text)});
+  keep(LogLevel::Info, std::move(text));
 }
 
 void Log::error(std::string text) {
   // Always, so a headless run shows why it lost something.
   std::fprintf(stderr, "error: %s\n", text.c_str());
-  lines_.push_back({LogLevel::Error, std::move(text)});
+  keep(LogLevel::Error, std::move(text));
+}
+
+void Log::keep(LogLevel level, std::string text) {
+  if (lines_.size() >= kKept) {
+    lines_.pop_front();
+    ++dropped_;
+  }
+  lines_.push_back({level, std::move(text)});
 }
 
 bool Log::contains(const std::string& text) const {
