@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
@@ -472,19 +473,79 @@ class SdlRenderDevice final : public RenderDevice {
       visible = clipped;
     }
     const int sx = src.x + visible.x - area.x, sy = src.y + visible.y - area.y;
+    // Without a tint, or with one over what is there, clear stretches of the texture change
+    // nothing and are passed by; untinted opaque ones are copied. The rows' arithmetic gives the
+    // same there, so the skipping changes no pixel, only the memory read and written.
+    const Runs* runs = blend ? &runsOf(tex, from) : nullptr;
     for (int row = 0; row < visible.h; ++row) {
       const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(from.data) +
-                                                             (sy + row) * from.pitch) + sx;
+                                                             (sy + row) * from.pitch);
       auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface_->pixels) +
-                                                   (visible.y + row) * surface_->pitch) + visible.x;
-      if (rows == Rows::Text)
-        overRow(in, out, visible.w);
-      else if (rows == Rows::Blend)
-        blendRow(in, out, visible.w);
-      else
-        tintRow(in, out, visible.w, mod.r, mod.g, mod.b, mod.a, blend);
+                                                   (visible.y + row) * surface_->pitch) + visible.x - sx;
+      const auto draw = [&](int x0, int x1) {
+        if (rows == Rows::Text)
+          overRow(in + x0, out + x0, x1 - x0);
+        else if (rows == Rows::Blend)
+          blendRow(in + x0, out + x0, x1 - x0);
+        else
+          tintRow(in + x0, out + x0, x1 - x0, mod.r, mod.g, mod.b, mod.a, blend);
+      };
+      if (!runs) {
+        draw(sx, sx + visible.w);
+        continue;
+      }
+      const std::size_t y = static_cast<std::size_t>(sy + row);
+      for (std::size_t k = runs->first[y]; k < runs->first[y + 1]; ++k) {
+        const Run& r = runs->runs[k];
+        const int x0 = std::max(r.x0, sx), x1 = std::min(r.x1, sx + visible.w);
+        if (x0 >= x1 || r.kind == Run::Clear) continue;
+        if (r.kind == Run::Opaque && rows != Rows::Tint)
+          std::memcpy(out + x0, in + x0, static_cast<std::size_t>(x1 - x0) * 4);
+        else
+          draw(x0, x1);
+      }
     }
     return true;
+  }
+
+  /// A texture's rows cut into stretches of clear, opaque and mixed pixels (short clear or opaque
+  /// stretches count as mixed: not worth a stop), found once per texture.
+  struct Run {
+    enum Kind : std::uint8_t { Clear, Opaque, Mixed };
+    int x0, x1;
+    Kind kind;
+  };
+  struct Runs {
+    std::vector<std::size_t> first;  // row y's runs are runs[first[y] .. first[y + 1])
+    std::vector<Run> runs;
+  };
+  const Runs& runsOf(SDL_Texture* t, const Pixels& p) {
+    auto [it, fresh] = runs_.try_emplace(t);
+    Runs& rs = it->second;
+    if (!fresh) return rs;
+    constexpr int kShortest = 16;
+    auto kindOf = [](std::uint32_t v) {
+      const std::uint32_t a = v >> 24;
+      return a == 0 ? Run::Clear : a == 255 ? Run::Opaque : Run::Mixed;
+    };
+    rs.first.reserve(static_cast<std::size_t>(p.h) + 1);
+    for (int y = 0; y < p.h; ++y) {
+      rs.first.push_back(rs.runs.size());
+      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(p.data) + y * p.pitch);
+      for (int x = 0; x < p.w;) {
+        Run::Kind k = kindOf(row[x]);
+        int e = x + 1;
+        while (e < p.w && kindOf(row[e]) == k) ++e;
+        if (k != Run::Mixed && e - x < kShortest) k = Run::Mixed;
+        if (k == Run::Mixed && rs.runs.size() > rs.first.back() && rs.runs.back().kind == Run::Mixed)
+          rs.runs.back().x1 = e;
+        else
+          rs.runs.push_back({x, e, k});
+        x = e;
+      }
+    }
+    rs.first.push_back(rs.runs.size());
+    return rs;
   }
 
   /// The software renderer scales a texture by stretching it into a fresh temporary surface at
@@ -686,6 +747,7 @@ class SdlRenderDevice final : public RenderDevice {
 
   void destroy(SDL_Texture* t) {
     textLike_.erase(t);
+    runs_.erase(t);
     SDL_DestroyTexture(t);
   }
 
@@ -693,6 +755,7 @@ class SdlRenderDevice final : public RenderDevice {
     for (auto& [key, c] : scaled_) SDL_DestroyTexture(c.tex);
     scaled_.clear();
     textLike_.clear();
+    runs_.clear();
     for (auto* cache : {&svgTextures_, &texts_}) {
       for (auto& [key, c] : *cache)
         if (c.tex.sdl) SDL_DestroyTexture(static_cast<SDL_Texture*>(c.tex.sdl));
@@ -753,6 +816,7 @@ class SdlRenderDevice final : public RenderDevice {
   std::unordered_map<ScaledKey, ScaledTexture, ScaledKeyHash> scaled_;
   std::optional<SDL_Rect> clip_;
   std::unordered_set<SDL_Texture*> textLike_;  // headless textures blended with the generic arithmetic
+  std::unordered_map<SDL_Texture*, Runs> runs_;
   std::unordered_set<std::string> failedPaths_, textErrors_;
   bool fontFailed_[2] = {false, false};
   bool geometryErrorLogged_ = false, textureErrorLogged_ = false;
