@@ -106,7 +106,12 @@ class SdlRenderDevice final : public RenderDevice {
     current_.background = clear;
     SDL_RenderSetClipRect(renderer_, nullptr);
     clip_.reset();
-    clearTo(clear);
+    // Headless, the clear waits: a camera's clear or an opaque picture over the whole surface
+    // would only paint over it.
+    if (surface_)
+      pendingClear_ = toSdl(clear);
+    else
+      clearTo(clear);
   }
 
   void drawQuad(const Vec2 corners[4], const Texture* tex, Color tint, const Vec2 uv[4]) override {
@@ -205,6 +210,7 @@ class SdlRenderDevice final : public RenderDevice {
   }
 
   void endFrame() override {
+    flushClear();
     if (window_)
       SDL_RenderPresent(renderer_);
     else
@@ -226,6 +232,7 @@ class SdlRenderDevice final : public RenderDevice {
       }
       image = shot.get();
     } else {
+      flushClear();
       SDL_RenderFlush(renderer_);
     }
     if (IMG_SavePNG(image, path.c_str()) != 0) {
@@ -380,7 +387,31 @@ class SdlRenderDevice final : public RenderDevice {
     return true;
   }
 
+  /// Whether `d` sets every pixel of the headless surface, whatever was there.
+  bool coversAll(const Draw& d) const {
+    if (!surface_ || clip_ || !d.copy || d.clip || !d.opaque) return false;
+    const int x = static_cast<int>(d.dst.x), y = static_cast<int>(d.dst.y);
+    const int w = static_cast<int>(d.dst.w), h = static_cast<int>(d.dst.h);
+    return x <= 0 && y <= 0 && x + w >= surface_->w && y + h >= surface_->h;
+  }
+
+  void flushClear() {
+    if (!pendingClear_) return;
+    const SDL_Color c = *pendingClear_;
+    pendingClear_.reset();
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(renderer_);
+  }
+
   void submit(const FrameRecord& f, const Draw& d) {
+    if (coversAll(d)) {
+      if (!d.tex) {  // a clear of everything: it becomes the one waiting
+        pendingClear_ = d.mod;
+        return;
+      }
+      pendingClear_.reset();  // an opaque picture over everything hides any clear
+    }
+    flushClear();
     if (d.clip) {
       // An empty rectangle would mean "no clipping" to SDL, so nothing-visible gets one outside.
       static constexpr SDL_Rect kNowhere{-2, -2, 1, 1};
@@ -462,6 +493,7 @@ class SdlRenderDevice final : public RenderDevice {
     if (w != src.w || h != src.h) return false;  // a stretch the cache could not take
     Pixels from = pixels(tex);
     if (!from.data || src.x < 0 || src.y < 0 || src.x + src.w > from.w || src.y + src.h > from.h) return false;
+    flushClear();
     SDL_RenderFlush(renderer_);  // the draws before this one reach the surface first
     SDL_Rect area{static_cast<int>(dstF.x), static_cast<int>(dstF.y), w, h};
     const SDL_Rect bounds{0, 0, surface_->w, surface_->h};
@@ -815,6 +847,7 @@ class SdlRenderDevice final : public RenderDevice {
   // frames after its last draw, or with its texture.
   std::unordered_map<ScaledKey, ScaledTexture, ScaledKeyHash> scaled_;
   std::optional<SDL_Rect> clip_;
+  std::optional<SDL_Color> pendingClear_;  // headless: a clear of the whole surface not made yet
   std::unordered_set<SDL_Texture*> textLike_;  // headless textures blended with the generic arithmetic
   std::unordered_map<SDL_Texture*, Runs> runs_;
   std::unordered_set<std::string> failedPaths_, textErrors_;
