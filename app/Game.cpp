@@ -82,6 +82,7 @@ int Game::run() {
   engine.setRenderDevice(device_.get());
   // Headless runs render their sound in step with the frames, so it is the same on every
   // machine and needs no sound card.
+  if (headless && !opts_.realAudio) eng::AudioDevice::renderOnly();
   audio_ = headless && !opts_.realAudio ? eng::AudioDevice::openLoopback() : eng::AudioDevice::openDefault();
   // Streamed as the frames run, so a long run's sound takes no memory.
   if (!opts_.audioOut.empty()) audioOut_ = std::make_unique<eng::WavFileWriter>(opts_.audioOut, audio_->rate(), 2);
