@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -869,6 +870,24 @@ bool fail(std::string& error, const std::string& what) {
   return false;
 }
 
+/// The name of the OpenGL implementation behind `renderer` when it rasterises in software
+/// (Mesa's llvmpipe, softpipe or swrast); empty for hardware and for renderers without OpenGL.
+std::string softwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || SDL_strncmp(info.name, "opengl", 6) != 0) return {};
+  // The renderer's context is current once it is made; GL_RENDERER names the implementation.
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(0x1F01) : nullptr;  // GL_RENDERER
+  if (!name) return {};
+  std::string gl(reinterpret_cast<const char*>(name));
+  std::string lower = gl;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+    if (lower.find(soft) != std::string::npos) return gl;
+  return {};
+}
+
 /// Whether the SDL_VIDEODRIVER list (comma-separated, as SDL reads it) names `driver`.
 bool driverAskedFor(const char* driver) {
   const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
@@ -921,6 +940,21 @@ std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& titl
     return nullptr;
   }
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  // OpenGL on a software rasteriser (a virtual display, a machine without a graphics driver)
+  // costs several times SDL's own software renderer; real hardware keeps the accelerated one.
+  // A renderer named from outside (SDL_RENDER_DRIVER) is left as it is.
+  if (const std::string gl = renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? softwareGl(renderer) : std::string();
+      !gl.empty()) {
+    if (SDL_Renderer* soft = [&] {
+          SDL_DestroyRenderer(renderer);
+          return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        }()) {
+      log().info("OpenGL here is a software rasteriser (" + gl + "); drawing with the software renderer");
+      renderer = soft;
+    } else {
+      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
+  }
   if (!renderer) {
     log().info("No hardware renderer (" + sdlError() + "); drawing in software");
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
