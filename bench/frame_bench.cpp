@@ -66,6 +66,7 @@ class RealFrame {
     auto m = std::make_unique<eng::ScriptedMicrophone>();
     mic_ = m.get();
     eng::Microphone::setBackend(std::move(m));
+    eng::AudioDevice::renderOnly();  // as a headless run: no sound servers probed
     audio_ = eng::AudioDevice::openLoopback();
     std::string error;
     device_ = eng::RenderDevice::createHeadless(width, height, error);
