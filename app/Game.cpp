@@ -89,8 +89,10 @@ int Game::run() {
   engine.setRenderDevice(device_.get());
   // Headless runs render their sound in step with the frames, so it is the same on every
   // machine and needs no sound card.
+  if (headless && !opts_.realAudio) eng::AudioDevice::renderOnly();
   audio_ = headless && !opts_.realAudio ? eng::AudioDevice::openLoopback() : eng::AudioDevice::openDefault();
-  if (!opts_.audioOut.empty()) audioOut_ = std::make_unique<eng::WavWriter>(audio_->rate(), 2);
+  // Streamed as the frames run, so a long run's sound takes no memory.
+  if (!opts_.audioOut.empty()) audioOut_ = std::make_unique<eng::WavFileWriter>(opts_.audioOut, audio_->rate(), 2);
   // A headless run hears its --mic file, or nothing; a window, or real audio, the real one.
   if (!mic_ && (!headless || opts_.realAudio)) mic_ = std::make_unique<eng::OpenALMicrophone>();
   eng::Microphone::setBackend(std::move(mic_));
@@ -260,7 +262,7 @@ bool Game::writeOutputs() {
     std::fprintf(stderr, "mimicat: %s\n", error.c_str());
     ok = false;
   }
-  if (audioOut_ && !audioOut_->write(opts_.audioOut, error)) {
+  if (audioOut_ && !audioOut_->finish(error)) {
     std::fprintf(stderr, "mimicat: %s\n", error.c_str());
     ok = false;
   }

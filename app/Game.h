@@ -16,7 +16,7 @@ class DataDirLock;
 class Engine;
 class RenderDevice;
 class Settings;
-class WavWriter;
+class WavFileWriter;
 }  // namespace eng
 
 namespace app {
@@ -58,7 +58,7 @@ class Game {
   std::unique_ptr<eng::RenderDevice> device_;
   // The engine lives inside run(), so its sources give back their voices before this closes.
   std::unique_ptr<eng::AudioDevice> audio_;
-  std::unique_ptr<eng::WavWriter> audioOut_;
+  std::unique_ptr<eng::WavFileWriter> audioOut_;
   std::vector<std::int16_t> audioBuffer_;
   double audioCarry_ = 0;
 };

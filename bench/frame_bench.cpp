@@ -1,5 +1,6 @@
-// One frame of the house, headless, beside one frame of an empty scene measured in the same run;
-// and the house's scene text parsed through the depth-checked reader beside a bare parse.
+// The game's real frame in each room of the house, undrawn and drawn at two sizes, beside the
+// same frame of an empty scene measured in the same run; and the house's scene text parsed
+// through the depth-checked reader beside a bare parse.
 #include <benchmark/benchmark.h>
 
 #include "platform/core/FileRead.h"
@@ -9,7 +10,11 @@
 #include "pet/FeaturesController.h"
 #include "pet/PetComponents.h"
 #include "ads/AdsComponents.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/Microphone.h"
 #include "platform/core/Engine.h"
+#include "platform/ui/Ui.h"
+#include "voice/AdvancedSpeechRepeater.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/standard/Standard.h"
@@ -48,21 +53,94 @@ std::unique_ptr<eng::Engine> makeEngine(const char* scene, bool standardSystems 
   return e;
 }
 
-void frames(benchmark::State& state, const char* scene, bool render) {
-  auto e = makeEngine(scene);
-  std::string error;
-  auto device = eng::RenderDevice::createHeadless(540, 960, error);
-  if (!device) {
-    state.SkipWithError(error.c_str());
-    return;
+/// The game's own frame as a run makes it: the standard systems, a microphone bringing a frame
+/// of quiet room noise, the sound mixed on the loopback device, and (when `size` is given) the
+/// picture drawn at that size, as a window draws every frame. In the house, `room` is shown
+/// first and the cat listens; the meters are held where they start, so every frame does the
+/// same work.
+class RealFrame {
+ public:
+  RealFrame(const char* scene, int room, int width, int height, bool draw) {
+    eng::registerEngineComponents();
+    pet::registerPetComponents();
+    ads::registerAdsComponents();
+    voice::registerVoiceComponents();
+    bounce::registerBounceComponents();
+    auto m = std::make_unique<eng::ScriptedMicrophone>();
+    mic_ = m.get();
+    eng::Microphone::setBackend(std::move(m));
+    eng::AudioDevice::renderOnly();  // as a headless run: no sound servers probed
+    audio_ = eng::AudioDevice::openLoopback();
+    std::string error;
+    device_ = eng::RenderDevice::createHeadless(width, height, error);
+    if (!device_) throw std::runtime_error(error);
+    engine_ = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);
+    engine_->setRenderDevice(device_.get());
+    engine_->setScreenSize({static_cast<float>(width), static_cast<float>(height)});
+    eng::installStandardSystems(*engine_);
+    if (draw) engine_->addSystem<Draw>(*device_);
+    if (std::string(scene) == "empty")
+      engine_->loadSceneFromText("Empty", R"({"objects": [{"name": "Main Camera", "tag": "MainCamera",
+          "position": [0, 0, -10], "components": [{"type": "Camera"}]}]})", "empty");
+    else
+      engine_->loadSceneNow(scene);
+    noise_.resize(735);
+    std::uint32_t x = 1;
+    for (float& v : noise_) {
+      x = x * 1664525u + 1013904223u;
+      v = (static_cast<float>(x >> 8) / 16777216.f - 0.5f) * 0.02f;
+    }
+    step();
+    if (auto* r = Brackwell::Plugins::SpeechRepeater::AdvancedSpeechRepeater::ActiveInstance()) r->StartListening();
+    if (auto* house = engine_->FindObjectOfType<pet::FeaturesController>()) {
+      house->ChangeRoom(room - house->currentRoom);
+      roomName_ = house->Rooms.size() > static_cast<std::size_t>(room) && house->Rooms[static_cast<std::size_t>(room)].get()
+                      ? house->Rooms[static_cast<std::size_t>(room)]->name
+                      : std::to_string(room);
+      for (auto* frame : {&house->Happy, &house->Food, &house->Clean, &house->Sleep})
+        if (eng::Image* bar = pet::FeaturesController::bar(*frame)) meters_.emplace_back(bar, bar->fillAmount);
+    }
+    for (int i = 0; i < 120; ++i) step();  // past the room's fade and the microphone's second
   }
-  if (render) e->addSystem<Draw>(*device);
-  for (auto _ : state) {
-    e->frame(kDt);
-    // Keep the meters from emptying so every frame does the same work.
-    pet::FeaturesController::sleeping = !pet::FeaturesController::sleeping;
+  ~RealFrame() {
+    engine_.reset();
+    eng::Microphone::setBackend(nullptr);
+  }
+  void step() {
+    mic_->pending.assign(noise_.begin(), noise_.end());
+    engine_->frame(kDt);
+    audio_->renderFrames(735, mixed_);
+    for (auto& [bar, value] : meters_) bar->fillAmount = value;
+  }
+  const std::string& roomName() const { return roomName_; }
+
+ private:
+  eng::ScriptedMicrophone* mic_ = nullptr;
+  std::unique_ptr<eng::AudioDevice> audio_;
+  std::unique_ptr<eng::RenderDevice> device_;
+  std::unique_ptr<eng::Engine> engine_;
+  std::vector<float> noise_;
+  std::vector<std::int16_t> mixed_;
+  std::vector<std::pair<eng::Image*, float>> meters_;
+  std::string roomName_;
+};
+
+/// Arguments: the room (ignored by the empty scene), and the picture's width, 0 for a frame
+/// that is not drawn (a headless run's); the height is the width × 16 / 9.
+void realFrames(benchmark::State& state, const char* scene) {
+  const int room = static_cast<int>(state.range(0));
+  const int width = static_cast<int>(state.range(1));
+  try {
+    RealFrame f(scene, room, width ? width : 540, width ? width * 16 / 9 : 960, width != 0);
+    state.SetLabel(f.roomName());
+    for (auto _ : state) f.step();
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
   }
 }
+
+void BM_EmptyFrame(benchmark::State& s) { realFrames(s, "empty"); }
+void BM_Main1Frame(benchmark::State& s) { realFrames(s, "Main1"); }
 
 /// A frame with the standard systems (presses, physics, visibility), the bounce game mid-run:
 /// the ball resting on its block, the course ahead of it.
@@ -75,11 +153,6 @@ void playingFrames(benchmark::State& state, const char* scene) {
 
 void BM_EmptyFrameSystems(benchmark::State& s) { playingFrames(s, "empty"); }
 void BM_BounceFramePlaying(benchmark::State& s) { playingFrames(s, "Bounce"); }
-
-void BM_EmptyFrameUpdate(benchmark::State& s) { frames(s, "empty", false); }
-void BM_Main1FrameUpdate(benchmark::State& s) { frames(s, "Main1", false); }
-void BM_EmptyFrameRender(benchmark::State& s) { frames(s, "empty", true); }
-void BM_Main1FrameRender(benchmark::State& s) { frames(s, "Main1", true); }
 
 std::string main1Text() {
   std::string text, error;
@@ -109,7 +182,10 @@ BENCHMARK(BM_Main1ParseBare)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Main1ParseChecked)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyFrameSystems);
 BENCHMARK(BM_BounceFramePlaying);
-BENCHMARK(BM_EmptyFrameUpdate);
-BENCHMARK(BM_Main1FrameUpdate);
-BENCHMARK(BM_EmptyFrameRender)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Main1FrameRender)->Unit(benchmark::kMicrosecond);
+// Each room of the house beside the empty scene: undrawn as headless runs go, then drawn at
+// 540 × 960 and 1080 × 1920 as a window draws.
+BENCHMARK(BM_EmptyFrame)->ArgNames({"room", "width"})->Args({0, 0})->Args({0, 540})->Args({0, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Main1Frame)
+    ->ArgNames({"room", "width"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 540, 1080}})
+    ->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,6 @@
-// The listener's per-frame step at 44 100 Hz (copy the ring, convert it, detect) beside a plain
-// copy of the same ring, and a count of the heap allocations a steady listening frame makes.
+// The listener's per-frame step at 44 100 Hz, a frame's worth of new samples captured each time,
+// beside a plain copy of its ring and the capture alone, and a count of the heap allocations a
+// steady listening frame makes.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -66,6 +67,13 @@ struct Listening {
     for (auto& v : mic->pending) v = noise(rng);
     eng::Microphone::pump(1.0);
     engine->frame(1.f / 60.f);
+    frame.resize(735);  // 1/60 s at 44 100 Hz
+    for (auto& v : frame) v = noise(rng);
+  }
+  /// One frame's capture: 735 more quiet samples into the ring.
+  void capture() {
+    mic->pending.assign(frame.begin(), frame.end());
+    eng::Microphone::pump(1.0 / 60.0);
   }
   ~Listening() {
     engine.reset();
@@ -74,6 +82,7 @@ struct Listening {
   eng::ScriptedMicrophone* mic = nullptr;
   std::unique_ptr<eng::Engine> engine;
   AdvancedSpeechRepeater* repeater = nullptr;
+  std::vector<float> frame;
 };
 
 void BM_RingCopy(benchmark::State& state) {
@@ -88,10 +97,21 @@ void BM_RingCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_RingCopy);
 
+void BM_CaptureOnly(benchmark::State& state) {
+  Listening l;
+  for (auto _ : state) {
+    l.capture();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CaptureOnly);
+
+/// The capture of a frame and the listener's step over it, as a listening frame runs them.
 void BM_ListenerStep(benchmark::State& state) {
   Listening l;
   ServiceLocator& services = ServiceLocator::Instance();
   for (auto _ : state) {
+    l.capture();
     services.Update();
     benchmark::ClobberMemory();
   }
@@ -103,10 +123,16 @@ BENCHMARK(BM_ListenerStep);
 long steadyAllocations(int steps) {
   Listening l;
   ServiceLocator& services = ServiceLocator::Instance();
-  for (int i = 0; i < 10; ++i) services.Update();  // settle
+  for (int i = 0; i < 10; ++i) {  // settle
+    l.capture();
+    services.Update();
+  }
   g_allocations = 0;
   g_counting = true;
-  for (int i = 0; i < steps; ++i) services.Update();
+  for (int i = 0; i < steps; ++i) {
+    l.capture();
+    services.Update();
+  }
   g_counting = false;
   return g_allocations.load();
 }
@@ -134,7 +160,11 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   const auto copy = reporter.perIteration.find("BM_RingCopy");
   const auto step = reporter.perIteration.find("BM_ListenerStep");
-  if (copy != reporter.perIteration.end() && step != reporter.perIteration.end() && copy->second > 0)
-    std::printf("listener step / ring copy: %.2fx\n", step->second / copy->second);
+  const auto alone = reporter.perIteration.find("BM_CaptureOnly");
+  if (copy != reporter.perIteration.end() && step != reporter.perIteration.end() && copy->second > 0) {
+    std::printf("listener step with its capture / ring copy: %.2fx\n", step->second / copy->second);
+    if (alone != reporter.perIteration.end())
+      std::printf("listener step without the capture / ring copy: %.2fx\n", (step->second - alone->second) / copy->second);
+  }
   return allocations == 0 ? 0 : 1;
 }

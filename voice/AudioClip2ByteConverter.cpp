@@ -37,8 +37,12 @@ std::uint32_t convertWords(const float* in, std::size_t n, std::uint8_t* o);
 }  // namespace
 
 void AudioClip2ByteConverter::FloatToByte(std::span<const float> samples, std::vector<std::uint8_t>& out) {
-  const std::size_t n = samples.size();
-  out.resize(2 * n);
+  out.resize(2 * samples.size());
+  FloatToByte(samples, std::span<std::uint8_t>(out));
+}
+
+void AudioClip2ByteConverter::FloatToByte(std::span<const float> samples, std::span<std::uint8_t> out) {
+  const std::size_t n = std::min(samples.size(), out.size() / 2);
   const float* in = samples.data();
   std::uint8_t* o = out.data();
   const std::uint32_t large = convertWords(in, n, o);

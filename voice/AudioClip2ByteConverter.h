@@ -15,6 +15,9 @@ class AudioClip2ByteConverter {
   /// The same into `out`, resized to 2 × samples; reuses its storage, so a caller that keeps
   /// `out` converts a same-sized buffer every frame without allocating.
   static void FloatToByte(std::span<const float> samples, std::vector<std::uint8_t>& out);
+  /// The same into `out`, which holds exactly 2 × samples bytes: converts a stretch of a
+  /// longer block in place.
+  static void FloatToByte(std::span<const float> samples, std::span<std::uint8_t> out);
 };
 
 }  // namespace Brackwell::Plugins::SpeechRepeater

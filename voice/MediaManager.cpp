@@ -8,13 +8,13 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "voice/AdvancedSpeechRepeater.h"
-#include "voice/AudioClip2ByteConverter.h"
 
 namespace Brackwell::Plugins::SpeechRepeater {
 
 void MediaManager::Init() {
   _speechRepeater = AdvancedSpeechRepeater::Instance();
   _voiceDetectionManager = &Core::ServiceLocator::Get<IVoiceDetectionManager>();
+  summaryDetector_ = dynamic_cast<VoiceDetectionManager*>(_voiceDetectionManager);
   _soundContainer = std::make_unique<SoundContainer>();
   if (_speechRepeater) _soundContainer->Init(_speechRepeater->audioConfig, &_speechRepeater->gameObject());
   CheckMicrophones();
@@ -45,10 +45,7 @@ void MediaManager::StartListening() {
     listeningFailed_.Raise();
     return;
   }
-  const auto values = static_cast<std::size_t>(_microphoneWorkingAudioClip->samples()) *
-                      static_cast<std::size_t>(_microphoneWorkingAudioClip->channels());
-  _currentAudioSamples.assign(values, 0.f);
-  currentAudioBytes_.assign(2 * values, 0);
+  synced_ = false;
   IsListening_ = true;
   startedListening_.Raise();
 }
@@ -57,8 +54,6 @@ void MediaManager::StopListening() {
   if (!IsListening_ || !IsCanWork_) return;
   IsListening_ = false;
   eng::Microphone::End(_microphoneDevice);
-  _currentAudioSamples = {};
-  currentAudioBytes_ = {};
   _currentRecordingVoice = {};
   finishedListening_.Raise(_latestVoiceAudioClip);
 }
@@ -103,12 +98,16 @@ void MediaManager::Update() {
   }
   _currentSamplePosition = eng::Microphone::GetPosition(_microphoneDevice);
 
-  const int count = static_cast<int>(_currentAudioSamples.size());
-  if (!_microphoneWorkingAudioClip || _microphoneWorkingAudioClip->destroyed() ||
-      !_microphoneWorkingAudioClip->GetData(_currentAudioSamples.data(), count, 0))
-    return;  // the ring is gone (GetData has said why); nothing to judge this frame
-  AudioClip2ByteConverter::FloatToByte(_currentAudioSamples, currentAudioBytes_);
-  const bool voice = _voiceDetectionManager && _voiceDetectionManager->CheckVoice(currentAudioBytes_);
+  if (!_microphoneWorkingAudioClip || _microphoneWorkingAudioClip->destroyed())
+    return;  // the ring is gone; nothing to judge this frame
+  syncRing();
+  bool voice = false;
+  if (summaryDetector_)
+    voice = summaryDetector_->CheckVoiceSummary(pcm_.peak(), pcm_.sumSquares(), pcm_.size());
+  else if (_voiceDetectionManager)
+    voice = _voiceDetectionManager->CheckVoice(pcm_.bytes());
+  ++checks_;
+  lastVerdict_ = voice;
 
   if (voice && !_isTalking) {
     _isTalking = true;
@@ -127,6 +126,24 @@ void MediaManager::Update() {
   _previousSamplePosition = _currentSamplePosition;
 }
 
+void MediaManager::syncRing() {
+  const eng::AudioClip& ring = *_microphoneWorkingAudioClip;
+  const std::vector<float>& values = ring.data();
+  const std::uint64_t written = eng::Microphone::GetWrittenCount(_microphoneDevice);
+  // Whatever the capture did while nobody looked (asleep, another room, a playback, the wait),
+  // one catch-up covers it: the new stretch when it is shorter than the ring, else all of it.
+  const bool incremental = synced_ && syncedRing_ == &ring && ring.channels() == 1 && written >= syncedWritten_ &&
+                           written - syncedWritten_ < values.size() && pcm_.size() == values.size();
+  if (incremental)
+    pcm_.advance(values, static_cast<std::size_t>(syncedWritten_ % values.size()),
+                 static_cast<std::size_t>(written - syncedWritten_));
+  else
+    pcm_.rebuild(values);
+  synced_ = true;
+  syncedRing_ = &ring;
+  syncedWritten_ = written;
+}
+
 void MediaManager::endUtterance() {
   _isTalking = false;
   ClearCache();
@@ -140,19 +157,20 @@ void MediaManager::endUtterance() {
 void MediaManager::appendRange(int from, int to) {
   // Positions are frame indices used directly on the copy (exact for the engine's mono ring);
   // they are kept inside it so a stray position can never read past its end.
-  const int size = static_cast<int>(_currentAudioSamples.size());
+  const std::vector<float>& ring = _microphoneWorkingAudioClip->data();
+  const int size = static_cast<int>(ring.size());
   from = std::clamp(from, 0, size);
   to = std::clamp(to, 0, size);
   if (to <= from) return;
   const std::size_t room = recordingCap() - std::min(recordingCap(), _currentRecordingVoice.size());
   const auto n = std::min(room, static_cast<std::size_t>(to - from));
-  _currentRecordingVoice.insert(_currentRecordingVoice.end(), _currentAudioSamples.begin() + from,
-                                _currentAudioSamples.begin() + from + static_cast<std::ptrdiff_t>(n));
+  _currentRecordingVoice.insert(_currentRecordingVoice.end(), ring.begin() + from,
+                                ring.begin() + from + static_cast<std::ptrdiff_t>(n));
 }
 
 void MediaManager::AddVoiceSamples() {
   if (_previousSamplePosition > _currentSamplePosition) {
-    appendRange(_previousSamplePosition, static_cast<int>(_currentAudioSamples.size()));
+    appendRange(_previousSamplePosition, static_cast<int>(_microphoneWorkingAudioClip->data().size()));
     _previousSamplePosition = 0;
   }
   appendRange(_previousSamplePosition, _currentSamplePosition);

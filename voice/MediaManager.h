@@ -3,13 +3,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
 #include "voice/Notification.h"
+#include "voice/PcmRing.h"
 #include "voice/ServiceLocator.h"
 #include "voice/SoundContainer.h"
 #include "voice/VoiceDetectionManager.h"
@@ -102,9 +105,16 @@ class MediaManager : public IMediaManager, public Core::IService {
   const ClipPtr& latestVoiceAudioClip() const { return _latestVoiceAudioClip; }
   const ClipPtr& microphoneWorkingAudioClip() const { return _microphoneWorkingAudioClip; }
   const SoundContainer* soundContainer() const { return _soundContainer.get(); }
+  /// The ring as the detector last saw it, in 16-bit samples, low byte first.
+  std::span<const std::uint8_t> ringBytes() const { return pcm_.bytes(); }
+  /// How many frames have checked for a voice since the listener was made, and what the last
+  /// one found.
+  std::uint64_t checks() const { return checks_; }
+  bool lastVerdict() const { return lastVerdict_; }
 
  private:
   void AddVoiceSamples();
+  void syncRing();
   void appendRange(int from, int to);
   void endUtterance();
   ClipPtr MakeAudioClipFromSamples(const std::vector<float>& values) const;
@@ -123,12 +133,21 @@ class MediaManager : public IMediaManager, public Core::IService {
   std::string _microphoneDevice;
   int _currentSamplePosition = 0;
   int _previousSamplePosition = 0;
-  std::vector<float> _currentAudioSamples;
-  std::vector<std::uint8_t> currentAudioBytes_;  // the copy as 16-bit samples, reused every frame
+  // The ring in 16-bit samples, brought up to date with only what the capture wrote since the
+  // last check; `synced_` says which ring and how many written samples it reflects.
+  PcmRing pcm_;
+  const eng::AudioClip* syncedRing_ = nullptr;
+  std::uint64_t syncedWritten_ = 0;
+  bool synced_ = false;
+  std::uint64_t checks_ = 0;
+  bool lastVerdict_ = false;
   bool _isTalking = false;
   bool _isPlayingAudio = false;
   std::vector<float> _currentRecordingVoice;
   IVoiceDetectionManager* _voiceDetectionManager = nullptr;
+  // The standard detector judges from the ring's peak and sum of squares, kept as it goes; any
+  // other gets the bytes.
+  VoiceDetectionManager* summaryDetector_ = nullptr;
   AdvancedSpeechRepeater* _speechRepeater = nullptr;
   std::unique_ptr<SoundContainer> _soundContainer;
   float _delayTimer = 0;

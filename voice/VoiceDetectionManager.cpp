@@ -38,15 +38,19 @@ std::pair<std::int32_t, std::uint64_t> peakAndSquares(const std::uint8_t* b, std
 }  // namespace
 
 bool VoiceDetectionManager::CheckVoice(std::span<const std::uint8_t> data) {
-  _threshold = config_.voiceDetectionThreshold;
   const std::size_t n = data.size() / 2;
+  if (n == 0) return CheckVoiceSummary(0, 0, 0);
+  const auto [peak, sumSquares] = peakAndSquares(data.data(), n);
+  return CheckVoiceSummary(peak, sumSquares, n);
+}
+
+bool VoiceDetectionManager::CheckVoiceSummary(std::int32_t peak, std::uint64_t sumSquares, std::size_t n) {
+  _threshold = config_.voiceDetectionThreshold;
   if (n == 0) return false;
-  const std::uint8_t* b = data.data();
   // Dividing by 2^15 is exact, so "some v > t" is "max sample ÷ 32768 > t", and the double sum of
   // v² (each s²/2^30, exact) is the integer sum of s² over 2^30 as long as that sum stays below
-  // 2^53, i.e. for up to 8 M samples, beyond any ring a clip can be. So the integers below give
-  // the very answer of the sample-by-sample double pass, in a loop that vectorises.
-  const auto [peak, sumSquares] = peakAndSquares(b, n);
+  // 2^53, i.e. for up to 8 M samples, beyond any ring a clip can be. So the integers give the
+  // very answer of the sample-by-sample double pass.
   if (static_cast<double>(peak) / Constants::AUDIO_DETECT_RATIO > _threshold) return true;
   const double meanSquare =
       static_cast<double>(sumSquares) / (Constants::AUDIO_DETECT_RATIO * Constants::AUDIO_DETECT_RATIO) /

@@ -1,6 +1,7 @@
 // The detector: does a block of 16-bit samples hold a voice?
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -26,6 +27,9 @@ class VoiceDetectionManager : public IVoiceDetectionManager, public Core::IServi
   /// Voice when any sample ÷ 32768 is above the threshold (signed: troughs never count), or
   /// when the mean of their squares is; both strict. An empty block is quiet.
   bool CheckVoice(std::span<const std::uint8_t> data) override;
+  /// The same verdict from what it depends on: the largest of `n` samples and the sum of their
+  /// squares. A listener that keeps both up to date checks a whole ring without reading it.
+  bool CheckVoiceSummary(std::int32_t peak, std::uint64_t sumSquares, std::size_t n);
 
   void Init() override {}
   void Update() override {}

@@ -1,8 +1,10 @@
 // Clips: our own WAV reader, which checks every field and size, the cache by path, and run-time clips.
 #include "platform/audio/AudioClip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <istream>
 #include <limits>
 #include <map>
 
@@ -148,6 +150,73 @@ std::shared_ptr<AudioClip> AudioClip::FromWav(std::string_view b, const std::str
   return clip;
 }
 
+bool AudioClip::ReadWavLayout(std::istream& in, std::uint64_t size, WavLayout& out, std::string& why) {
+  auto fail = [&why](std::string reason) {
+    why = std::move(reason);
+    return false;
+  };
+  auto readAt = [&in](std::uint64_t at, std::string& buf, std::size_t n) {
+    buf.assign(n, '\0');
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(at));
+    in.read(buf.data(), static_cast<std::streamsize>(n));
+    return static_cast<std::size_t>(in.gcount()) == n;
+  };
+  std::string b;
+  if (size < 12 || !readAt(0, b, 12)) return fail("shorter than a RIFF header");
+  if (b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE") return fail("not a RIFF WAVE file");
+  const std::uint32_t riffSize = le32(b, 4);
+  if (riffSize < 4 || riffSize > size - 8)
+    return fail("RIFF size " + std::to_string(riffSize) + " does not fit a file of " + std::to_string(size) +
+                " bytes");
+  const std::uint64_t end = 8 + std::uint64_t(riffSize);
+  std::string fmt;
+  std::uint64_t dataAt = 0, dataSize = 0;
+  bool haveFmt = false, haveData = false;
+  for (std::uint64_t at = 12; at < end;) {
+    if (end - at < 8 || !readAt(at, b, 8)) return fail("chunk header cut short at byte " + std::to_string(at));
+    const std::string id = b.substr(0, 4);
+    const std::uint32_t chunk = le32(b, 4);
+    const std::uint64_t body = at + 8;
+    if (chunk > end - body)
+      return fail("chunk '" + id + "' of " + std::to_string(chunk) + " bytes runs past the end");
+    if (id == "fmt ") {
+      if (haveFmt) return fail("two fmt chunks");
+      // A format is a few dozen bytes; only its first part is ever read.
+      if (!readAt(body, fmt, std::min<std::size_t>(chunk, 4096))) return fail("cannot read the fmt chunk");
+      haveFmt = true;
+    } else if (id == "data") {
+      if (!haveFmt) return fail("data chunk before the fmt chunk");
+      if (haveData) return fail("two data chunks");
+      dataAt = body;
+      dataSize = chunk;
+      haveData = true;
+    }
+    at = body + chunk + (chunk & 1);  // chunks are padded to an even length
+  }
+  if (!haveFmt) return fail("no fmt chunk");
+  if (!haveData) return fail("no data chunk");
+  Format f;
+  if (std::string bad = readFormat(fmt, f); !bad.empty()) return fail(std::move(bad));
+  if (dataSize == 0) return fail("no samples");
+  if (dataSize % static_cast<std::uint64_t>(f.blockAlign) != 0)
+    return fail("data of " + std::to_string(dataSize) + " bytes is not a whole number of frames");
+  const std::uint64_t frames = dataSize / static_cast<std::uint64_t>(f.blockAlign);
+  if (frames > static_cast<std::uint64_t>(std::numeric_limits<int>::max() / f.channels)) return fail("too many samples");
+  out = WavLayout{f.channels, f.frequency, f.bits, f.blockAlign, dataAt, frames};
+  in.clear();
+  return true;
+}
+
+float AudioClip::DecodeWavValue(const WavLayout& layout, const unsigned char* p) {
+  if (layout.bits == 8) return static_cast<float>(int(p[0]) - 128) / 128.f;
+  if (layout.bits == 16) return static_cast<float>(static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8))) / 32768.f;
+  const std::uint32_t u = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+  float v;
+  std::memcpy(&v, &u, sizeof v);
+  return v;
+}
+
 std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::filesystem::path& file) {
   std::string bytes, why;
   std::shared_ptr<AudioClip> clip;
@@ -190,10 +259,22 @@ bool AudioClip::SetData(const float* data, int count, int offsetSamples) {
                 std::to_string(offsetSamples) + " does not fit " + std::to_string(frames_) + " frames");
     return false;
   }
-  for (int i = 0; i < count; ++i) {
-    const float v = data[i];
-    data_[static_cast<std::size_t>(start + i)] = std::isfinite(v) ? v : 0.f;  // a NaN would poison the mix
+  // A NaN or an infinity would poison the mix: they become 0. Copied first, then cleaned in
+  // place in blocks of a fixed length, a loop the compiler turns into vector blends.
+  auto clean = [](float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & 0x7f800000u) != 0x7f800000u ? v : 0.f;
+  };
+  float* out = data_.data() + start;
+  std::copy_n(data, count, out);
+  constexpr int kBlock = 64;
+  int i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    float* b = out + i;
+    for (int j = 0; j < kBlock; ++j) b[j] = clean(b[j]);
   }
+  for (; i < count; ++i) out[i] = clean(out[i]);
   dirty_ = true;
   return true;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,16 @@
 namespace eng {
 
 class AudioDevice;
+
+/// Where a WAV file's samples lie and how they are stored, read from its chunk headers alone.
+struct WavLayout {
+  int channels = 0;
+  int frequency = 0;
+  int bits = 0;        // 8 or 16 (PCM) or 32 (float)
+  int blockAlign = 0;  // bytes per frame
+  std::uint64_t dataOffset = 0;
+  std::uint64_t frames = 0;
+};
 
 class AudioClip {
  public:
@@ -26,6 +37,11 @@ class AudioClip {
   /// Parses WAV bytes (PCM 8 or 16 bit, or 32-bit float; mono or stereo); null with the reason
   /// in `why` when a field or size is wrong.
   static std::shared_ptr<AudioClip> FromWav(std::string_view bytes, const std::string& name, std::string& why);
+  /// The layout of the WAV file open in `in` (`size` bytes long), checked as FromWav checks it,
+  /// without reading the samples; false with the reason in `why`.
+  static bool ReadWavLayout(std::istream& in, std::uint64_t size, WavLayout& out, std::string& why);
+  /// Decodes one stored value of a file with `layout` (a float sample's bits are taken as they are).
+  static float DecodeWavValue(const WavLayout& layout, const unsigned char* p);
   /// A silent clip of `lengthSamples` frames to fill with SetData; null and an error line when
   /// the length, channels (1 or 2) or frequency are out of range.
   static std::shared_ptr<AudioClip> Create(const std::string& name, int lengthSamples, int channels, int frequency);
@@ -53,6 +69,7 @@ class AudioClip {
 
  private:
   friend class AudioDevice;
+
   AudioClip(std::string name, int frames, int channels, int frequency);
 
   std::string name_;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "platform/audio/AudioClip.h"
@@ -313,6 +314,13 @@ std::unique_ptr<AudioDevice> AudioDevice::openDefault() {
   dev->impl_->context = c;
   dev->impl_->setUpContext();
   return dev;
+}
+
+void AudioDevice::renderOnly() {
+#if defined(__unix__) || defined(__APPLE__)
+  // OpenAL Soft reads its driver list once, when it starts; "null" has no server to reach.
+  setenv("ALSOFT_DRIVERS", "null", 0);
+#endif
 }
 
 std::unique_ptr<AudioDevice> AudioDevice::openLoopback(int rate) {

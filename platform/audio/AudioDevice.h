@@ -26,6 +26,11 @@ class AudioDevice {
   static std::unique_ptr<AudioDevice> openLoopback(int rate = 44100);
   /// A silent device, without a log line.
   static std::unique_ptr<AudioDevice> openNull();
+  /// Tells the sound library, before its first use, that this process renders only on the
+  /// loopback device and will open no sound card: it then probes no sound servers or cards
+  /// (about a third of a headless start). A driver list given from outside (ALSOFT_DRIVERS) is
+  /// kept. Call it before any device is opened.
+  static void renderOnly();
   ~AudioDevice();
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;

@@ -15,6 +15,7 @@ struct Capture {
   bool loop = true;
   bool recording = false;
   int position = 0;
+  std::uint64_t written = 0;
   std::vector<float> scratch;
 };
 
@@ -52,12 +53,18 @@ std::shared_ptr<AudioClip> Microphone::Start(const std::string& device, bool loo
   c.loop = loop;
   c.recording = c.clip != nullptr;
   c.position = 0;
+  c.written = 0;
   return c.clip;
 }
 
 int Microphone::GetPosition(const std::string& device) {
   Capture& c = capture();
   return c.recording && device == c.device ? c.position : 0;
+}
+
+std::uint64_t Microphone::GetWrittenCount(const std::string& device) {
+  const Capture& c = capture();
+  return c.recording && device == c.device ? c.written : 0;
 }
 
 void Microphone::End(const std::string& device) {
@@ -90,6 +97,7 @@ void Microphone::pump(double frameSeconds) {
     c.clip->SetData(c.scratch.data() + done, n, c.position);
     done += static_cast<std::size_t>(n);
     c.position += n;
+    c.written += static_cast<std::uint64_t>(n);
     if (c.position >= length) {
       if (!c.loop) {
         c.position = length - 1;

@@ -2,6 +2,7 @@
 // device, a WAV file fed frame by frame in headless runs, a script in tests, or none at all.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ class Microphone {
   static std::shared_ptr<AudioClip> Start(const std::string& device, bool loop, int lengthSec, int frequency);
   /// The next sample frame the capture will write in its clip (0 .. length-1).
   static int GetPosition(const std::string& device);
+  /// How many sample frames the capture has written since it started. The position alone
+  /// cannot tell k samples from k plus a whole ring.
+  static std::uint64_t GetWrittenCount(const std::string& device);
   static void End(const std::string& device);
   static bool IsRecording(const std::string& device);
 

@@ -1,7 +1,9 @@
-// Collects rendered 16-bit samples and writes them out as a WAV file.
+// Rendered 16-bit samples as a WAV file: collected and written whole, or streamed to the file.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,39 @@ class WavWriter {
   int rate_;
   int channels_;
   std::vector<std::int16_t> samples_;
+};
+
+/// Writes samples to a WAV file as they come, so a long run holds none of them in memory: the
+/// header goes first with sizes of 0 and gets its sizes when the file is finished (or the writer
+/// goes away unfinished, so a run cut short still leaves a readable file).
+class WavFileWriter {
+ public:
+  /// Opens `path` for writing; a file that cannot be opened is reported by finish().
+  WavFileWriter(std::filesystem::path path, int rate = 44100, int channels = 2);
+  ~WavFileWriter();
+  WavFileWriter(const WavFileWriter&) = delete;
+  WavFileWriter& operator=(const WavFileWriter&) = delete;
+
+  /// Adds interleaved samples (a whole number of frames).
+  void append(const std::int16_t* samples, std::size_t count);
+  void append(const std::vector<std::int16_t>& samples) { append(samples.data(), samples.size()); }
+  /// Sample frames written so far.
+  std::uint64_t frames() const { return samples_ / static_cast<std::uint64_t>(channels_); }
+  /// Puts the sizes in the header and closes the file; false with the reason in `error` when it
+  /// could not be written. Sound beyond what one WAV file can hold is refused whole, as the
+  /// file would be wrong: the file is removed.
+  bool finish(std::string& error);
+
+ private:
+  std::filesystem::path path_;
+  int rate_;
+  int channels_;
+  std::FILE* file_ = nullptr;
+  std::uint64_t samples_ = 0;
+  bool failed_ = false;
+  bool tooLong_ = false;
+  bool finished_ = false;
+  std::vector<unsigned char> scratch_;
 };
 
 }  // namespace eng

@@ -19,6 +19,7 @@ Json dumpState(const Engine& e, const std::function<Vec2(const GameObject*)>& sc
   Json lines = Json::array();
   for (const auto& l : log().lines()) lines.push_back(l.text);
   out["log"] = std::move(lines);
+  out["logDropped"] = log().dropped();
   Json statics = Json::object();
   for (const auto& t : registry().all())
     for (const auto& s : t->statics) statics[s.name] = s.write();

@@ -88,7 +88,7 @@ std::uintmax_t sizeLimit(FileKind kind) {
     case FileKind::Mixer: return 256 * kKiB;
     case FileKind::Sprite: return 4 * kMiB;
     case FileKind::Clip:
-    case FileKind::MicWav: return 256 * kMiB;  // held whole in memory, as samples
+    case FileKind::MicWav: return 256 * kMiB;
     case FileKind::Script: return 16 * kMiB;
     case FileKind::Score: return 64 * kKiB;  // a best score takes a few hundred bytes
     case FileKind::Chunk: return 64 * kKiB;  // a grid of a few hundred short tokens

@@ -36,6 +36,10 @@ void Log::add(LogLevel level, std::string text) {
     writeLine(file_, level, text);
     std::fflush(file_);  // a crash keeps what led up to it
   }
+  if (lines_.size() >= kKept) {
+    lines_.pop_front();
+    ++dropped_;
+  }
   lines_.push_back({level, std::move(text)});
 }
 

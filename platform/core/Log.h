@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <vector>
+#include <cstddef>
+#include <deque>
 
 namespace eng {
 
@@ -27,10 +28,18 @@ class Log {
   /// Something the player may want to know about (no sound card): on stderr, and kept.
   void warning(std::string text);
   void error(std::string text);
-  const std::vector<LogLine>& lines() const { return lines_; }
-  /// Whether a line with exactly this text was written.
+  /// The lines kept: the last kKept written, oldest first. A long run logs without end (two lines
+  /// a meal), so older lines are let go.
+  static constexpr std::size_t kKept = 1000;
+  const std::deque<LogLine>& lines() const { return lines_; }
+  /// How many lines were let go before the first one kept.
+  std::size_t dropped() const { return dropped_; }
+  /// Whether a line with exactly this text is among those kept.
   bool contains(const std::string& text) const;
-  void clear() { lines_.clear(); }
+  void clear() {
+    lines_.clear();
+    dropped_ = 0;
+  }
   /// Also echo information lines to stderr (--verbose). Warnings and errors always go there.
   void setEcho(bool echo) { echo_ = echo; }
   bool echo() const { return echo_; }
@@ -41,7 +50,8 @@ class Log {
 
  private:
   void add(LogLevel level, std::string text);
-  std::vector<LogLine> lines_;
+  std::deque<LogLine> lines_;
+  std::size_t dropped_ = 0;
   bool echo_ = false;
   std::FILE* file_ = nullptr;
 };

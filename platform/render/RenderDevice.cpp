@@ -6,9 +6,11 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
@@ -16,12 +18,14 @@
 
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
+#include "platform/render/PixelRows.h"
 
 namespace eng {
 namespace {
 
 // Sprites animate in size, so every size gets its own texture; unused ones must go.
 constexpr std::uint64_t kEvictAfterFrames = 300;
+constexpr std::uint64_t kEvictScaledAfterFrames = 5;
 constexpr int kMaxTextureSide = 4096;
 constexpr int kMaxFontSize = 1024;
 constexpr int kMaxScreenSide = 16384;
@@ -224,6 +228,7 @@ class SdlRenderDevice final : public RenderDevice {
       }
       image = shot.get();
     } else {
+      flushClear();
       SDL_RenderFlush(renderer_);
     }
     if (IMG_SavePNG(image, path.c_str()) != 0) {
@@ -292,6 +297,23 @@ class SdlRenderDevice final : public RenderDevice {
     Texture tex;  // tex.sdl null: creating it failed; kept so the failure isn't retried every frame
     std::uint64_t lastUse = 0;
   };
+  struct ScaledKey {
+    SDL_Texture* tex;
+    int sx, sy, sw, sh, w, h;
+    bool flip;
+    bool operator==(const ScaledKey&) const = default;
+  };
+  struct ScaledKeyHash {
+    std::size_t operator()(const ScaledKey& k) const {
+      std::size_t v = std::hash<const void*>()(k.tex);
+      for (int i : {k.sx, k.sy, k.sw, k.sh, k.w, k.h, k.flip ? 1 : 0}) v = v * 1000003u ^ std::hash<int>()(i);
+      return v;
+    }
+  };
+  struct ScaledTexture {
+    SDL_Texture* tex = nullptr;
+    std::uint64_t lastUse = 0;
+  };
   struct CachedFont {
     TTF_Font* font = nullptr;
     std::uint64_t lastUse = 0;
@@ -353,9 +375,17 @@ class SdlRenderDevice final : public RenderDevice {
 
   void replay(const FrameRecord& f) {
     SDL_RenderSetClipRect(renderer_, nullptr);
-    clearTo(f.background);
+    clip_.reset();
+    // Headless, the clear waits: a camera's clear or an opaque picture over the whole surface
+    // would only paint over it.
+    if (surface_)
+      pendingClear_ = toSdl(f.background);
+    else
+      clearTo(f.background);
     for (const Draw& d : f.draws) submit(f, d);
+    flushClear();
     SDL_RenderSetClipRect(renderer_, nullptr);
+    clip_.reset();
   }
 
   void record(const Texture* tex, int firstVertex, int vertexCount, int indexCount) {
@@ -415,20 +445,62 @@ class SdlRenderDevice final : public RenderDevice {
     return true;
   }
 
+  /// Whether `d` sets every pixel of the headless surface, whatever was there.
+  bool coversAll(const Draw& d) const {
+    if (!surface_ || clip_ || !d.copy || d.clip || !d.opaque) return false;
+    const int x = static_cast<int>(d.dst.x), y = static_cast<int>(d.dst.y);
+    const int w = static_cast<int>(d.dst.w), h = static_cast<int>(d.dst.h);
+    return x <= 0 && y <= 0 && x + w >= surface_->w && y + h >= surface_->h;
+  }
+
+  void flushClear() {
+    if (!pendingClear_) return;
+    const SDL_Color c = *pendingClear_;
+    pendingClear_.reset();
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(renderer_);
+  }
+
   void submit(const FrameRecord& f, const Draw& d) {
+    if (coversAll(d)) {
+      if (!d.tex) {  // a clear of everything: it becomes the one waiting
+        pendingClear_ = d.mod;
+        return;
+      }
+      pendingClear_.reset();  // an opaque picture over everything hides any clear
+    }
+    flushClear();
     if (d.clip) {
       // An empty rectangle would mean "no clipping" to SDL, so nothing-visible gets one outside.
       static constexpr SDL_Rect kNowhere{-2, -2, 1, 1};
-      SDL_RenderSetClipRect(renderer_, d.src.w < 0 ? nullptr : d.src.w == 0 || d.src.h == 0 ? &kNowhere : &d.src);
+      const SDL_Rect* clip = d.src.w < 0 ? nullptr : d.src.w == 0 || d.src.h == 0 ? &kNowhere : &d.src;
+      SDL_RenderSetClipRect(renderer_, clip);
+      clip_ = clip ? std::optional<SDL_Rect>(*clip) : std::nullopt;
       return;
     }
     if (d.copy) {
       int rc = 0;
       if (d.tex) {
-        SDL_SetTextureColorMod(d.tex, d.mod.r, d.mod.g, d.mod.b);
-        SDL_SetTextureAlphaMod(d.tex, d.mod.a);
-        SDL_SetTextureBlendMode(d.tex, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        rc = SDL_RenderCopyExF(renderer_, d.tex, &d.src, &d.dst, d.angle, nullptr, d.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        SDL_Texture* tex = d.tex;
+        const SDL_Rect* src = &d.src;
+        SDL_FRect dst = d.dst;
+        bool flip = d.flipX;
+        SDL_Rect whole{};
+        if (SDL_Texture* ready = d.angle == 0 ? prescaled(d) : nullptr) {
+          tex = ready;
+          whole = {0, 0, static_cast<int>(dst.w), static_cast<int>(dst.h)};
+          src = &whole;
+          dst.w = std::trunc(dst.w);
+          dst.h = std::trunc(dst.h);
+          flip = false;
+        }
+        const bool tinted = d.mod.r != 255 || d.mod.g != 255 || d.mod.b != 255 || d.mod.a != 255;
+        const Rows rows = tinted ? Rows::Tint : d.opaque ? Rows::None : textLike_.count(tex) ? Rows::Text : Rows::Blend;
+        if (rows != Rows::None && !flip && d.angle == 0 && blitExact(tex, *src, dst, d.mod, !d.opaque, rows)) return;
+        SDL_SetTextureColorMod(tex, d.mod.r, d.mod.g, d.mod.b);
+        SDL_SetTextureAlphaMod(tex, d.mod.a);
+        SDL_SetTextureBlendMode(tex, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        rc = SDL_RenderCopyExF(renderer_, tex, src, &dst, d.angle, nullptr, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
       } else {
         SDL_SetRenderDrawBlendMode(renderer_, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, d.mod.r, d.mod.g, d.mod.b, d.mod.a);
@@ -450,6 +522,165 @@ class SdlRenderDevice final : public RenderDevice {
       geometryErrorLogged_ = true;
       log().error("Could not draw triangles: " + sdlError());
     }
+  }
+
+  struct Pixels {
+    void* data = nullptr;
+    int pitch = 0, w = 0, h = 0;
+  };
+  /// A headless texture's own pixels (every headless texture is ARGB8888 and streaming; locking
+  /// one on the software renderer hands out its surface, after the draws queued on it).
+  static Pixels pixels(SDL_Texture* t) {
+    Pixels p;
+    Uint32 format = 0;
+    int access = 0;
+    if (SDL_QueryTexture(t, &format, &access, &p.w, &p.h) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
+        access != SDL_TEXTUREACCESS_STREAMING || SDL_LockTexture(t, nullptr, &p.data, &p.pitch) != 0)
+      return {};
+    SDL_UnlockTexture(t);
+    return p;
+  }
+
+  /// A tinted, faded or blended copy, headless: the same arithmetic as the renderer's blitters,
+  /// exact to the last bit (the pictures stay those it drew), in loops the compiler vectorises.
+  /// False where the renderer must draw it.
+  enum class Rows { None, Tint, Blend, Text };
+  bool blitExact(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dstF, SDL_Color mod, bool blend, Rows rows) {
+    if (!surface_ || SDL_GetRenderTarget(renderer_) || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    const int w = static_cast<int>(dstF.w), h = static_cast<int>(dstF.h);
+    if (w != src.w || h != src.h) return false;  // a stretch the cache could not take
+    Pixels from = pixels(tex);
+    if (!from.data || src.x < 0 || src.y < 0 || src.x + src.w > from.w || src.y + src.h > from.h) return false;
+    flushClear();
+    SDL_RenderFlush(renderer_);  // the draws before this one reach the surface first
+    SDL_Rect area{static_cast<int>(dstF.x), static_cast<int>(dstF.y), w, h};
+    const SDL_Rect bounds{0, 0, surface_->w, surface_->h};
+    SDL_Rect visible;
+    if (!SDL_IntersectRect(&area, &bounds, &visible)) return true;
+    if (clip_) {
+      SDL_Rect clipped;
+      if (!SDL_IntersectRect(&visible, &*clip_, &clipped)) return true;
+      visible = clipped;
+    }
+    const int sx = src.x + visible.x - area.x, sy = src.y + visible.y - area.y;
+    // Without a tint, or with one over what is there, clear stretches of the texture change
+    // nothing and are passed by; untinted opaque ones are copied. The rows' arithmetic gives the
+    // same there, so the skipping changes no pixel, only the memory read and written.
+    const Runs* runs = blend ? &runsOf(tex, from) : nullptr;
+    for (int row = 0; row < visible.h; ++row) {
+      const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(from.data) +
+                                                             (sy + row) * from.pitch);
+      auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface_->pixels) +
+                                                   (visible.y + row) * surface_->pitch) + visible.x - sx;
+      const auto draw = [&](int x0, int x1) {
+        if (rows == Rows::Text)
+          overRow(in + x0, out + x0, x1 - x0);
+        else if (rows == Rows::Blend)
+          blendRow(in + x0, out + x0, x1 - x0);
+        else
+          tintRow(in + x0, out + x0, x1 - x0, mod.r, mod.g, mod.b, mod.a, blend);
+      };
+      if (!runs) {
+        draw(sx, sx + visible.w);
+        continue;
+      }
+      const std::size_t y = static_cast<std::size_t>(sy + row);
+      for (std::size_t k = runs->first[y]; k < runs->first[y + 1]; ++k) {
+        const Run& r = runs->runs[k];
+        const int x0 = std::max(r.x0, sx), x1 = std::min(r.x1, sx + visible.w);
+        if (x0 >= x1 || r.kind == Run::Clear) continue;
+        if (r.kind == Run::Opaque && rows != Rows::Tint)
+          std::memcpy(out + x0, in + x0, static_cast<std::size_t>(x1 - x0) * 4);
+        else
+          draw(x0, x1);
+      }
+    }
+    return true;
+  }
+
+  /// A texture's rows cut into stretches of clear, opaque and mixed pixels (short clear or opaque
+  /// stretches count as mixed: not worth a stop), found once per texture.
+  struct Run {
+    enum Kind : std::uint8_t { Clear, Opaque, Mixed };
+    int x0, x1;
+    Kind kind;
+  };
+  struct Runs {
+    std::vector<std::size_t> first;  // row y's runs are runs[first[y] .. first[y + 1])
+    std::vector<Run> runs;
+  };
+  const Runs& runsOf(SDL_Texture* t, const Pixels& p) {
+    auto [it, fresh] = runs_.try_emplace(t);
+    Runs& rs = it->second;
+    if (!fresh) return rs;
+    constexpr int kShortest = 16;
+    auto kindOf = [](std::uint32_t v) {
+      const std::uint32_t a = v >> 24;
+      return a == 0 ? Run::Clear : a == 255 ? Run::Opaque : Run::Mixed;
+    };
+    rs.first.reserve(static_cast<std::size_t>(p.h) + 1);
+    for (int y = 0; y < p.h; ++y) {
+      rs.first.push_back(rs.runs.size());
+      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(p.data) + y * p.pitch);
+      for (int x = 0; x < p.w;) {
+        Run::Kind k = kindOf(row[x]);
+        int e = x + 1;
+        while (e < p.w && kindOf(row[e]) == k) ++e;
+        if (k != Run::Mixed && e - x < kShortest) k = Run::Mixed;
+        if (k == Run::Mixed && rs.runs.size() > rs.first.back() && rs.runs.back().kind == Run::Mixed)
+          rs.runs.back().x1 = e;
+        else
+          rs.runs.push_back({x, e, k});
+        x = e;
+      }
+    }
+    rs.first.push_back(rs.runs.size());
+    return rs;
+  }
+
+  /// The software renderer scales a texture by stretching it into a fresh temporary surface at
+  /// every draw (and flips through another). Headless, a copy drawn at another size or flipped
+  /// gets its raster made once at the drawn size, by the very stretch SDL would use, and kept
+  /// while it is drawn; null where SDL must do it itself (a window, a draw cut by the clip
+  /// rectangle, whose stretch SDL fits to the visible part).
+  SDL_Texture* prescaled(const Draw& d) {
+    if (!surface_ || SDL_GetRenderTarget(renderer_)) return nullptr;
+    const int x = static_cast<int>(d.dst.x), y = static_cast<int>(d.dst.y);
+    const int w = static_cast<int>(d.dst.w), h = static_cast<int>(d.dst.h);  // as the renderer truncates
+    if (w <= 0 || h <= 0 || (w == d.src.w && h == d.src.h && !d.flipX)) return nullptr;
+    if (clip_) {
+      const SDL_Rect& c = *clip_;
+      if (x < c.x || y < c.y || x + w > c.x + c.w || y + h > c.y + c.h) return nullptr;
+    }
+    const ScaledKey key{d.tex, d.src.x, d.src.y, d.src.w, d.src.h, w, h, d.flipX};
+    if (auto it = scaled_.find(key); it != scaled_.end()) {
+      it->second.lastUse = frame_;
+      return it->second.tex;
+    }
+    Pixels from = pixels(d.tex);
+    if (!from.data || d.src.x < 0 || d.src.y < 0 || d.src.x + d.src.w > from.w || d.src.y + d.src.h > from.h)
+      return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    Pixels to = t ? pixels(t) : Pixels{};
+    SurfacePtr a(from.data ? SDL_CreateRGBSurfaceWithFormatFrom(from.data, from.w, from.h, 32, from.pitch, SDL_PIXELFORMAT_ARGB8888) : nullptr);
+    SurfacePtr b(to.data ? SDL_CreateRGBSurfaceWithFormatFrom(to.data, w, h, 32, to.pitch, SDL_PIXELFORMAT_ARGB8888) : nullptr);
+    SDL_Rect part = d.src;
+    // The stretch the renderer itself would make into its temporary surface; a flip mirrors the
+    // stretched rows, as the renderer's flip does.
+    if (!a || !b || SDL_SoftStretchLinear(a.get(), &part, b.get(), nullptr) != 0) {
+      if (t) SDL_DestroyTexture(t);
+      return nullptr;
+    }
+    if (d.flipX)
+      for (int row = 0; row < h; ++row) {
+        auto* r = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(to.data) + row * to.pitch);
+        std::reverse(r, r + w);
+      }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    if (textLike_.count(d.tex)) textLike_.insert(t);
+    scaled_[key] = {t, frame_};
+    return t;
   }
 
   // Redraws the last finished frame into an offscreen target of the game's size and reads it back;
@@ -495,7 +726,25 @@ class SdlRenderDevice final : public RenderDevice {
   CachedTexture makeTexture(SDL_Surface* s) {
     CachedTexture c;
     if (!s) return c;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+    // Headless textures share the target's layout, for which the software blitters are fast.
+    // Those that came in that layout already (text) were blended by the generic blitter while
+    // the target had another; they keep its arithmetic, so the pictures stay as they were.
+    const bool textLike = surface_ && s->format->format == SDL_PIXELFORMAT_ARGB8888;
+    SurfacePtr converted;
+    if (surface_ && s->format->format != surface_->format->format) {
+      converted.reset(SDL_ConvertSurfaceFormat(s, surface_->format->format, 0));
+      if (converted) s = converted.get();
+    }
+    SDL_Texture* t = nullptr;
+    if (surface_ && s->format->format == SDL_PIXELFORMAT_ARGB8888) {
+      // Streaming, so the device can read its pixels back for the stretches and tints it makes itself.
+      t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+      if (t && SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch) != 0) {
+        SDL_DestroyTexture(t);
+        t = nullptr;
+      }
+    }
+    if (!t) t = SDL_CreateTextureFromSurface(renderer_, s);
     if (!t) {
       if (!textureErrorLogged_) log().error("Could not create a texture: " + sdlError());
       textureErrorLogged_ = true;
@@ -503,6 +752,7 @@ class SdlRenderDevice final : public RenderDevice {
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    if (textLike) textLike_.insert(t);
     c.tex = {t, s->w, s->h, isOpaque(s)};
     return c;
   }
@@ -548,9 +798,18 @@ class SdlRenderDevice final : public RenderDevice {
           ++it;
           continue;
         }
-        if (it->second.tex.sdl) SDL_DestroyTexture(static_cast<SDL_Texture*>(it->second.tex.sdl));
+        if (it->second.tex.sdl) forget(static_cast<SDL_Texture*>(it->second.tex.sdl));
         it = cache->erase(it);
       }
+    }
+    // A size drawn only while something grows or shrinks is not drawn again: these go fast.
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+      if (frame_ - it->second.lastUse <= kEvictScaledAfterFrames) {
+        ++it;
+        continue;
+      }
+      destroy(it->second.tex);
+      it = scaled_.erase(it);
     }
     for (auto it = fonts_.begin(); it != fonts_.end();) {
       if (!stale(it->second.lastUse)) {
@@ -562,7 +821,30 @@ class SdlRenderDevice final : public RenderDevice {
     }
   }
 
+  /// Destroys a cached texture and the rasters made from it.
+  void forget(SDL_Texture* t) {
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+      if (it->first.tex != t) {
+        ++it;
+        continue;
+      }
+      destroy(it->second.tex);
+      it = scaled_.erase(it);
+    }
+    destroy(t);
+  }
+
+  void destroy(SDL_Texture* t) {
+    textLike_.erase(t);
+    runs_.erase(t);
+    SDL_DestroyTexture(t);
+  }
+
   void dropTextures() {
+    for (auto& [key, c] : scaled_) SDL_DestroyTexture(c.tex);
+    scaled_.clear();
+    textLike_.clear();
+    runs_.clear();
     for (auto* cache : {&svgTextures_, &texts_}) {
       for (auto& [key, c] : *cache)
         if (c.tex.sdl) SDL_DestroyTexture(static_cast<SDL_Texture*>(c.tex.sdl));
@@ -616,6 +898,13 @@ class SdlRenderDevice final : public RenderDevice {
   std::unordered_map<std::string, SvgFile> svgFiles_;
   std::unordered_map<std::string, CachedTexture> svgTextures_, texts_;
   std::unordered_map<int, CachedFont> fonts_;
+  // Rasters at a drawn size (headless), by the texture and part they come from; each goes a few
+  // frames after its last draw, or with its texture.
+  std::unordered_map<ScaledKey, ScaledTexture, ScaledKeyHash> scaled_;
+  std::optional<SDL_Rect> clip_;
+  std::optional<SDL_Color> pendingClear_;  // headless: a clear of the whole surface not made yet
+  std::unordered_set<SDL_Texture*> textLike_;  // headless textures blended with the generic arithmetic
+  std::unordered_map<SDL_Texture*, Runs> runs_;
   std::unordered_set<std::string> failedPaths_, textErrors_;
   bool fontFailed_[2] = {false, false};
   bool geometryErrorLogged_ = false, textureErrorLogged_ = false;
@@ -635,6 +924,24 @@ bool fail(std::string& error, const std::string& what) {
   error = what + ": " + sdlError();
   log().error(error);
   return false;
+}
+
+/// The name of the OpenGL implementation behind `renderer` when it rasterises in software
+/// (Mesa's llvmpipe, softpipe or swrast); empty for hardware and for renderers without OpenGL.
+std::string softwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || SDL_strncmp(info.name, "opengl", 6) != 0) return {};
+  // The renderer's context is current once it is made; GL_RENDERER names the implementation.
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(0x1F01) : nullptr;  // GL_RENDERER
+  if (!name) return {};
+  std::string gl(reinterpret_cast<const char*>(name));
+  std::string lower = gl;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+    if (lower.find(soft) != std::string::npos) return gl;
+  return {};
 }
 
 /// Whether the SDL_VIDEODRIVER list (comma-separated, as SDL reads it) names `driver`.
@@ -689,6 +996,21 @@ std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& titl
     return nullptr;
   }
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  // OpenGL on a software rasteriser (a virtual display, a machine without a graphics driver)
+  // costs several times SDL's own software renderer; real hardware keeps the accelerated one.
+  // A renderer named from outside (SDL_RENDER_DRIVER) is left as it is.
+  if (const std::string gl = renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? softwareGl(renderer) : std::string();
+      !gl.empty()) {
+    if (SDL_Renderer* soft = [&] {
+          SDL_DestroyRenderer(renderer);
+          return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        }()) {
+      log().info("OpenGL here is a software rasteriser (" + gl + "); drawing with the software renderer");
+      renderer = soft;
+    } else {
+      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
+  }
   if (!renderer) {
     log().info("No hardware renderer (" + sdlError() + "); drawing in software");
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -705,7 +1027,9 @@ std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& titl
 
 std::unique_ptr<RenderDevice> RenderDevice::createHeadless(int w, int h, std::string& error) {
   if (badSize(w, h, error)) return nullptr;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  // ARGB8888 is the layout SDL's software blitters are written for; with RGBA every blend took
+  // the generic per-pixel path.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!surface) {
     fail(error, "Could not create the headless surface");
     return nullptr;

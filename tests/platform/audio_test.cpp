@@ -252,6 +252,38 @@ TEST_F(AudioTest, WrittenWavReadsBack) {
   EXPECT_FALSE(w.write((dir / "no-such-dir" / "x.wav").string(), error));
 }
 
+TEST_F(AudioTest, StreamedWavIsTheSameFileAsTheWholeOne) {
+  const std::vector<std::int16_t> a = {0, 32767, -32768, 100}, b = {-100, 7};
+  WavWriter whole(22050, 2);
+  whole.append(a);
+  whole.append(b);
+  std::string error;
+  {
+    WavFileWriter w(soundPath("streamed.wav"), 22050, 2);
+    w.append(a);
+    w.append(b);
+    EXPECT_EQ(w.frames(), 3u);
+    ASSERT_TRUE(w.finish(error)) << error;
+  }
+  const auto read = [](const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(read(soundPath("streamed.wav")), whole.bytes());
+  {
+    WavFileWriter cut(soundPath("cut.wav"), 22050, 2);  // never finished: the sizes go in anyway
+    cut.append(a);
+  }
+  std::string why;
+  auto clip = AudioClip::FromWav(read(soundPath("cut.wav")), "cut.wav", why);
+  ASSERT_TRUE(clip) << why;
+  EXPECT_EQ(clip->samples(), 2);
+  WavFileWriter nowhere((dir / "no-such-dir" / "x.wav").string());
+  nowhere.append(a);
+  EXPECT_FALSE(nowhere.finish(error));
+  EXPECT_NE(error.find("no-such-dir"), std::string::npos) << error;
+}
+
 TEST_F(AudioTest, ClipDataIsBoundsChecked) {
   EXPECT_EQ(AudioClip::Create("bad", 0, 1, 44100), nullptr);
   EXPECT_EQ(AudioClip::Create("bad", 10, 3, 44100), nullptr);

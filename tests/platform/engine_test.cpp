@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include "platform/automation/Dump.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/physics3d/Physics3D.h"
@@ -427,3 +428,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"HugeRate", R"({"objects": [{"name": "X", "components": [{"type": "ParticleSystem", "emissionRate": 2e9}]}]})",
                  "ParticleSystem: field 'emissionRate': at most 10000"}),
     [](const ::testing::TestParamInfo<BadScene>& p) { return std::string(p.param.name); });
+
+TEST_F(EngineTest, LogKeepsItsLatestLinesAndTheDumpSaysHowManyWent) {
+  load(kTwo);
+  const auto dumpLog = [this] { return dumpState(engine, [](const GameObject*) { return Vec2{}; }); };
+  log().info("first");
+  EXPECT_EQ(dumpLog()["log"], Json::array({"first"}));
+  EXPECT_EQ(dumpLog()["logDropped"], 0);
+  const std::size_t extra = 5;
+  for (std::size_t i = 1; i < Log::kKept + extra; ++i) log().info(std::to_string(i));
+  ASSERT_EQ(log().lines().size(), Log::kKept);
+  EXPECT_EQ(log().lines().front().text, std::to_string(extra));
+  EXPECT_EQ(log().lines().back().text, std::to_string(Log::kKept + extra - 1));
+  EXPECT_FALSE(log().contains("first"));
+  const Json d = dumpLog();
+  EXPECT_EQ(d["log"].size(), Log::kKept);
+  EXPECT_EQ(d["log"][0], std::to_string(extra));
+  EXPECT_EQ(d["logDropped"], extra);
+}

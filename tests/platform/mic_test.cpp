@@ -139,6 +139,52 @@ TEST_F(MicTest, WavIsMixedToMonoAndRunsOnWhileNobodyRecords) {
   EXPECT_NEAR(got[0] * 32768, 2 * (517 + 100), 2);
 }
 
+TEST_F(MicTest, LongWavIsReadAsItIsHeardWithTheSamplesOfTheWholeFile) {
+  // Longer than the reader's window, stereo, at half the capture rate, with a stretch nobody
+  // hears: what arrives is the whole file decoded, mixed and interpolated.
+  const int frames = 30000;
+  WavWriter w(22050, 2);
+  std::vector<std::int16_t> s;
+  for (int i = 0; i < frames; ++i) {
+    s.push_back(static_cast<std::int16_t>((i * 37) % 65536 - 32768));
+    s.push_back(static_cast<std::int16_t>((i * 91) % 30000));
+  }
+  w.append(s);
+  const fs::path p = dir / "long.wav";
+  std::string error, why;
+  ASSERT_TRUE(w.write(p.string(), error)) << error;
+  auto whole = AudioClip::FromWav(w.bytes(), "long.wav", why);
+  ASSERT_TRUE(whole) << why;
+  const auto expected = [&](std::size_t i) {
+    const auto mono = [&](std::size_t k) {
+      k = std::min<std::size_t>(k, frames - 1);
+      return (whole->data()[2 * k] + whole->data()[2 * k + 1]) / 2.f;
+    };
+    const double at = static_cast<double>(i) * 0.5;
+    const auto k = static_cast<std::size_t>(at);
+    const float f = static_cast<float>(at - static_cast<double>(k));
+    return i < 2u * frames ? mono(k) + (mono(k + 1) - mono(k)) * f : 0.f;
+  };
+  auto wav = WavMicrophone::open(p, why);
+  ASSERT_NE(wav, nullptr) << why;
+  MicrophoneBackend& mic = *wav;
+  ASSERT_TRUE(mic.begin("WAV: long.wav", 44100));
+  std::vector<float> got;
+  std::size_t at = 0;
+  for (int f = 0; f < 120; ++f) {  // two seconds: past the file's 1.36 s, into silence
+    if (f == 20) {
+      mic.end();
+      for (int skip = 0; skip < 10; ++skip) mic.idle(kDt);
+      at += 7350;
+      mic.begin("WAV: long.wav", 44100);
+    }
+    got.clear();
+    mic.read(got, kDt);
+    ASSERT_EQ(got.size(), 735u);
+    for (std::size_t i = 0; i < got.size(); ++i, ++at) ASSERT_EQ(got[i], expected(at)) << at;
+  }
+}
+
 TEST_F(MicTest, UnusableWavIsRefusedWithTheReason) {
   std::ofstream(dir / "bad.wav", std::ios::binary) << "RIFF....WAVEjunk";
   std::string why;
@@ -147,6 +193,17 @@ TEST_F(MicTest, UnusableWavIsRefusedWithTheReason) {
   why.clear();
   EXPECT_EQ(WavMicrophone::open(dir / "missing.wav", why), nullptr);
   EXPECT_NE(why.find("missing.wav"), std::string::npos) << why;
+  // A float file is checked through at the start: a bad value anywhere refuses it.
+  std::string nan(4 * 10000, '\0');
+  const float bad = NAN;
+  std::memcpy(nan.data() + 4 * 9000, &bad, 4);
+  std::string wav = "RIFF" + std::string(4, '\0') + "WAVEfmt " + std::string("\x10\0\0\0\3\0\1\0\x44\xac\0\0\x10\xb1\x02\0\4\0\x20\0", 20) +
+                    "data" + std::string("\x40\x9c\0\0", 4) + nan;
+  const auto riff = static_cast<std::uint32_t>(wav.size() - 8);
+  std::memcpy(wav.data() + 4, &riff, 4);  // little-endian hosts
+  std::ofstream(dir / "nan.wav", std::ios::binary) << wav;
+  EXPECT_EQ(WavMicrophone::open(dir / "nan.wav", why), nullptr);
+  EXPECT_NE(why.find("sample 9000 is not a finite number"), std::string::npos) << why;
 }
 
 TEST_F(MicTest, OpenALDeviceThatWillNotOpenFailsWithOneLine) {

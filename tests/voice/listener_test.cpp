@@ -1,6 +1,10 @@
 // The listener's states on scripted input: an utterance from its first loud frame to the quiet
 // ring, the wrap of the ring, the wait after playback, the gate, and what it refuses.
+#include <optional>
+#include <random>
+
 #include "tests/voice/VoiceScene.h"
+#include "voice/AudioClip2ByteConverter.h"
 
 using namespace voicetest;
 
@@ -208,4 +212,131 @@ TEST_F(ListenerTest, CaptureThatWillNotStartRaisesListeningFailed) {
   EXPECT_EQ(failed, 1);
   EXPECT_FALSE(listener().IsListening());
   frames(2);  // and the frames go on quietly
+}
+
+namespace {
+
+/// Detection and recording done the plain way, as a check that the listener's running upkeep
+/// changes nothing: every checking frame converts the whole ring, judges it sample by sample in
+/// doubles, and takes the recording from a full copy.
+struct FullPassListener {
+  bool talking = false;
+  int previous = 0;
+  std::vector<float> recording;
+  std::vector<std::uint8_t> bytes;
+
+  static bool judge(const std::vector<std::uint8_t>& b, double threshold) {
+    const std::size_t n = b.size() / 2;
+    double sum = 0;
+    bool peak = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto s = static_cast<std::int16_t>(static_cast<std::uint16_t>(b[2 * i] | (b[2 * i + 1] << 8)));
+      const double v = s / 32768.0;
+      peak = peak || v > threshold;
+      sum += v * v;
+    }
+    return n > 0 && (peak || sum / static_cast<double>(n) > threshold);
+  }
+  void append(const std::vector<float>& ring, int from, int to, std::size_t cap) {
+    for (int i = from; i < to && recording.size() < cap; ++i) recording.push_back(ring[static_cast<std::size_t>(i)]);
+  }
+  /// One checking frame; the recording that ended in it, if one did.
+  bool check(const std::vector<float>& ring, int position, double threshold, std::size_t cap,
+             std::optional<std::vector<float>>& ended) {
+    bytes = AudioClip2ByteConverter::FloatToByte(ring);
+    const bool voice = judge(bytes, threshold);
+    const auto add = [&] {
+      if (previous > position) {
+        append(ring, previous, static_cast<int>(ring.size()), cap);
+        previous = 0;
+      }
+      append(ring, previous, position, cap);
+    };
+    const auto end = [&] {
+      talking = false;
+      ended = recording;
+      recording.clear();
+    };
+    if (voice && !talking) {
+      talking = true;
+      previous = 0;
+      add();
+    } else if (voice) {
+      add();
+    } else if (talking) {
+      end();
+    }
+    if (talking && recording.size() >= cap) end();
+    previous = position;
+    return voice;
+  }
+};
+
+}  // namespace
+
+TEST_F(ListenerTest, RunningUpkeepJudgesAndRecordsAsAFullPassWould) {
+  start(R"({"sampleRate": 6000, "delayBeforeStartListening": 0.1})");
+  FullPassListener ref;
+  std::optional<ClipPtr> endedClip;
+  listener().EndTalkigEvent().Subscribe([&endedClip](const ClipPtr& c) { endedClip = c; });
+  std::mt19937 rng(20261224);
+  const auto chance = [&rng](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
+  std::uniform_int_distribution<int> chunk(0, 2000);
+  std::uniform_real_distribution<float> quiet(-0.05f, 0.05f), loud(-1.f, 1.f);
+  // Long stretches of one kind of sound, so utterances begin, go on, end and are played back.
+  enum Sound { Quiet, Speech, LowHum, Wild } sound = Quiet;
+  const float oddities[] = {1.5f, -2.f, 70000.f, -1e9f, NAN, INFINITY, 0.2f, 0.20002f};
+  int utterances = 0, rebuilds = 0, checked = 0;
+  const std::size_t cap = static_cast<std::size_t>(MediaManager::kMaxRecordingSeconds) * kRate;
+  for (int f = 0; f < 3000; ++f) {
+    SCOPED_TRACE(f);
+    if (chance(0.1)) sound = chance(0.5) ? Quiet : static_cast<Sound>(std::uniform_int_distribution<int>(1, 3)(rng));
+    if (chance(0.01)) repeater()->config.voiceDetectionThreshold = chance(0.5) ? 0.2f : 0.05f;
+    if (chance(pet::FeaturesController::sleeping ? 0.1 : 0.005))  // naps of a few frames to a few seconds
+      pet::FeaturesController::sleeping = !pet::FeaturesController::sleeping;
+    if (chance(0.003)) {  // a fresh ring: the recording goes, the utterance state stays
+      repeater()->StopListening();
+      repeater()->StartListening();
+      ref.recording.clear();
+    }
+    int n = chance(0.01) ? 6000 + chunk(rng) : chunk(rng);  // now and then more than a ring
+    if (n > 6000) ++rebuilds;
+    mic->pending.resize(static_cast<std::size_t>(n));
+    for (float& v : mic->pending) {
+      switch (sound) {
+        case Quiet: v = quiet(rng); break;
+        case Speech: v = loud(rng); break;
+        case LowHum: v = -0.5f + quiet(rng); break;  // voice by its mean square alone
+        case Wild: v = chance(0.01) ? oddities[rng() % std::size(oddities)] : quiet(rng); break;
+      }
+    }
+    const std::uint64_t checksBefore = listener().checks();
+    endedClip.reset();
+    engine->frame(kDt);
+    device->renderFrames(735, rendered_);
+    if (listener().checks() == checksBefore) {
+      ASSERT_FALSE(endedClip.has_value());
+      continue;
+    }
+    ++checked;
+    const std::vector<float>& ring = listener().microphoneWorkingAudioClip()->data();
+    const int position = eng::Microphone::GetPosition(listener().microphoneDevice());
+    std::optional<std::vector<float>> ended;
+    const bool voice = ref.check(ring, position, repeater()->config.voiceDetectionThreshold, cap, ended);
+    ASSERT_EQ(listener().lastVerdict(), voice);
+    ASSERT_TRUE(std::equal(ref.bytes.begin(), ref.bytes.end(), listener().ringBytes().begin(),
+                           listener().ringBytes().end()));
+    ASSERT_EQ(listener().isTalking(), ref.talking);
+    ASSERT_EQ(listener().currentRecordingVoice(), ref.recording);
+    ASSERT_EQ(endedClip.has_value(), ended.has_value());
+    if (ended) {
+      ++utterances;
+      const ClipPtr& clip = *endedClip;
+      ASSERT_EQ(clip ? clip->data() : std::vector<float>{}, *ended);
+    }
+  }
+  // The schedule reached every path: checks, utterances ended, catch-ups longer than a ring.
+  EXPECT_GT(checked, 500);
+  EXPECT_GT(utterances, 10);
+  EXPECT_GT(rebuilds, 10);
 }
