@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenekit import PathRecorder, call, img, rt, text  # noqa: E402
+from scenekit import PathRecorder, call, img, keys, rt, text  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
@@ -250,14 +250,6 @@ def pantry(offered, shelf_tint=None):
     # Number keys: 1 for the first entry, up to 9 (with Shift they buy).
     return {"name": "Pantry", "components": [{"type": "PantryKeys", "store": "GameController", "slots": [
         ("KitchenUI/Pantry/Slot%d" % i) if i in offered else None for i in range(FOODS)]}], "children": shelves + slots}
-
-
-def keys(name, names, targets=(), unless=(), on_key=None):
-    # A key for on-screen controls: it presses the first of `targets` that is showing.
-    d = {"type": "KeyControl", "keys": list(names), "targets": list(targets), "unless": list(unless)}
-    if on_key:
-        d["onKey"] = on_key
-    return {"name": name, "components": [d]}
 
 
 DIALOG = ["StartOverDialog"]
@@ -552,6 +544,8 @@ def scene(dead):
                     "children": [{"name": "Badge", "position": [0, badge_y, 0], "components": [
                         rt([0.5, 0.5], [0.5, 0.5], [96, 34]), img("price_tag.svg"), text("Play!", 16, (1, 1, 1, 1))]}]})
             children.append(keys("KeyPlay", ["Space"], ["PlayRoomUI/PlayBounce"], DIALOG))
+            children.append(keys("KeyDash", ["J"], ["PlayRoomUI/PlayDash"], DIALOG))
+            children.append(keys("KeyClimb", ["L"], ["PlayRoomUI/PlayClimb"], DIALOG))
             children.append(keys("KeyStartOver", ["R"], ["PlayRoomUI/StartOver"], DIALOG))
             # Asks first (StartOverDialog), then forgets every stored setting and opens the house anew.
             children.append({"name": "StartOver", "position": [0, -60, 0], "components": [

@@ -8,7 +8,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenekit import BROWN, WHITE, call, icon_button, img, label, panel, row, rt, score_plate, text  # noqa: E402
+from scenekit import BROWN, WHITE, call, icon_button, img, keys, label, panel, row, rt, score_plate, text  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
@@ -232,6 +232,10 @@ def game(v):
          "finalScore": "HUD/GameOver/Card/ScorePlate/Value", "bestScore": "HUD/GameOver/Card/BestPlate/Value"},
         {"type": "LoadScene"}]})
     objects.append(game_hud(v))
+    # Escape goes home; in the running game Return restarts once the run is over.
+    objects.append(keys("KeyHome", ["Escape"], ["HUD/Run/Home", "HUD/GameOver/Card/Home"]))
+    if v["coins"]:
+        objects.append(keys("KeyRestart", ["Return"], ["HUD/GameOver/Card/Restart"]))
     return {"objects": objects}
 
 
@@ -270,6 +274,7 @@ def menu(v):
                                                                {"type": "Button",
                                                                 "onClick": [call("Menu", "LoadScene.GoToMain")]}]}]}
     objects.append(hud)
+    objects.append(keys("KeyHome", ["Escape"], ["HUD/Home"]))
     return {"objects": objects}
 
 

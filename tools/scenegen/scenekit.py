@@ -72,6 +72,14 @@ def row(buttons, y, step=116):
     return out
 
 
+def keys(name, names, targets=(), unless=(), on_key=None):
+    # A key for on-screen controls: it presses the first of `targets` that is showing.
+    d = {"type": "KeyControl", "keys": list(names), "targets": list(targets), "unless": list(unless)}
+    if on_key:
+        d["onKey"] = on_key
+    return {"name": name, "components": [d]}
+
+
 class PathRecorder:
     """Authors a SimpleObjectAnimation path the way its recording operations do in the game: pose
     the object, then start(), insert() for every further waypoint, completed() to put it back,
