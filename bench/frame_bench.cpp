@@ -1,4 +1,5 @@
 // One frame of the house, headless, beside one frame of an empty scene measured in the same run;
+// a frame of the bounce game and of both jumpers beside the empty scene with the same systems;
 // and the house's scene text parsed through the depth-checked reader beside a bare parse.
 #include <benchmark/benchmark.h>
 
@@ -6,9 +7,12 @@
 
 #include "bounce/BounceComponents.h"
 #include "bounce/UIManager.h"
+#include "jumper/JumperComponents.h"
+#include "jumper/Player.h"
 #include "pet/FeaturesController.h"
 #include "pet/PetComponents.h"
 #include "platform/core/Engine.h"
+#include "platform/physics2d/Physics2D.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/standard/Standard.h"
@@ -35,6 +39,7 @@ std::unique_ptr<eng::Engine> makeEngine(const char* scene, bool standardSystems 
   pet::registerPetComponents();
   voice::registerVoiceComponents();
   bounce::registerBounceComponents();
+  jumper::registerJumperComponents();
   auto e = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);
   if (standardSystems) eng::installStandardSystems(*e);
   if (std::string(scene) == "empty")
@@ -71,8 +76,30 @@ void playingFrames(benchmark::State& state, const char* scene) {
   for (auto _ : state) e->frame(kDt);
 }
 
+/// A frame of a jumper run with streaming: the cat carried along the level at its running speed
+/// (or climbing), as a body that nothing stops, so every frame sees new ground and a new chunk
+/// is built every 19 (or 20) units. A fixed number of frames, so the level grows the same in
+/// every run.
+void jumperFrames(benchmark::State& state, const char* scene, eng::Vec2 velocity) {
+  auto e = makeEngine(scene, true);
+  eng::GameObject* cat = e->FindPath("Player");
+  auto* body = cat ? cat->GetComponent<eng::Rigidbody2D>() : nullptr;
+  if (!body) {
+    state.SkipWithError("no player");
+    return;
+  }
+  body->bodyType = eng::Rigidbody2D::Kinematic;
+  for (auto _ : state) {
+    body->velocity = velocity;
+    e->frame(kDt);
+  }
+  state.counters["distance"] = static_cast<double>(velocity.x > 0 ? body->position().x : body->position().y);
+}
+
 void BM_EmptyFrameSystems(benchmark::State& s) { playingFrames(s, "empty"); }
 void BM_BounceFramePlaying(benchmark::State& s) { playingFrames(s, "Bounce"); }
+void BM_JumperFrameRunning(benchmark::State& s) { jumperFrames(s, "Game_Horizontal", {12, 0}); }
+void BM_JumperFrameClimbing(benchmark::State& s) { jumperFrames(s, "Game_Vertical", {0, 6}); }
 
 void BM_EmptyFrameUpdate(benchmark::State& s) { frames(s, "empty", false); }
 void BM_Main1FrameUpdate(benchmark::State& s) { frames(s, "Main1", false); }
@@ -107,6 +134,9 @@ BENCHMARK(BM_Main1ParseBare)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Main1ParseChecked)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyFrameSystems);
 BENCHMARK(BM_BounceFramePlaying);
+// 3000 frames: 600 units of running, 300 of climbing.
+BENCHMARK(BM_JumperFrameRunning)->Iterations(3000);
+BENCHMARK(BM_JumperFrameClimbing)->Iterations(3000);
 BENCHMARK(BM_EmptyFrameUpdate);
 BENCHMARK(BM_Main1FrameUpdate);
 BENCHMARK(BM_EmptyFrameRender)->Unit(benchmark::kMicrosecond);

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -341,14 +343,15 @@ struct RunResult {
   Json last;
 };
 
-/// Plays the game scene from its first frame until the run is over.
-RunResult play(testsupport::ControlledGame& game, Json d, const Variant& v, long frameCap) {
+/// Plays the game scene from its first frame until the run is over (or the score is reached).
+RunResult play(testsupport::ControlledGame& game, Json d, const Variant& v, long frameCap,
+               int scoreGoal = std::numeric_limits<int>::max()) {
   int held = 0;  // the direction key held down
   const bool trace = std::getenv("JUMPER_BOT_TRACE") != nullptr;
   const long start = game.frame();
   long dumps = 0;
   View view = look(d, v);
-  while (!view.gameOver && game.frame() - start < frameCap) {
+  while (!view.gameOver && game.frame() - start < frameCap && view.score < scoreGoal) {
     if (!view.alive || !component(d, "Player", v.ns + ".Player")) {
       d = parseFor(game.stepText(5), v);
       view = look(d, v);
@@ -488,4 +491,42 @@ TEST_F(JumperBot, ClimbsFromTheMenuUntilTheDarkCatchesItThenAPressClimbsAgain) {
   EXPECT_TRUE(again.alive);
   EXPECT_EQ(again.score, 0);
   EXPECT_EQ(game.finish(), 0);
+}
+
+TEST_F(JumperBot, AStandardFormatterBestIsShownAndANewBestIsWhatTheFormatterWouldWrite) {
+  const Variant& v = kRunning;
+  const fs::path fixtures(MIMICAT_JUMPER_FIXTURES);
+  fs::create_directories(data);
+  // Written by the standard formatter from a library of another name.
+  fs::copy_file(fixtures / "standard-oldscores-horizontal-30.dat", data / "leveldata.dat");
+  auto label = [&](const Json& d) { return (*component(d, "HUD/Best/Label", "Text"))["text"].get<std::string>(); };
+  int best = 0;
+  {
+    testsupport::ControlledGame game({"--scene", v.menu, "--data-dir", data.string(), "--seed", "3"}, data.string() + ".err");
+    Json d = game.step(2);
+    EXPECT_EQ(label(d), "Highscore: 30");
+    d = leaveMenu(game, v);
+    d = play(game, d, v, 3000, 45).last;
+    // Then back into the dark.
+    game.send(std::to_string(game.frame() + 1) + " key D up");
+    game.send(std::to_string(game.frame() + 1) + " key A down");
+    for (int i = 0; i < 100 && !look(d, v).gameOver; ++i) d = game.step(10);
+    ASSERT_TRUE(look(d, v).gameOver);
+    best = look(d, v).score;
+    ASSERT_GT(best, 30);
+    EXPECT_EQ(game.finish(), 0);
+    EXPECT_EQ(errors(), "");
+  }
+  // The standard formatter's record for our library differs from the fixture only in the score.
+  std::ifstream in(fixtures / "standard-mimicat-horizontal-70000.dat", std::ios::binary);
+  std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(expected.size(), 157u);
+  for (int i = 0; i < 4; ++i) expected[152 + static_cast<std::size_t>(i)] = static_cast<char>((best >> (8 * i)) & 0xff);
+  std::ifstream written(data / "leveldata.dat", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()), expected);
+
+  testsupport::ControlledGame again({"--scene", v.menu, "--data-dir", data.string()}, data.string() + ".err");
+  EXPECT_EQ(label(again.step(2)), "Highscore: " + std::to_string(best)) << "a fresh launch reads the new best";
+  EXPECT_EQ(again.finish(), 0);
+  EXPECT_EQ(errors(), "");
 }
