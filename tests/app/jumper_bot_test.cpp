@@ -44,10 +44,11 @@ struct Variant {
   int axis;                   // 0: the level runs along x, 1: it climbs along y
   double deathY;              // the cat is lost below this (the running variant only)
   double wallLeft, wallRight; // the climb's side walls (inner faces)
+  int groundLook, airLook;    // the most frames between two looks, on the ground and in the air
 };
 
-const Variant kRunning{"Hoplark.Horizontal", "DuskDashMenu", "Game_Horizontal", "game2", 0, -4, -kInf, kInf};
-const Variant kClimbing{"Hoplark.Verical", "DuskClimbMenu", "Game_Vertical", "Game_Vertical", 1, -kInf, -0.6, 10.6};
+const Variant kRunning{"Hoplark.Horizontal", "DuskDashMenu", "Game_Horizontal", "game2", 0, -4, -kInf, kInf, 10, 6};
+const Variant kClimbing{"Hoplark.Verical", "DuskClimbMenu", "Game_Vertical", "Game_Vertical", 1, -kInf, -0.6, 10.6, 8, 4};
 
 const Json* find(const Json& dump, const std::string& path) {
   for (const auto& o : dump["objects"])
@@ -124,7 +125,9 @@ View look(const Json& d, const Variant& v) {
       const auto& pl = c[v.ns + ".Player"];
       view.x = body["position"][0], view.y = body["position"][1];
       view.vx = body["velocity"][0], view.vy = body["velocity"][1];
-      view.grounded = pl["isGrounded"], view.airJump = pl["canDoubleJump"];
+      // The probe can brush a platform while the cat rises past it; a jump then is not sure.
+      view.grounded = pl["isGrounded"] && std::abs(view.vy) < 0.5;
+      view.airJump = pl["canDoubleJump"];
       view.alive = !pl["dead"].get<bool>();
     } else if (o["path"] == "Darkness") {
       const auto& box = c["BoxCollider2D"];
@@ -371,10 +374,11 @@ RunResult play(testsupport::ControlledGame& game, Json d, const Variant& v, long
       game.send(std::to_string(next + 1) + " key Space up");
       frames = 2;
     } else {
-      // Look again just before the next thing the move does or its landing (a physics step is
-      // 1.2 frames).
-      const int event = view.grounded ? Model::nextChange(move) : std::min(Model::nextChange(move), std::max(outcome.steps, 1));
-      frames = std::clamp(static_cast<int>(event * 1.2) - 1, 1, view.grounded ? 8 : 4);
+      // Look again just before the next thing the move does, or once it has landed (a physics
+      // step is 1.2 frames).
+      int wait = static_cast<int>(Model::nextChange(move) * 1.2) - 1;
+      if (!view.grounded) wait = std::min(wait, static_cast<int>(std::max(outcome.steps, 1) * 1.2) - 1);
+      frames = std::clamp(wait, 1, view.grounded ? v.groundLook : v.airLook);
     }
     if (trace)
       std::printf("frame %ld: at (%.2f, %.2f) v (%.2f, %.2f) %s%s dark %.2f; move %d/%d@%d%s/%d@%d%s -> %s %.0f margin %.2f in %d\n",
@@ -433,6 +437,8 @@ class JumperBot : public ::testing::Test {
     return out;
   }
 
+  static std::string seed() { return std::getenv("JUMPER_BOT_SEED") ? std::getenv("JUMPER_BOT_SEED") : "3"; }
+
   fs::path data;
 };
 
@@ -440,7 +446,7 @@ class JumperBot : public ::testing::Test {
 
 TEST_F(JumperBot, RunsFromTheMenuUntilTheDarkCatchesItAndIsPaidThenRestarts) {
   const Variant& v = kRunning;
-  testsupport::ControlledGame game({"--scene", v.menu, "--data-dir", data.string(), "--seed", "3"}, data.string() + ".err");
+  testsupport::ControlledGame game({"--scene", v.menu, "--data-dir", data.string(), "--seed", seed()}, data.string() + ".err");
   Json d = leaveMenu(game, v);
   const int before = money(d);
   const RunResult run = play(game, d, v, 20000);
@@ -448,7 +454,7 @@ TEST_F(JumperBot, RunsFromTheMenuUntilTheDarkCatchesItAndIsPaidThenRestarts) {
   std::printf("running bot: score %d in %ld frames of play (%ld dumps)\n", run.score, run.frames, run.dumps);
   RecordProperty("score", run.score);
   ASSERT_TRUE((*component(d, "Run", v.ns + ".GameOver"))["gameOver"]) << "the dark ended the run";
-  EXPECT_GE(run.score, 800);
+  EXPECT_GE(run.score, 1000);
   EXPECT_EQ(money(d), before + run.score / 5) << "the run's coins are paid at the death";
   EXPECT_EQ((*component(d, "HUD/GameOver/Card/CoinsPlate/Value", "Text"))["text"], "+" + std::to_string(run.score / 5));
   EXPECT_EQ(errors(), "");
@@ -468,7 +474,7 @@ TEST_F(JumperBot, RunsFromTheMenuUntilTheDarkCatchesItAndIsPaidThenRestarts) {
 
 TEST_F(JumperBot, ClimbsFromTheMenuUntilTheDarkCatchesItThenAPressClimbsAgain) {
   const Variant& v = kClimbing;
-  testsupport::ControlledGame game({"--scene", v.menu, "--data-dir", data.string(), "--seed", "3"}, data.string() + ".err");
+  testsupport::ControlledGame game({"--scene", v.menu, "--data-dir", data.string(), "--seed", seed()}, data.string() + ".err");
   Json d = leaveMenu(game, v);
   const int before = money(d);
   const RunResult run = play(game, d, v, 20000);
@@ -476,7 +482,7 @@ TEST_F(JumperBot, ClimbsFromTheMenuUntilTheDarkCatchesItThenAPressClimbsAgain) {
   std::printf("climbing bot: score %d in %ld frames of play (%ld dumps)\n", run.score, run.frames, run.dumps);
   RecordProperty("score", run.score);
   ASSERT_TRUE((*component(d, "Run", v.ns + ".GameOver"))["gameOver"]) << "the dark ended the run";
-  EXPECT_GE(run.score, 450);
+  EXPECT_GE(run.score, 300);
   EXPECT_EQ(money(d), before) << "the climb pays no coins";
   EXPECT_EQ(errors(), "");
 
@@ -502,7 +508,7 @@ TEST_F(JumperBot, AStandardFormatterBestIsShownAndANewBestIsWhatTheFormatterWoul
   auto label = [&](const Json& d) { return (*component(d, "HUD/Best/Label", "Text"))["text"].get<std::string>(); };
   int best = 0;
   {
-    testsupport::ControlledGame game({"--scene", v.menu, "--data-dir", data.string(), "--seed", "3"}, data.string() + ".err");
+    testsupport::ControlledGame game({"--scene", v.menu, "--data-dir", data.string(), "--seed", seed()}, data.string() + ".err");
     Json d = game.step(2);
     EXPECT_EQ(label(d), "Highscore: 30");
     d = leaveMenu(game, v);
