@@ -318,7 +318,8 @@ std::pair<Move, Outcome> choose(const View& view, const Variant& v, bool lookFur
   }
   if (lookFurther && view.grounded) {
     const double here = model.landed(view.x, view.y, 0, view.airJump, Outcome{}).progress;
-    if (best.progress <= here) {
+    // Nothing gains, and (running) the end of this run of ground is near.
+    if (best.progress <= here && (v.axis == 1 || here - view.x < 3)) {
       std::sort(landings.begin(), landings.end(), [](const auto& a, const auto& b) { return b.second < a.second; });
       std::vector<std::array<long, 2>> seen;
       double further = here;
