@@ -381,13 +381,12 @@ RunResult play(testsupport::ControlledGame& game, Json d, const Variant& v, long
       if (!view.grounded) wait = std::min(wait, static_cast<int>(std::max(outcome.steps, 1) * 1.2) - 1);
       frames = std::clamp(wait, 1, view.grounded ? v.groundLook : v.airLook);
     }
-    if (trace)
+    if (trace) {
       std::printf("frame %ld: at (%.2f, %.2f) v (%.2f, %.2f) %s%s dark %.2f; move %d/%d@%d%s/%d@%d%s -> %s %.0f margin %.2f in %d\n",
                   game.frame(), view.x, view.y, view.vx, view.vy, view.grounded ? "ground" : "air",
                   view.airJump ? "+air" : "", view.darkEdge, move.dir[0], move.dir[1], move.at[0], move.press1 ? "J" : "",
                   move.dir[2], move.at[1], move.press2 ? "J" : "", outcome.ok ? "lands" : "FAILS", outcome.progress,
                   outcome.margin, outcome.steps);
-    if (trace) {
       for (int y = static_cast<int>(view.y) + 3; y >= static_cast<int>(view.y) - 4; --y) {
         std::printf("   ");
         for (int x = static_cast<int>(view.x) - 4; x <= static_cast<int>(view.x) + 6; ++x)
