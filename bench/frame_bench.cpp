@@ -1,12 +1,15 @@
 // The game's real frame in each room of the house, undrawn and drawn at two sizes, beside the
-// same frame of an empty scene measured in the same run; and the house's scene text parsed
-// through the depth-checked reader beside a bare parse.
+// same frame of an empty scene measured in the same run; a frame of the bounce game and of both
+// jumpers (streaming) beside the empty scene with the same systems; and the house's scene text
+// parsed through the depth-checked reader beside a bare parse.
 #include <benchmark/benchmark.h>
 
 #include "platform/core/FileRead.h"
 
 #include "bounce/BounceComponents.h"
 #include "bounce/UIManager.h"
+#include "jumper/JumperComponents.h"
+#include "jumper/Player.h"
 #include "pet/FeaturesController.h"
 #include "pet/PetComponents.h"
 #include "ads/AdsComponents.h"
@@ -15,6 +18,7 @@
 #include "platform/core/Engine.h"
 #include "platform/ui/Ui.h"
 #include "voice/AdvancedSpeechRepeater.h"
+#include "platform/physics2d/Physics2D.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/standard/Standard.h"
@@ -42,6 +46,7 @@ std::unique_ptr<eng::Engine> makeEngine(const char* scene, bool standardSystems 
   ads::registerAdsComponents();
   voice::registerVoiceComponents();
   bounce::registerBounceComponents();
+  jumper::registerJumperComponents();
   auto e = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);
   if (standardSystems) eng::installStandardSystems(*e);
   if (std::string(scene) == "empty")
@@ -151,8 +156,30 @@ void playingFrames(benchmark::State& state, const char* scene) {
   for (auto _ : state) e->frame(kDt);
 }
 
+/// A frame of a jumper run with streaming: the cat carried along the level at its running speed
+/// (or climbing), as a body that nothing stops, so every frame sees new ground and a new chunk
+/// is built every 19 (or 20) units. A fixed number of frames, so the level grows the same in
+/// every run.
+void jumperFrames(benchmark::State& state, const char* scene, eng::Vec2 velocity) {
+  auto e = makeEngine(scene, true);
+  eng::GameObject* cat = e->FindPath("Player");
+  auto* body = cat ? cat->GetComponent<eng::Rigidbody2D>() : nullptr;
+  if (!body) {
+    state.SkipWithError("no player");
+    return;
+  }
+  body->bodyType = eng::Rigidbody2D::Kinematic;
+  for (auto _ : state) {
+    body->velocity = velocity;
+    e->frame(kDt);
+  }
+  state.counters["distance"] = static_cast<double>(velocity.x > 0 ? body->position().x : body->position().y);
+}
+
 void BM_EmptyFrameSystems(benchmark::State& s) { playingFrames(s, "empty"); }
 void BM_BounceFramePlaying(benchmark::State& s) { playingFrames(s, "Bounce"); }
+void BM_JumperFrameRunning(benchmark::State& s) { jumperFrames(s, "Game_Horizontal", {12, 0}); }
+void BM_JumperFrameClimbing(benchmark::State& s) { jumperFrames(s, "Game_Vertical", {0, 6}); }
 
 std::string main1Text() {
   std::string text, error;
@@ -189,3 +216,6 @@ BENCHMARK(BM_Main1Frame)
     ->ArgNames({"room", "width"})
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 540, 1080}})
     ->Unit(benchmark::kMicrosecond);
+// 3000 frames: 600 units of running, 300 of climbing.
+BENCHMARK(BM_JumperFrameRunning)->Iterations(3000);
+BENCHMARK(BM_JumperFrameClimbing)->Iterations(3000);

@@ -133,7 +133,9 @@ void PlayerOf<Rules>::Update() {
   if (in.keyUp("D") || in.keyUp("Right")) StopMovingRight();
   if (in.buttonDown("Jump")) Jump();
   ScoreOf<Rules>* s = score.get();
-  if (!s || (!Rules::kScoresInTheAir && !_isGrounded)) return;
+  // Caught, the cat is paid for its score: what the body still travels before it is gone
+  // does not count.
+  if (!s || _dead || (!Rules::kScoresInTheAir && !_isGrounded)) return;
   // The furthest whole unit reached beyond the start line; it never goes down.
   const int d = static_cast<int>(std::floor(along<Rules>(transform().position()))) - Rules::kScoreFrom;
   if (d >= 0 && d > s->currentScore()) s->SetScore(d);

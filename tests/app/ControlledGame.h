@@ -17,8 +17,9 @@ namespace testsupport {
 
 class ControlledGame {
  public:
-  /// Starts the binary headless with --control and `args` (one argument a string).
-  explicit ControlledGame(const std::vector<std::string>& args) {
+  /// Starts the binary headless with --control and `args` (one argument a string); its standard
+  /// error goes to `errorFile` when one is named.
+  explicit ControlledGame(const std::vector<std::string>& args, const std::string& errorFile = "") {
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
@@ -28,6 +29,10 @@ class ControlledGame {
       ::dup2(out[1], 1);
       ::close(in[1]);
       ::close(out[0]);
+      if (!errorFile.empty()) {
+        const int err = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) ::dup2(err, 2);
+      }
       std::vector<std::string> all = {MIMICAT_BIN, "--headless", "--control"};
       all.insert(all.end(), args.begin(), args.end());
       std::vector<char*> argv;
@@ -57,7 +62,9 @@ class ControlledGame {
     std::fputs((line + "\n").c_str(), to_);
   }
   /// Runs `n` frames and returns the dump of the last.
-  nlohmann::json step(int n = 1) {
+  nlohmann::json step(int n = 1) { return nlohmann::json::parse(stepText(n)); }
+  /// The same dump as its text, for a reader that keeps only what it needs.
+  std::string stepText(int n = 1) {
     send("run " + std::to_string(n));
     send("dump");
     std::fflush(to_);
@@ -65,7 +72,7 @@ class ControlledGame {
     std::string line;
     for (int c; (c = std::fgetc(from_)) != EOF && c != '\n';) line += static_cast<char>(c);
     if (line.empty()) throw std::runtime_error("the game sent no dump");
-    return nlohmann::json::parse(line);
+    return line;
   }
   /// The last frame run.
   long frame() const { return frame_; }

@@ -176,6 +176,9 @@ TYPED_TEST(JumperPlayerTest, ADeathPaysOnceHoweverLongTheHeadStaysBelow) {
   if (pays) {
     EXPECT_EQ(this->engine.FindPath("CoinsLabel")->template GetComponent<Text>()->text, "+4");
   }
+  // Carried on before it is gone, it scores no more than it was paid for.
+  this->place(40, 40);
+  EXPECT_EQ(this->score->currentScore(), 23);
   this->frames(10);
   EXPECT_EQ(this->engine.FindPath("Cat"), nullptr) << "gone 0.3 s after";
 }
