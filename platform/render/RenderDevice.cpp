@@ -123,6 +123,18 @@ class SdlRenderDevice final : public RenderDevice {
     drawQuad(corners, nullptr, c, nullptr);
   }
 
+  void drawGlow(const Rect& r, const Texture& tex, Color tint) override {
+    if (!(r.w > 0) || !(r.h > 0) || !tex.sdl) return;
+    Draw d{static_cast<SDL_Texture*>(tex.sdl), 0, 0, 0, 0};
+    d.copy = true;
+    d.additive = true;
+    d.mod = toSdl(tint);
+    d.dst = {r.x, r.y, r.w, r.h};
+    d.src = {0, 0, tex.width, tex.height};
+    current_.draws.push_back(d);
+    submit(current_, current_.draws.back());
+  }
+
   void clearRect(const Rect& r, Color c) override {
     if (!(r.w > 0) || !(r.h > 0)) return;
     Draw d{nullptr, 0, 0, 0, 0};
@@ -300,6 +312,7 @@ class SdlRenderDevice final : public RenderDevice {
     bool copy = false;
     bool flipX = false;
     bool opaque = false;  // copies: drawn without blending
+    bool additive = false;  // copies: added onto what is below (glows)
     bool clip = false;    // sets the clip rectangle to src; a negative width turns it off
     SDL_Rect src{};
     SDL_FRect dst{};
@@ -371,7 +384,7 @@ class SdlRenderDevice final : public RenderDevice {
       if (d.tex) {
         SDL_SetTextureColorMod(d.tex, d.mod.r, d.mod.g, d.mod.b);
         SDL_SetTextureAlphaMod(d.tex, d.mod.a);
-        SDL_SetTextureBlendMode(d.tex, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureBlendMode(d.tex, d.additive ? SDL_BLENDMODE_ADD : d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         rc = SDL_RenderCopyExF(renderer_, d.tex, &d.src, &d.dst, 0, nullptr, d.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
       } else {
         SDL_SetRenderDrawBlendMode(renderer_, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -387,6 +400,8 @@ class SdlRenderDevice final : public RenderDevice {
       return;
     }
     const int* idx = d.indexCount > 0 ? f.indices.data() + d.firstIndex : nullptr;
+    // A copy of the same texture may have left it opaque or additive.
+    if (d.tex) SDL_SetTextureBlendMode(d.tex, SDL_BLENDMODE_BLEND);
     // Indices are relative to the draw's own vertices.
     if (SDL_RenderGeometry(renderer_, d.tex, f.vertices.data() + d.firstVertex, d.vertexCount, idx,
                            d.indexCount) != 0 &&

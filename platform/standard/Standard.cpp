@@ -15,6 +15,7 @@
 #include "platform/physics2d/Physics2D.h"
 #include "platform/physics3d/Physics3D.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSystem.h"
@@ -34,6 +35,7 @@ void registerEngineComponents() {
   r.add<SpriteRenderer>("SpriteRenderer");
   r.add<ParticleSystem>("ParticleSystem");
   r.add<Material>("Material");
+  r.add<Light>("Light");
   r.add<TrailRenderer>("TrailRenderer");
   r.add<Canvas>("Canvas");
   r.add<CanvasGroup>("CanvasGroup");
