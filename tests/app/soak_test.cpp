@@ -71,8 +71,11 @@ Reach reachOf(const std::vector<Json>& dumps) {
     for (const Json& o : d["objects"]) {
       const Json& c = o["components"];
       const std::string path = o["path"];
-      // The house is what the monkey walks; a control that opens a mini-game would leave it.
-      const bool leaves = c.contains("Button") && c["Button"]["onClick"].dump().find("LoadScene.LoadLevel") != std::string::npos;
+      // The house is what the monkey walks; a control that opens a mini-game or the effects
+      // gallery would leave it.
+      const std::string onClick = c.contains("Button") ? c["Button"]["onClick"].dump() : "";
+      const bool leaves = onClick.find("LoadScene.LoadLevel") != std::string::npos ||
+                          onClick.find("DemoScript.GoFade") != std::string::npos;
       if (c.contains("Button") && !leaves) ++buttons[path];
       if (leaves && c.contains("RectTransform")) {
         // The canvas is at its reference size, so the rectangle is as the scene gives it.
@@ -143,7 +146,9 @@ std::string monkeyScript(std::mt19937& rng, const Reach& reach, long frames, con
       later.emplace(at, "pointer " + (chance(0.5) ? std::to_string(kMouthX) + " " + std::to_string(kMouthY) : anywhere()));
       later.emplace(at + 1, "call " + reach.meters + " StoreController.BackFood");
     }
-    if (f % kDumpEvery == 0) s << F << "dump " << (dumps / ("f" + std::to_string(f) + ".json")).string() << "\n";
+    // The second frame too (the dead house opens at the end of the first): the house a launch
+    // opens is seen even if play soon leaves it (a revival in the first thousand frames).
+    if (f % kDumpEvery == 0 || f == 2) s << F << "dump " << (dumps / ("f" + std::to_string(f) + ".json")).string() << "\n";
   }
   return s.str();
 }
