@@ -190,11 +190,14 @@ void drawLight(Engine& e, RenderDevice& d, const Camera& cam, const Light& l) {
   const Vec3 right = cam.transform().rotation() * Vec3(1, 0, 0);
   const float r = glm::length(Vec2(cam.WorldToScreenPoint(w + right * l.glowRadius())) - Vec2(c));
   if (r < 0.5f) return;
-  // Rastered at a size rounded to 16 pixels, so a breathing glow reuses a few textures.
-  const int side = px(std::ceil(r * 2 / 16) * 16);
+  // Rastered at a size rounded up to 8 pixels, so a glow that grows reuses a few textures, and
+  // drawn at exactly that size: a scaled copy costs a temporary surface per frame in software.
+  const int side = px(std::ceil(r * 2 / 8) * 8);
   const Texture* tex = spriteTexture(e, d, l.sprite, side, side);
   if (!tex) return;
-  d.drawGlow({c.x - r, c.y - r, r * 2, r * 2}, *tex, {l.color.r, l.color.g, l.color.b, l.color.a * strength});
+  const float half = static_cast<float>(tex->width) * 0.5f;
+  d.drawGlow({std::round(c.x - half), std::round(c.y - half), half * 2, half * 2}, *tex,
+             {l.color.r, l.color.g, l.color.b, l.color.a * strength});
 }
 
 Color withAlpha(Color c, float a) {

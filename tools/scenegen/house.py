@@ -53,7 +53,7 @@ def particles(spr, **kw):
 def lamp_glow(dead):
     """The floor lamp's light, at its shade. It breathes slowly; in the house after the death it
     flickers a while and goes out."""
-    light = {"type": "Light", "color": [1, 0.86, 0.55, 1], "range": 4.6, "intensity": 0.7, "sortingOrder": 2}
+    light = {"type": "Light", "color": [1, 0.86, 0.55, 1], "range": 3.6, "intensity": 0.7, "sortingOrder": 2}
     if dead:
         flicker = curve([(0, 0.5), (0.15, 0.1), (0.3, 0.45), (0.5, 0.05), (0.9, 0.4), (1.1, 0.0), (1.4, 0.3), (1.8, 0.0)])
         anim = {"type": "LightAnimation", "lightIntenseCurve": flicker, "disableOnAnimEnd": True, "delay": 1.5}
