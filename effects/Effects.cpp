@@ -37,12 +37,16 @@ void AccelerateBlackHole::describe(eng::Describe<AccelerateBlackHole>& d) {
       .state("bStartScale", &AccelerateBlackHole::bStartScale)
       .state("startScaleTime", &AccelerateBlackHole::startScaleTime)
       .state("startTime", &AccelerateBlackHole::startTime)
-      .state("localScale", [](const AccelerateBlackHole& b) { return eng::FieldCodec<Vec3>::write(b.transform().localScale); })
+      .state("localScale",
+             [](const AccelerateBlackHole& b) {
+               return eng::FieldCodec<Vec3>::write(b.transform().localScale);
+             })
       .op("StartScale", &AccelerateBlackHole::StartScale);
 }
 
 void AccelerateBlackHole::validate(const eng::ReadContext& ctx) const {
-  if (Quads.size() < 3) ctx.fail("field 'Quads' needs three spin components, got " + std::to_string(Quads.size()));
+  if (Quads.size() < 3)
+    ctx.fail("field 'Quads' needs three spin components, got " + std::to_string(Quads.size()));
   if (!(scaleTime > 0)) ctx.fail("field 'scaleTime' must be above 0");
 }
 
@@ -57,7 +61,8 @@ void AccelerateBlackHole::StartScale() {
     startScaleTime = gameTime();
     transform().localScale = Vec3(scaleRange.x);
   }
-  const float s = scaleRange.x + (scaleRange.y - scaleRange.x) * (gameTime() - startScaleTime) / scaleTime;
+  const float s =
+      scaleRange.x + (scaleRange.y - scaleRange.x) * (gameTime() - startScaleTime) / scaleTime;
   transform().localScale = Vec3(s);
   if (s < scaleRange.y) Invoke("StartScale", eng::engine().clock().fixedDeltaTime);
 }
@@ -75,8 +80,11 @@ void LightAnimation::describe(eng::Describe<LightAnimation>& d) {
       .field("m_LoopAnimation", &LightAnimation::m_LoopAnimation)
       .field("delay", &LightAnimation::delay)
       .state("lightIntenseAnimTime", &LightAnimation::lightIntenseAnimTime)
-      .state("lightOn", [](const LightAnimation& a) { return eng::Json(a.m_Light && a.m_Light->enabled()); })
-      .state("intensity", [](const LightAnimation& a) { return eng::Json(a.m_Light ? a.m_Light->intensity : 0.f); })
+      .state("lightOn",
+             [](const LightAnimation& a) { return eng::Json(a.m_Light && a.m_Light->enabled()); })
+      .state(
+          "intensity",
+          [](const LightAnimation& a) { return eng::Json(a.m_Light ? a.m_Light->intensity : 0.f); })
       .op("LightOn", &LightAnimation::LightOn);
 }
 
@@ -109,15 +117,19 @@ void LightAnimation::Update() {
 void Particle_Controller::Update() {
   if (auto* a = gameObject().GetComponent<eng::AudioSource>(); a && a->isPlaying()) return;
   if (!destoryAfterEndPlay) return;
-  if (auto* p = gameObject().GetComponentInChildren<eng::ParticleSystem>(); p && p->isPlaying()) return;
+  if (auto* p = gameObject().GetComponentInChildren<eng::ParticleSystem>(); p && p->isPlaying())
+    return;
   eng::engine().Destroy(&gameObject());
 }
 
 void Rotator::describe(eng::Describe<Rotator>& d) {
-  d.field("curve", &Rotator::curve).field("speed", &Rotator::speed).state("time", &Rotator::time).state("yaw", [](const Rotator& r) {
-    const Vec3 f = r.transform().rotation() * Vec3(0, 0, 1);
-    return eng::Json(glm::degrees(std::atan2(f.x, f.z)));
-  });
+  d.field("curve", &Rotator::curve)
+      .field("speed", &Rotator::speed)
+      .state("time", &Rotator::time)
+      .state("yaw", [](const Rotator& r) {
+        const Vec3 f = r.transform().rotation() * Vec3(0, 0, 1);
+        return eng::Json(glm::degrees(std::atan2(f.x, f.z)));
+      });
 }
 
 void Rotator::Update() {
@@ -202,14 +214,18 @@ void TextureAnim::Update() {
   eng::SpriteRenderer* r = rend.get();
   eng::Material* m = r ? r->material.get() : nullptr;
   if (!m) {
-    if (!warned_) eng::log().error("TextureAnim on '" + eng::pathOf(&gameObject()) + "': no sprite with a material to scroll");
+    if (!warned_)
+      eng::log().error("TextureAnim on '" + eng::pathOf(&gameObject()) +
+                       "': no sprite with a material to scroll");
     warned_ = true;
     return;
   }
   m->SetTextureOffset("_MainTex", gameTime() * scrollSpeed);
 }
 
-void CameraRotate_forDemo::Update() { transform().Rotate({0, -static_cast<float>(speed) * eng::deltaTime(), 0}); }
+void CameraRotate_forDemo::Update() {
+  transform().Rotate({0, -static_cast<float>(speed) * eng::deltaTime(), 0});
+}
 
 void DemoScript::GoFade() { eng::ScreenFade::FadeTo(scene, loadToColor, 1); }
 

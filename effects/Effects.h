@@ -136,7 +136,9 @@ class TextureAnim : public eng::Component {
 class CameraRotate_forDemo : public eng::Component {
  public:
   int speed = 10;
-  static void describe(eng::Describe<CameraRotate_forDemo>& d) { d.field("speed", &CameraRotate_forDemo::speed); }
+  static void describe(eng::Describe<CameraRotate_forDemo>& d) {
+    d.field("speed", &CameraRotate_forDemo::speed);
+  }
   void Update() override;
 };
 
@@ -146,7 +148,9 @@ class DemoScript : public eng::Component {
   std::string scene;
   Color loadToColor{1, 1, 1, 1};
   static void describe(eng::Describe<DemoScript>& d) {
-    d.field("scene", &DemoScript::scene).field("loadToColor", &DemoScript::loadToColor).op("GoFade", &DemoScript::GoFade);
+    d.field("scene", &DemoScript::scene)
+        .field("loadToColor", &DemoScript::loadToColor)
+        .op("GoFade", &DemoScript::GoFade);
   }
   void GoFade();
 };

@@ -15,12 +15,15 @@ float AnimationCurve::Evaluate(float t) const {
   const Keyframe& b = *next;
   const float span = b.time - a.time;
   const float s = (t - a.time) / span, s2 = s * s, s3 = s2 * s;
-  const float h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
+  const float h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2,
+              h11 = s3 - s2;
   return h00 * a.value + h10 * span * a.outTangent + h01 * b.value + h11 * span * b.inTangent;
 }
 
 void FieldCodec<AnimationCurve>::read(const Json& j, AnimationCurve& v, const ReadContext& c) {
-  if (!j.is_array()) c.fail("expected a list of keys [time, value] or [time, value, in, out], got " + jsonExcerpt(j));
+  if (!j.is_array())
+    c.fail("expected a list of keys [time, value] or [time, value, in, out], got " +
+           jsonExcerpt(j));
   std::vector<Keyframe> keys;
   for (const Json& k : j) {
     float f[4] = {0, 0, 0, 0};
@@ -28,7 +31,8 @@ void FieldCodec<AnimationCurve>::read(const Json& j, AnimationCurve& v, const Re
       c.fail("a key is [time, value] or [time, value, in, out], got " + jsonExcerpt(k));
     detail::readFloats(k, f, k.size(), k.size(), c);
     if (!keys.empty() && !(f[0] > keys.back().time))
-      c.fail("keys must be in increasing time, got " + jsonExcerpt(k) + " after time " + std::to_string(keys.back().time));
+      c.fail("keys must be in increasing time, got " + jsonExcerpt(k) + " after time " +
+             std::to_string(keys.back().time));
     keys.push_back({f[0], f[1], f[2], f[3]});
   }
   v = AnimationCurve(std::move(keys));
@@ -36,7 +40,8 @@ void FieldCodec<AnimationCurve>::read(const Json& j, AnimationCurve& v, const Re
 
 Json FieldCodec<AnimationCurve>::write(const AnimationCurve& v) {
   Json out = Json::array();
-  for (const Keyframe& k : v.keys()) out.push_back(Json::array({k.time, k.value, k.inTangent, k.outTangent}));
+  for (const Keyframe& k : v.keys())
+    out.push_back(Json::array({k.time, k.value, k.inTangent, k.outTangent}));
   return out;
 }
 

@@ -12,7 +12,7 @@ class Light : public Component {
   Color color{1, 0.9f, 0.7f, 1};
   /// 1 draws the glow at full strength; 0 draws nothing. Above 1 the glow also reaches further.
   float intensity = 1;
-  float range = 3;  // radius of the glow in world units at intensity 1
+  float range = 3;                        // radius of the glow in world units at intensity 1
   std::string sprite = "light_glow.svg";  // the glow's falloff, white on transparent
   int sortingOrder = 3;
 

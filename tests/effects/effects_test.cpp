@@ -1,11 +1,12 @@
 // Decorative effects: curve evaluation, the black hole's growth and end, the spawner's last key,
 // the effect viewer's wrap-around, the light's animation and the rotor's full turn.
+#include "effects/Effects.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "effects/Effects.h"
 #include "effects/EffectsComponents.h"
 #include "platform/core/AnimationCurve.h"
 #include "platform/core/Engine.h"
@@ -31,7 +32,8 @@ TEST(AnimationCurve, EvaluatesHermiteSegmentsAndHoldsItsEnds) {
   // Flat keys ease in and out; tangents equal to the chord's slope make a straight line.
   const AnimationCurve flat = curveFrom("[[0, 0], [2, 1], [3, 5]]");
   const AnimationCurve line = curveFrom("[[1, 0, 0, 2], [3, 4, 2, 0]]");
-  const AnimationCurve steep = curveFrom("[[0, 0, 0, 4], [1, 1, 4, 0]]");  // leaves steeply, arrives steeply
+  const AnimationCurve steep =
+      curveFrom("[[0, 0, 0, 4], [1, 1, 4, 0]]");  // leaves steeply, arrives steeply
   struct Case {
     const AnimationCurve* curve;
     float t, want;
@@ -57,7 +59,8 @@ TEST(AnimationCurve, EvaluatesHermiteSegmentsAndHoldsItsEnds) {
 }
 
 TEST(AnimationCurve, SceneValuesOutOfOrderOrMisshapenAreRefusedByName) {
-  for (const char* bad : {"[[1, 0], [1, 2]]", "[[2, 0], [1, 2]]", "[[0, 1, 2]]", "[[0, \"a\"]]", "{\"keys\": 1}"}) {
+  for (const char* bad :
+       {"[[1, 0], [1, 2]]", "[[2, 0], [1, 2]]", "[[0, 1, 2]]", "[[0, \"a\"]]", "{\"keys\": 1}"}) {
     SCOPED_TRACE(bad);
     try {
       curveFrom(bad);
@@ -78,7 +81,8 @@ class EffectsTest : public ::testing::Test {
     log().clear();
   }
   void load(const std::string& objects, const std::string& templates = "{}") {
-    engine.loadSceneFromText("T", R"({"templates": )" + templates + R"(, "objects": [)" + objects + "]}", "t.json");
+    engine.loadSceneFromText(
+        "T", R"({"templates": )" + templates + R"(, "objects": [)" + objects + "]}", "t.json");
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) engine.frame(kDt);
@@ -125,8 +129,9 @@ TEST_F(EffectsTest, TheBlackHoleGrowsSpinsUpAndIsGoneAfterItsDestroyTime) {
 }
 
 TEST_F(EffectsTest, TheBlackHoleStopsGrowingAtItsEndScaleAndNeedsThreeQuads) {
-  load(std::string(kBlackHole).replace(std::string(kBlackHole).find("\"Quads\""), 0,
-                                       "\"scaleRange\": [1, 2], \"scaleTime\": 0.5, \"destroyTime\": 10, "));
+  load(std::string(kBlackHole)
+           .replace(std::string(kBlackHole).find("\"Quads\""), 0,
+                    "\"scaleRange\": [1, 2], \"scaleTime\": 0.5, \"destroyTime\": 10, "));
   frames(60);
   const float s = engine.FindPath("Hole")->transform.localScale.x;
   EXPECT_GE(s, 2.f);
@@ -134,14 +139,17 @@ TEST_F(EffectsTest, TheBlackHoleStopsGrowingAtItsEndScaleAndNeedsThreeQuads) {
   frames(30);
   EXPECT_EQ(engine.FindPath("Hole")->transform.localScale.x, s) << "no more steps once there";
 
-  EXPECT_THROW(load(R"({"name": "H", "components": [{"type": "AccelerateBlackHole", "Quads": []}]})"), SceneError);
+  EXPECT_THROW(
+      load(R"({"name": "H", "components": [{"type": "AccelerateBlackHole", "Quads": []}]})"),
+      SceneError);
 }
 
 TEST_F(EffectsTest, TheSpawnerStopsForGoodAfterItsCurvesLastKey) {
   // A copy 0.25 s after the last while the clock is within the curve's second: at 0.25, 0.5, 0.75.
-  load(R"({"name": "Spawner", "position": [2, 1, 0], "components": [{"type": "Spawner", "pref_Obj": "Spark",
+  load(
+      R"({"name": "Spawner", "position": [2, 1, 0], "components": [{"type": "Spawner", "pref_Obj": "Spark",
           "curveInterval": [[0, 0.25], [1, 0.25]]}]})",
-       R"({"Spark": {"name": "Spark", "rotation": [0, 0, 30]}})");
+      R"({"Spark": {"name": "Spark", "rotation": [0, 0, 30]}})");
   frames(30);
   const int halfway = count("Spark");
   EXPECT_EQ(halfway, 1);
@@ -149,18 +157,22 @@ TEST_F(EffectsTest, TheSpawnerStopsForGoodAfterItsCurvesLastKey) {
   EXPECT_EQ(count("Spark"), 3) << "three in the curve's second, none after it";
   for (GameObject* o : engine.allObjects())
     if (o->name == "Spark") {
-      EXPECT_NEAR(glm::distance(o->transform.position(), Vec3(2, 1, 0)), 0, 1e-5) << "at the spawner";
-      EXPECT_NEAR(o->transform.localEulerAngles().z, 30, 1e-3) << "with the template's own rotation";
+      EXPECT_NEAR(glm::distance(o->transform.position(), Vec3(2, 1, 0)), 0, 1e-5)
+          << "at the spawner";
+      EXPECT_NEAR(o->transform.localEulerAngles().z, 30, 1e-3)
+          << "with the template's own rotation";
     }
 }
 
 TEST_F(EffectsTest, TheEffectViewerWrapsBothWaysAndKeepsOneEffect) {
-  load(R"({"name": "Viewer", "components": [{"type": "SpawnParticles", "particles": ["E0", "E1", "E2"]}]})",
-       R"({"E0": {"name": "E0", "position": [0, 1, 0]}, "E1": {"name": "E1"}, "E2": {"name": "E2", "position": [0, -2, 0]}})");
+  load(
+      R"({"name": "Viewer", "components": [{"type": "SpawnParticles", "particles": ["E0", "E1", "E2"]}]})",
+      R"({"E0": {"name": "E0", "position": [0, 1, 0]}, "E1": {"name": "E1"}, "E2": {"name": "E2", "position": [0, -2, 0]}})");
   auto* viewer = engine.FindPath("Viewer")->GetComponent<fx::SpawnParticles>();
   frames(1);
   ASSERT_EQ(count("E0"), 1);
-  EXPECT_EQ(engine.FindPath("E0")->transform.position(), Vec3(0, 1, 0)) << "at the template's own position";
+  EXPECT_EQ(engine.FindPath("E0")->transform.position(), Vec3(0, 1, 0))
+      << "at the template's own position";
   key("Down");  // from the first to the last
   EXPECT_EQ(viewer->index, 2);
   EXPECT_EQ(count("E0") + count("E1"), 0);
@@ -181,11 +193,15 @@ TEST_F(EffectsTest, TheEffectViewerWrapsBothWaysAndKeepsOneEffect) {
 TEST_F(EffectsTest, TheLightWaitsItsDelayThenFollowsItsCurveLoopingOrGoingOut) {
   // Up from 0 to 1 over 0.5 s; looping starts it over at the default, the other goes out.
   const std::string curve = R"("lightIntenseCurve": [[0, 0, 2, 2], [0.5, 1, 2, 2]])";
-  load(R"({"name": "Loop", "components": [{"type": "Light", "intensity": 0.3}, {"type": "LightAnimation", )" + curve +
-       R"(, "m_LoopAnimation": true, "m_DefaultIntensity": 0.2, "delay": 0.5}]},
-          {"name": "Once", "components": [{"type": "Light"}, {"type": "LightAnimation", )" + curve +
-       R"(, "disableOnAnimEnd": true}]},
-          {"name": "Held", "components": [{"type": "Light"}, {"type": "LightAnimation", )" + curve + R"(}]})");
+  load(
+      R"({"name": "Loop", "components": [{"type": "Light", "intensity": 0.3}, {"type": "LightAnimation", )" +
+      curve +
+      R"(, "m_LoopAnimation": true, "m_DefaultIntensity": 0.2, "delay": 0.5}]},
+          {"name": "Once", "components": [{"type": "Light"}, {"type": "LightAnimation", )" +
+      curve +
+      R"(, "disableOnAnimEnd": true}]},
+          {"name": "Held", "components": [{"type": "Light"}, {"type": "LightAnimation", )" +
+      curve + R"(}]})");
   auto* loop = engine.FindPath("Loop")->GetComponent<Light>();
   auto* once = engine.FindPath("Once")->GetComponent<Light>();
   auto* held = engine.FindPath("Held")->GetComponent<Light>();
@@ -213,7 +229,8 @@ TEST_F(EffectsTest, TheLightWaitsItsDelayThenFollowsItsCurveLoopingOrGoingOut) {
 
 TEST_F(EffectsTest, TheRotorTurnsAllTheWayRoundAndTheSpinTurnsAboutItsOwnAxes) {
   // 3 degrees a frame at full speed; the curve reaches full speed at once.
-  load(R"({"name": "Fan", "rotation": [20, 0, 0], "components": [{"type": "Rotator", "speed": 3, "curve": [[0, 1]]}]},
+  load(
+      R"({"name": "Fan", "rotation": [20, 0, 0], "components": [{"type": "Rotator", "speed": 3, "curve": [[0, 1]]}]},
           {"name": "Top", "rotation": [0, 0, 90], "components": [{"type": "Spin", "Speed": [0, 0, 1]}]},
           {"name": "Turntable", "components": [{"type": "CameraRotate_forDemo", "speed": 60}]})");
   frames(90);  // 270 degrees: past the 90 where read-back Euler angles fold
