@@ -8,6 +8,7 @@
 #include "app/Cli.h"
 #include "app/Game.h"
 #include "bounce/BounceComponents.h"
+#include "effects/EffectsComponents.h"
 #include "jumper/JumperComponents.h"
 #include "pet/PetComponents.h"
 #include "platform/audio/WavMicrophone.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   bounce::registerBounceComponents();
   jumper::registerJumperComponents();
   ads::registerAdsComponents();
+  fx::registerEffectsComponents();
   const std::string scriptName = opts.input;
   app::Game game(std::move(opts), std::move(script), scriptName, std::move(mic));
   return game.run();

@@ -5,6 +5,7 @@
 #include "ads/AdsComponents.h"
 #include "ads/Placements.h"
 #include "bounce/BounceComponents.h"
+#include "effects/EffectsComponents.h"
 #include "pet/FeaturesController.h"
 #include "pet/PetComponents.h"
 #include "platform/ads/Ads.h"
@@ -36,6 +37,7 @@ enum class Shown { Nothing, Banner, RewardedCard };
 void houseFrames(benchmark::State& state, Shown shown) {
   eng::registerEngineComponents();
   pet::registerPetComponents();
+  fx::registerEffectsComponents();
   ads::registerAdsComponents();
   voice::registerVoiceComponents();
   bounce::registerBounceComponents();

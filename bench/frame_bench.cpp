@@ -4,6 +4,7 @@
 // parsed through the depth-checked reader beside a bare parse.
 #include <benchmark/benchmark.h>
 
+#include "effects/EffectsComponents.h"
 #include "platform/core/FileRead.h"
 
 #include "bounce/BounceComponents.h"
@@ -43,6 +44,7 @@ class Draw : public eng::System {
 std::unique_ptr<eng::Engine> makeEngine(const char* scene, bool standardSystems = false) {
   eng::registerEngineComponents();
   pet::registerPetComponents();
+  fx::registerEffectsComponents();
   ads::registerAdsComponents();
   voice::registerVoiceComponents();
   bounce::registerBounceComponents();

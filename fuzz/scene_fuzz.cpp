@@ -7,6 +7,7 @@
 #include "jumper/JumperComponents.h"
 #include "pet/PetComponents.h"
 #include "ads/AdsComponents.h"
+#include "effects/EffectsComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/standard/Standard.h"
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     voice::registerVoiceComponents();
     bounce::registerBounceComponents();
     jumper::registerJumperComponents();
+    fx::registerEffectsComponents();
     return true;
   }();
   (void)registered;

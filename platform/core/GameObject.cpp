@@ -53,6 +53,8 @@ Vec3 Transform::localEulerAngles() const { return glm::degrees(glm::eulerAngles(
 
 void Transform::setLocalEulerAngles(Vec3 d) { localRotation = Quat(glm::radians(d)); }
 
+void Transform::Rotate(Vec3 d) { localRotation = glm::normalize(localRotation * Quat(glm::radians(d))); }
+
 Vec3 Transform::lossyScale() const {
   Vec3 s = localScale;
   for (const GameObject* p = owner_.parent_; p; p = p->parent_) s *= p->transform.localScale;

@@ -37,6 +37,8 @@ class Transform {
   /// Local rotation as Euler angles in degrees (x, y, z).
   Vec3 localEulerAngles() const;
   void setLocalEulerAngles(Vec3 degrees);
+  /// Turns by Euler angles in degrees about the object's own axes (after its current rotation).
+  void Rotate(Vec3 degrees);
   /// World scale, ignoring any shear from rotated parents.
   Vec3 lossyScale() const;
   /// Turns so that the local forward axis (+Z) points at `target`.

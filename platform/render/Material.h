@@ -13,6 +13,12 @@ class Material : public Component {
   /// moves it down, and what leaves one edge comes back at the other (scrolling backgrounds).
   Vec2 mainTextureOffset{0, 0};
 
+  /// The offset of a texture property by its name; "_MainTex" is the sprite's picture, the only
+  /// texture a material has here, so other names change nothing.
+  void SetTextureOffset(const std::string& property, Vec2 offset) {
+    if (property == "_MainTex") mainTextureOffset = offset;
+  }
+
   /// `c` times this material's colour.
   Color tint(Color c) const { return {c.r * color.r, c.g * color.g, c.b * color.b, c.a * color.a}; }
 

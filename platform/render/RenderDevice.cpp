@@ -125,6 +125,17 @@ class SdlRenderDevice final : public RenderDevice {
     drawQuad(corners, nullptr, c, nullptr);
   }
 
+  void drawGlow(const Rect& r, const Texture& tex, Color tint) override {
+    if (!(r.w > 0) || !(r.h > 0) || !tex.sdl) return;
+    Draw d{static_cast<SDL_Texture*>(tex.sdl), 0, 0, 0, 0};
+    d.copy = true;
+    d.additive = true;
+    d.mod = toSdl(tint);
+    d.dst = {r.x, r.y, r.w, r.h};
+    d.src = {0, 0, tex.width, tex.height};
+    current_.draws.push_back(d);
+  }
+
   void clearRect(const Rect& r, Color c) override {
     if (!(r.w > 0) || !(r.h > 0)) return;
     Draw d{nullptr, 0, 0, 0, 0};
@@ -330,6 +341,7 @@ class SdlRenderDevice final : public RenderDevice {
     bool copy = false;
     bool flipX = false;
     bool opaque = false;  // copies: drawn without blending
+    bool additive = false;  // copies: added onto what is below (glows)
     bool clip = false;    // sets the clip rectangle to src; a negative width turns it off
     SDL_Rect src{};
     SDL_FRect dst{};
@@ -341,7 +353,8 @@ class SdlRenderDevice final : public RenderDevice {
              firstIndex == o.firstIndex && indexCount == o.indexCount && copy == o.copy && flipX == o.flipX &&
              opaque == o.opaque && clip == o.clip && src.x == o.src.x && src.y == o.src.y && src.w == o.src.w &&
              src.h == o.src.h && dst.x == o.dst.x && dst.y == o.dst.y && dst.w == o.dst.w && dst.h == o.dst.h &&
-             mod.r == o.mod.r && mod.g == o.mod.g && mod.b == o.mod.b && mod.a == o.mod.a && angle == o.angle;
+             mod.r == o.mod.r && mod.g == o.mod.g && mod.b == o.mod.b && mod.a == o.mod.a && angle == o.angle &&
+             additive == o.additive;
     }
   };
   // A frame's draw list, kept after presenting so a window screenshot can redraw it.
@@ -496,10 +509,10 @@ class SdlRenderDevice final : public RenderDevice {
         }
         const bool tinted = d.mod.r != 255 || d.mod.g != 255 || d.mod.b != 255 || d.mod.a != 255;
         const Rows rows = tinted ? Rows::Tint : d.opaque ? Rows::None : textLike_.count(tex) ? Rows::Text : Rows::Blend;
-        if (rows != Rows::None && !flip && d.angle == 0 && blitExact(tex, *src, dst, d.mod, !d.opaque, rows)) return;
+        if (rows != Rows::None && !flip && d.angle == 0 && !d.additive && blitExact(tex, *src, dst, d.mod, !d.opaque, rows)) return;
         SDL_SetTextureColorMod(tex, d.mod.r, d.mod.g, d.mod.b);
         SDL_SetTextureAlphaMod(tex, d.mod.a);
-        SDL_SetTextureBlendMode(tex, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureBlendMode(tex, d.additive ? SDL_BLENDMODE_ADD : d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         rc = SDL_RenderCopyExF(renderer_, tex, src, &dst, d.angle, nullptr, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
       } else {
         SDL_SetRenderDrawBlendMode(renderer_, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -515,6 +528,8 @@ class SdlRenderDevice final : public RenderDevice {
       return;
     }
     const int* idx = d.indexCount > 0 ? f.indices.data() + d.firstIndex : nullptr;
+    // A copy of the same texture may have left it opaque or additive.
+    if (d.tex) SDL_SetTextureBlendMode(d.tex, SDL_BLENDMODE_BLEND);
     // Indices are relative to the draw's own vertices.
     if (SDL_RenderGeometry(renderer_, d.tex, f.vertices.data() + d.firstVertex, d.vertexCount, idx,
                            d.indexCount) != 0 &&

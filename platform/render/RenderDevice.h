@@ -43,6 +43,9 @@ class RenderDevice {
   /// A textured (or, with tex null, flat) quad; corners clockwise from top-left.
   virtual void drawQuad(const Vec2 corners[4], const Texture* tex, Color tint, const Vec2 uv[4]) = 0;
   virtual void fillRect(const Rect& r, Color c) = 0;
+  /// An upright rectangle of `tex` added onto what is below (a light's glow): each colour
+  /// channel gains tint x texture x their alphas, so dark places brighten and nothing darkens.
+  virtual void drawGlow(const Rect& r, const Texture& tex, Color tint) = 0;
   /// Sets every pixel of r to c, alpha included, without blending (a camera clearing its viewport).
   virtual void clearRect(const Rect& r, Color c) = 0;
   /// Limits the following draws to r (whole pixels, corners rounded) until clearClip or the next

@@ -8,6 +8,7 @@
 #include "platform/core/AssetPath.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Light.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/ScreenFade.h"
 #include "platform/render/SpriteRenderer.h"
@@ -180,6 +181,25 @@ void drawParticles(Engine& e, RenderDevice& d, const Camera& cam, const Particle
   d.drawGeometry(verts, idx, tex);
 }
 
+void drawLight(Engine& e, RenderDevice& d, const Camera& cam, const Light& l) {
+  const float strength = l.glowStrength();
+  if (strength <= 0 || l.sprite.empty()) return;
+  const Vec3 w = l.transform().position();
+  const Vec3 c = cam.WorldToScreenPoint(w);
+  if (c.z <= 0) return;
+  const Vec3 right = cam.transform().rotation() * Vec3(1, 0, 0);
+  const float r = glm::length(Vec2(cam.WorldToScreenPoint(w + right * l.glowRadius())) - Vec2(c));
+  if (r < 0.5f) return;
+  // Rastered at a size rounded up to 8 pixels, so a glow that grows reuses a few textures, and
+  // drawn at exactly that size: a scaled copy costs a temporary surface per frame in software.
+  const int side = px(std::ceil(r * 2 / 8) * 8);
+  const Texture* tex = spriteTexture(e, d, l.sprite, side, side);
+  if (!tex) return;
+  const float half = static_cast<float>(tex->width) * 0.5f;
+  d.drawGlow({std::round(c.x - half), std::round(c.y - half), half * 2, half * 2}, *tex,
+             {l.color.r, l.color.g, l.color.b, l.color.a * strength});
+}
+
 Color withAlpha(Color c, float a) {
   c.a *= a;
   return c;
@@ -326,6 +346,7 @@ void drawScene(Engine& e, RenderDevice& d) {
     SpriteRenderer* sprite;
     const ParticleSystem* particles;
     const TrailRenderer* trail;
+    const Light* light = nullptr;
   };
   std::vector<Item> items, overUi;
   if (!cams.empty()) {
@@ -336,6 +357,8 @@ void drawScene(Engine& e, RenderDevice& d) {
       if (p->alive() && p->isActiveAndEnabled()) items.push_back({p->sortingOrder, p->serial(), nullptr, p, nullptr});
     for (const TrailRenderer* t : e.componentsOf<TrailRenderer>())
       if (t->alive() && t->isActiveAndEnabled()) items.push_back({t->sortingOrder, t->serial(), nullptr, nullptr, t});
+    for (const Light* l : e.componentsOf<Light>())
+      if (l->alive() && l->isActiveAndEnabled()) items.push_back({l->sortingOrder, l->serial(), nullptr, nullptr, nullptr, l});
     auto byOrder = [](const Item& a, const Item& b) { return a.order != b.order ? a.order < b.order : a.serial < b.serial; };
     std::sort(items.begin(), items.end(), byOrder);
     std::sort(overUi.begin(), overUi.end(), byOrder);
@@ -354,6 +377,7 @@ void drawScene(Engine& e, RenderDevice& d) {
       for (const auto& it : list) {
         if (it.sprite) drawSprite(e, d, cam, *it.sprite);
         else if (it.particles) drawParticles(e, d, cam, *it.particles);
+        else if (it.light) drawLight(e, d, cam, *it.light);
         else drawTrail(d, cam, *it.trail, now);
       }
       if (!whole) d.clearClip();

@@ -16,6 +16,7 @@
 #include "platform/physics2d/Physics2D.h"
 #include "platform/physics3d/Physics3D.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSystem.h"
@@ -35,6 +36,7 @@ void registerEngineComponents() {
   r.add<SpriteRenderer>("SpriteRenderer");
   r.add<ParticleSystem>("ParticleSystem");
   r.add<Material>("Material");
+  r.add<Light>("Light");
   r.add<TrailRenderer>("TrailRenderer");
   r.add<Canvas>("Canvas");
   r.add<CanvasGroup>("CanvasGroup");

@@ -558,3 +558,49 @@ TEST_F(BinaryTest, TheHouseAnswersTouchAndTheThirdNapKeepsItsSecretAcrossALaunch
   EXPECT_EQ(again["settings"]["money"], 50);
   EXPECT_EQ((*object(again, "DreamBubble"))["active"], false);
 }
+
+TEST_F(BinaryTest, TheGalleryIsReachedFromThePlayRoomStepsThroughItsEffectsAndFadesHome) {
+  // Into the play room, then its gallery control: the screen fades out and the gallery loads.
+  std::string in = "10 click HUD/ArrowRight\n20 click PlayRoomUI/Effects\n50 dump " + path("fading.json") + "\n";
+  // In the gallery (from frame ~82): the keys step both ways round the list, the arrows too.
+  in += "130 dump " + path("g_first.json") + "\n";
+  in += "131 key Down down\n132 key Down up\n133 dump " + path("g_last.json") + "\n";
+  in += "134 key Up down\n135 key Up up\n136 key Up down\n137 key Up up\n138 dump " + path("g_second.json") + "\n";
+  in += "140 click HUD/ArrowLeft\n142 dump " + path("g_back.json") + "\n";
+  in += "200 click HUD/Home\n230 dump " + path("leaving.json") + "\n330 dump " + path("home.json") + "\n";
+  write("in.txt", in);
+  const RunResult r = run("--frames 331 --input " + path("in.txt"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  const Json fading = json("fading.json");
+  EXPECT_EQ(fading["scene"], "Main1");
+  const Json* fade = object(fading, "[ScreenFade]");
+  ASSERT_TRUE(fade);
+  EXPECT_EQ((*fade)["components"]["ScreenFade"]["scene"], "EffectsGallery");
+  EXPECT_EQ((*fade)["components"]["ScreenFade"]["phase"], "out");
+
+  auto shown = [&](const std::string& dump) {
+    const Json d = json(dump);
+    EXPECT_EQ(d["scene"], "EffectsGallery") << dump;
+    const Json& viewer = (*object(d, "Viewer"))["components"]["SpawnParticles"];
+    std::vector<std::string> effects;  // the effects in the scene now
+    for (const auto& o : d["objects"]) {
+      const std::string p = o["path"];
+      if (p.rfind("Fx", 0) == 0 && p.find('/') == std::string::npos) effects.push_back(p);
+    }
+    EXPECT_EQ(effects.size(), 1u) << dump << ": one effect at a time";
+    EXPECT_EQ(viewer["currentParticle"], effects.empty() ? "" : effects[0]) << dump;
+    return viewer["index"].get<int>();
+  };
+  EXPECT_EQ(shown("g_first.json"), 0);
+  EXPECT_EQ(shown("g_last.json"), 7) << "down from the first wraps to the last";
+  EXPECT_EQ(shown("g_second.json"), 1) << "up from the last wraps to the first, and on";
+  EXPECT_EQ(shown("g_back.json"), 0) << "the on-screen arrow steps back";
+
+  const Json leaving = json("leaving.json");
+  EXPECT_EQ(leaving["scene"], "EffectsGallery");
+  EXPECT_EQ((*object(leaving, "[ScreenFade]"))["components"]["ScreenFade"]["scene"], "Main1");
+  EXPECT_GT((*object(leaving, "[ScreenFade]"))["components"]["ScreenFade"]["opacity"].get<double>(), 0.3);
+  EXPECT_EQ(json("home.json")["scene"], "Main1") << "back in the house";
+}

@@ -71,8 +71,11 @@ Reach reachOf(const std::vector<Json>& dumps) {
     for (const Json& o : d["objects"]) {
       const Json& c = o["components"];
       const std::string path = o["path"];
-      // The house is what the monkey walks; a control that opens a mini-game would leave it.
-      const bool leaves = c.contains("Button") && c["Button"]["onClick"].dump().find("LoadScene.LoadLevel") != std::string::npos;
+      // The house is what the monkey walks; a control that opens a mini-game or the effects
+      // gallery would leave it.
+      const std::string onClick = c.contains("Button") ? c["Button"]["onClick"].dump() : "";
+      const bool leaves = onClick.find("LoadScene.LoadLevel") != std::string::npos ||
+                          onClick.find("DemoScript.GoFade") != std::string::npos;
       if (c.contains("Button") && !leaves) ++buttons[path];
       if (leaves && c.contains("RectTransform")) {
         // The canvas is at its reference size, so the rectangle is as the scene gives it.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "effects/EffectsComponents.h"
 #include "pet/PetComponents.h"
 #include "ads/AdsComponents.h"
 #include "platform/core/Log.h"
@@ -21,6 +22,7 @@ namespace pet::testing {
 inline void freshLaunch() {
   eng::registerEngineComponents();
   registerPetComponents();
+  fx::registerEffectsComponents();
   ads::registerAdsComponents();
   voice::registerVoiceComponents();
   testsupport::resetProcessStatics();

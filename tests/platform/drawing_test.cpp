@@ -11,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderSystem.h"
@@ -296,4 +297,31 @@ TEST_F(DrawingTest, TurnedSpritesAreSampledSmoothly) {
     }
   EXPECT_GT(white, 600) << "the square is drawn";
   EXPECT_GT(blended, 60) << "its edges are smooth";
+}
+
+TEST_F(DrawingTest, ALightAddsItsGlowOnWhatIsBelowAndIsOutWhenOff) {
+  // A flat white "glow" makes the sums exact: each channel gains colour x intensity.
+  load(R"(
+    {"name": "Cam", "tag": "MainCamera", "position": [0, 0, -10],
+     "components": [{"type": "Camera", "orthographicSize": 4, "backgroundColor": [0.25, 0.25, 0.25]}]},
+    {"name": "Card", "position": [1, 0, 0], "components": [{"type": "SpriteRenderer", "sprite": "white.svg",
+      "size": [2, 2], "color": [0, 0, 1]}]},
+    {"name": "Lamp", "position": [-1, 0, 0], "components": [{"type": "Light", "sprite": "white.svg",
+      "color": [1, 0, 0], "intensity": 0.5, "range": 1.5}]})");
+  ASSERT_NO_FATAL_FAILURE(draw());
+  // 8 pixels a unit: the glow spans x 12..36, the card 32..48.
+  expectPixel(20, 32, {64 + 128, 64, 64}, "the glow on the background", 4);
+  expectPixel(34, 32, {128, 0, 255}, "the glow on the card: brighter, never darker", 4);
+  expectPixel(44, 32, {0, 0, 255}, "the card beyond the glow");
+  expectPixel(6, 32, {64, 64, 64}, "the background beyond the glow");
+
+  auto* light = engine->FindPath("Lamp")->GetComponent<Light>();
+  light->intensity = 3;  // full strength, and a wider reach (1.5 times)
+  ASSERT_NO_FATAL_FAILURE(draw());
+  expectPixel(20, 32, {255, 64, 64}, "full strength", 4);
+  expectPixel(8, 32, {255, 64, 64}, "the wider glow", 4);
+
+  light->setEnabled(false);
+  ASSERT_NO_FATAL_FAILURE(draw());
+  expectPixel(20, 32, {64, 64, 64}, "switched off");
 }

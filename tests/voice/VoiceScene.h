@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/EffectsComponents.h"
 #include "pet/FeaturesController.h"
 #include "pet/PetComponents.h"
 #include "ads/AdsComponents.h"
@@ -59,6 +60,7 @@ class VoiceScene : public ::testing::Test {
   void SetUp() override {
     eng::registerEngineComponents();
     pet::registerPetComponents();
+    fx::registerEffectsComponents();
     ads::registerAdsComponents();
     voice::registerVoiceComponents();
     eng::registry().add<Probe>("VoiceProbe");

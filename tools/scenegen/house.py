@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenekit import PathRecorder, call, img, keys, rt, text  # noqa: E402
+from scenekit import PathRecorder, call, curve, img, keys, rt, text  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
@@ -22,6 +22,7 @@ CAT_POS = [0, -3.4, 0]
 JUMPER_ENTRIES = [("DashTrack", "jumper_entry_h.svg", (328, 420), (170, 120)),
                   ("ClimbLadder", "jumper_entry_v.svg", (205, 392), (64, 210))]
 CAT_SIZE = [6.0, 6.6]
+REVIVAL = 7  # the pantry's food that brings the cat back
 # The banner advert sits above everything at the top; the controls start below it.
 BANNER = 64
 SHOWER_Y = 3.55  # the shower head's top stays below the room's title
@@ -50,6 +51,74 @@ def particles(spr, **kw):
     d = {"type": "ParticleSystem", "sprite": spr}
     d.update(kw)
     return d
+
+
+def lamp_glow(dead):
+    """The floor lamp's light, at its shade. It breathes slowly; in the house after the death it
+    flickers a while and goes out."""
+    light = {"type": "Light", "color": [1, 0.86, 0.55, 1], "range": 3.6, "intensity": 0.7, "sortingOrder": 2}
+    if dead:
+        flicker = curve([(0, 0.5), (0.15, 0.1), (0.3, 0.45), (0.5, 0.05), (0.9, 0.4), (1.1, 0.0), (1.4, 0.3), (1.8, 0.0)])
+        anim = {"type": "LightAnimation", "lightIntenseCurve": flicker, "disableOnAnimEnd": True, "delay": 1.5}
+        light["color"] = [0.75, 0.7, 1, 1]
+    else:
+        breath = curve([(0, 0.62), (1.6, 1.0), (2.4, 0.94), (4.0, 0.62)], ends="loop")
+        anim = {"type": "LightAnimation", "lightIntenseCurve": breath, "m_LoopAnimation": True,
+                "m_DefaultIntensity": 0.62}
+    return {"name": "Glow", "position": [0, 8.8, 0], "components": [light, anim]}
+
+
+def dust_motes(dead):
+    # Specks drifting in the lamp's light, rising and turning lazily.
+    col = [0.85, 0.82, 1, 0.8] if dead else [1, 0.92, 0.66, 1]
+    return {"name": "DustMotes", "position": W(452, 390), "components": [particles(
+        "dust_mote.svg", emissionRate=3.5, startLifetime=7, startSpeed=0.12, startSize=0.24, shapeRadius=1.8,
+        gravity=[0, 0.02, 0], wander=0.35, maxParticles=24, sortingOrder=3, startColor=col,
+        endColor=[col[0], col[1], col[2], 0])]}
+
+
+def ceiling_fan(dead):
+    """A fan hung from the bedroom's ceiling: four blades about its motor, turned about the
+    vertical axis, so they sweep across as the eye sees a fan from the side. It spins up once the
+    room is first shown."""
+    tint = [0.55, 0.5, 0.62, 1] if dead else None
+    blades = [{"name": "Blade%d" % k, "rotation": [0, 90 * k + 20, 0], "components": [
+        dict(sprite("fan_blade.svg", [2.0, 0.44], 2, tint), pivot=[0.0, 0.5])]} for k in range(4)]
+    spin_up = curve([(0, 0), (1.5, 0.4), (3.0, 1.0)])
+    return {"name": "CeilingFan", "position": W(228, 262), "components": [dict(sprite("fan_hub.svg", [0.8, 1.4], 3, tint),
+                                                                              pivot=[0.5, 1.0])],
+            "children": [{"name": "Blades", "position": [0, -0.73, 0], "components": [
+                {"type": "Rotator", "curve": spin_up, "speed": 1.6 if dead else 2.4}], "children": blades}]}
+
+
+def play_mat(dead):
+    # A mat under the cat whose candy stripes and stars roll slowly along.
+    tint = [0.55, 0.5, 0.62, 1] if dead else None
+    stripes = dict(sprite("play_mat_stripes.svg", [5.73, 1.28], 0, tint), material="Rooms/PlayRoom/PlayMat/Stripes")
+    return {"name": "PlayMat", "position": W(265, 808), "components": [sprite("play_mat_frame.svg", [6.0, 1.6], 0, tint)],
+            "children": [{"name": "Stripes", "position": [0, 0.05, 0], "components": [
+                stripes, {"type": "Material"}, {"type": "TextureAnim", "scrollSpeed": [-0.03, 0]}]}]}
+
+
+def black_hole():
+    """The vortex that swallows what the explosion leaves: it grows, its swirls spin ever faster,
+    and it is gone before the smoke clears."""
+    quads = [("Outer", "black_hole_swirl_outer.svg", 4.6, [0, 0, -3], [1, 1, 1, 0.8]),
+             ("Swirl", "black_hole_swirl.svg", 3.4, [0, 0, 5], None),
+             ("Core", "black_hole_core.svg", 1.6, [0, 0, -1.5], None)]
+    kids = [{"name": n, "components": [sprite(s, [size, size], 12 + k, col), {"type": "Spin", "Speed": speed}]}
+            for k, (n, s, size, speed, col) in enumerate(quads)]
+    return {"name": "BlackHole", "position": [0, 0.4, 0], "components": [
+        {"type": "AccelerateBlackHole", "Speed": 0.004, "Quads": [KITCHEN + "Explosion/BlackHole/" + n for n, *_ in quads],
+         "scaleRange": [0.1, 1.5], "scaleTime": 2.2, "destroyTime": 2.3}], "children": kids}
+
+
+def sparkle_burst():
+    # A puff of sparkles left behind by the revival food; it removes itself once played out.
+    return {"name": "SparkleBurst", "components": [particles(
+        "sparkle.svg", emissionRate=0, burstCount=3, startLifetime=0.7, startSpeed=0.9, startSize=0.42, shapeRadius=0.35,
+        gravity=[0, 0.6, 0], looping=False, duration=0.05, localSpace=False, maxParticles=6, sortingOrder=13,
+        startColor=[1, 0.97, 0.7, 1], endColor=[1, 0.8, 0.3, 0]), {"type": "Particle_Controller", "destoryAfterEndPlay": True}]}
 
 
 def W(px, py):
@@ -127,11 +196,13 @@ def props(room, dead):
     if room == "TalkRoom":
         home = W(478, 670)
         out.append(touchable("Lamp", "prop_lamp%s.svg" % d, home, [3.2, 10.8], [0.5, 0.0222], 1, lamp_path(home), 0.32,
-                             "InOutSine", [0, 4.6, 0], [1.2, 9.8, 1], dead=dead))
+                             "InOutSine", [0, 4.6, 0], [1.2, 9.8, 1], dead=dead, children=[lamp_glow(dead)]))
+        out.append(dust_motes(dead))
         home = W(75, 826)
         out.append(touchable("Plant", "prop_plant%s.svg" % d, home, [2.56, 3.36], [0.5, 0.0357], 1, plant_path(home), 0.12,
                              "OutSine", [0, 1.5, 0], [2.4, 3.2, 1], dead=dead))
     if room == "PlayRoom":
+        out.append(play_mat(dead))
         home = W(165, 848)
         out.append(touchable("Yarn", "prop_yarn%s.svg" % d, home, [1.92, 1.92], [0.5, 0.5], 1, yarn_path(home), 0.45,
                              "InOutSine", [0, 0, 0], [1.8, 1.8, 1], pause=0.08, dead=dead))
@@ -140,6 +211,7 @@ def props(room, dead):
         out.append(touchable("Duck", "prop_duck%s.svg" % d, home, [1.24, 0.96], [0.516, 0.1667], 1, duck_path(home), 0.28,
                              "InOutSine", [0, 0.3, 0], [1.4, 1.1, 1], dead=dead))
     if room == "Bedroom":
+        out.append(ceiling_fan(dead))
         tint = [0.55, 0.5, 0.62, 1] if dead else None
         hands = [
             {"name": "HourHand", "position": [0, 0, 0], "rotation": [0, 0, 60], "components": [
@@ -208,8 +280,14 @@ def meters():
 def food_template(i):
     # The food turns its forward axis to the camera when picked up, which mirrors it; the sprite
     # sits on a child turned back round so it reads the right way.
-    return {"name": "Food%d" % i, "children": [
+    food = {"name": "Food%d" % i, "children": [
         {"name": "Sprite", "rotation": [0, 180, 0], "components": [sprite("food%d.svg" % i, [1.5, 1.5], 12, over_ui=True)]}]}
+    if i == REVIVAL:
+        # The food that brings the cat back leaves a trail of sparkles where it is carried, quick at
+        # first, then slower, for the few seconds a carry takes.
+        food["components"] = [{"type": "Spawner", "pref_Obj": "SparkleBurst",
+                               "curveInterval": curve([(0, 0.05), (2, 0.09), (6, 0.2)])}]
+    return food
 
 
 def pantry(offered, shelf_tint=None):
@@ -264,7 +342,8 @@ def death_props(dead):
             sprite("explosion.svg", [8, 8], 11), {"type": "Animator", "controller": "explosion.json"},
             sound("explosion.wav", awake=True)],
          # What the blast leaves where the cat sat, shown by the explosion's animator.
-         "children": [{"name": "Scorch", "active": False, "components": [sprite("scorch.svg", CAT_SIZE, 4)] + after_death(dead)}]},
+         "children": [{"name": "Scorch", "active": False, "components": [sprite("scorch.svg", CAT_SIZE, 4)] + after_death(dead)},
+                      black_hole()]},
         {"name": "DeadlyFlies", "position": CAT_POS, "components": [particles(
             "deadly_fly.svg", emissionRate=25, startLifetime=3, startSpeed=2, startSize=0.6, wander=12, attract=1.2,
             shapeRadius=3, playOnAwake=False, maxParticles=60, sortingOrder=12), sound("flies.wav", loop=True)]}]
@@ -478,6 +557,8 @@ def scene(dead):
              "OnEndTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 0)]}]})
     objects.append({"name": "ToBounce", "components": [{"type": "LoadScene", "sceneName": "Bounce"}]})
     objects.append({"name": "ToDuskDash", "components": [{"type": "LoadScene", "sceneName": "DuskDashMenu"}]})
+    objects.append({"name": "ToGallery", "components": [{"type": "DemoScript", "scene": "EffectsGallery",
+                                                         "loadToColor": [1, 0.96, 0.88, 1]}]})
     objects.append({"name": "ToDuskClimb", "components": [{"type": "LoadScene", "sceneName": "DuskClimbMenu"}]})
     objects.append({"name": "ToHouse", "components": [{"type": "LoadScene"}]})
     # A fresh start is the living cat's house, whichever house asked for it.
@@ -547,6 +628,11 @@ def scene(dead):
             children.append(keys("KeyDash", ["J"], ["PlayRoomUI/PlayDash"], DIALOG))
             children.append(keys("KeyClimb", ["L"], ["PlayRoomUI/PlayClimb"], DIALOG))
             children.append(keys("KeyStartOver", ["R"], ["PlayRoomUI/StartOver"], DIALOG))
+            # The way to the effects gallery: a small round control under the toy shelf, clear of the toys.
+            children.append({"name": "Effects", "position": [-58, 352, 0], "components": [
+                rt([1, 0], [0.5, 0.5], [68, 68]), img("button_effects.svg"),
+                button([call("ToGallery", "DemoScript.GoFade")])]})
+            children.append(keys("KeyGallery", ["E"], ["PlayRoomUI/Effects"], DIALOG))
             # Asks first (StartOverDialog), then forgets every stored setting and opens the house anew.
             children.append({"name": "StartOver", "position": [0, -60, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [156, 46]), img("button_danger.svg"),
@@ -616,6 +702,7 @@ def scene(dead):
         game_components.append({"type": "FirstLaunchHint", "features": "GameController", "pointRight": "HUD/HintRight",
                                 "pointLeft": "HUD/HintLeft", "targetRoom": 0, "key": "hintShown"})
     templates = {"Food%d" % i: food_template(i) for i in offered}
+    templates["SparkleBurst"] = sparkle_burst()
     templates["Sock"] = {"name": "Sock", "components": [
         sprite("sock.svg", [1.2, 1.4], 13, over_ui=True), {"type": "SphereCollider", "radius": 0.5, "isTrigger": True}, {"type": "Calcetin"},
         sound("squeak.wav", awake=True, volume=0.6)]}

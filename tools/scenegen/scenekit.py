@@ -148,3 +148,23 @@ class PathRecorder:
     def fields(self):
         return {"PointsEnterNormal": self.points, "DirectionEnterNormal": self.directions,
                 "ScaleEnterNormal": self.scales}
+
+
+def curve(points, ends="flat"):
+    """An animation curve through (time, value) points: tangents follow the neighbours (a smooth
+    line through every point); the end keys are flat, or with ends="loop" share one slope so a
+    curve that starts over does so without a kink."""
+    keys = []
+    n = len(points)
+    for i, (t, v) in enumerate(points):
+        if 0 < i < n - 1:
+            (t0, v0), (t1, v1) = points[i - 1], points[i + 1]
+            slope = (v1 - v0) / (t1 - t0)
+        elif ends == "loop" and n > 2:
+            # The slope across the seam: the last span before it and the first after it.
+            (ta, va), (tb, vb) = points[-2], points[1]
+            slope = (vb - va) / ((points[-1][0] - ta) + (tb - points[0][0]))
+        else:
+            slope = 0.0
+        keys.append([round(t, 4), round(v, 4), round(slope, 4), round(slope, 4)])
+    return keys

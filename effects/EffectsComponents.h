@@ -1,0 +1,6 @@
+// Registers the decorative effects' component types.
+#pragma once
+
+namespace fx {
+void registerEffectsComponents();
+}
