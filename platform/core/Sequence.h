@@ -1,7 +1,7 @@
 // Timed sequences: C++20 coroutines that pause on waits in scaled time, real time or frames.
 #pragma once
 
-#include <coroutine>
+#include "platform/core/Coroutine.h"
 #include <exception>
 #include <utility>
 

@@ -616,7 +616,9 @@ std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& titl
     return nullptr;
   }
   // A tall portrait window can exceed a laptop screen; shrink it, keeping the game's shape.
+  // (A browser page sizes its canvas from the page's own window instead.)
   int winW = w, winH = h;
+#ifndef __EMSCRIPTEN__
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
     const int room = usable.h - usable.h / 16;  // leave space for the title bar
@@ -625,6 +627,7 @@ std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& titl
       winW = std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * winH / h)));
     }
   }
+#endif
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
