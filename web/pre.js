@@ -32,4 +32,8 @@ Module['preRun'].push(function () {
     });
   }
   Module['mimicatPersist'] = persist;
+  // True when every write so far has reached IndexedDB (tests wait on it before closing).
+  Module['mimicatPersisted'] = function () {
+    return !running && !again;
+  };
 })();

@@ -9,6 +9,8 @@ target_link_options(mimicat PRIVATE
   -sINITIAL_MEMORY=64MB
   -sEXIT_RUNTIME=0
   -sMIN_WEBGL_VERSION=1
+  # The browser tests read the game's outputs (--dump) from its file system.
+  "-sEXPORTED_RUNTIME_METHODS=['FS']"
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web_dir}/library_funcs.json"
   "SHELL:--pre-js ${web_dir}/pre.js"
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"

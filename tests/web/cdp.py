@@ -182,3 +182,5 @@ class Browser:
             self.ws.close()
         except Exception:
             pass
+        self.proc.stderr.close()
+        self._log.close()

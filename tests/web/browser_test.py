@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""The browser build in headless Chromium: the page loads from a server this test starts,
+Main1's first frames match the desktop's headless picture, the right arrow changes the room,
+and stored settings survive a second launch on the same profile.
+
+Usage: browser_test.py --web build/web/app --native build/ci/app/mimicat
+(run by ./test.sh when MIMICAT_WEB=1; needs chromium and python3-websocket)."""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+import png  # noqa: E402
+
+WIDTH, HEIGHT = 540, 960
+DT = "0.016666666666666666"
+# WebGL filters and antialiases sprites and text edges unlike the desktop's software renderer,
+# so outlines differ by a pixel; a missing sprite, text or room is far beyond these.
+PIXEL_THRESHOLD = 48  # a pixel differs when a channel is further apart than this (of 255)
+MAX_DIFFERING_SHARE = 0.03
+MAX_MEAN_DIFFERENCE = 3.0
+
+ARGS = None
+SERVER = None
+URL = None
+
+
+def setUpModule():
+    global SERVER, URL
+    serve = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "web", "serve.py")
+    SERVER = subprocess.Popen([sys.executable, serve, ARGS.web, "--port", "0", "--quiet"],
+                              stdout=subprocess.PIPE, text=True)
+    line = SERVER.stdout.readline().split()
+    if len(line) != 2 or line[0] != "serving":
+        SERVER.kill()
+        raise RuntimeError("the web server did not start")
+    URL = line[1]
+
+
+def tearDownModule():
+    if SERVER:
+        SERVER.terminate()
+        SERVER.wait(timeout=10)
+        SERVER.stdout.close()
+
+
+def native(data_dir, *args):
+    subprocess.run([ARGS.native, "--headless", "--data-dir", data_dir, *args], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+class Page:
+    """One launch of the browser on `profile` showing the game with the query `query`."""
+
+    def __init__(self, profile, query):
+        self.browser = cdp.Browser(profile, WIDTH, HEIGHT)
+        self.browser.navigate(URL + "?" + query)
+
+    def __enter__(self):
+        return self.browser
+
+    def __exit__(self, *exc):
+        self.browser.close()
+
+
+def run_ended(browser, timeout=90):
+    m = browser.wait_console(r"run ended with code (\d+) after (\d+) frames; median frame work ([\d.]+) ms",
+                             timeout)
+    return int(m.group(1)), int(m.group(2)), float(m.group(3))
+
+
+def wait_for(browser, expression, timeout=30):
+    deadline = time.time() + timeout
+    while not browser.evaluate(f"(function () {{ try {{ return !!({expression}); }} catch (e) {{ return false; }} }})()"):
+        if time.time() > deadline:
+            raise TimeoutError(f"the page never had {expression}")
+        time.sleep(0.05)
+
+
+def read_file(browser, path):
+    return browser.evaluate(f"new TextDecoder().decode(Module.FS.readFile({json.dumps(path)}))")
+
+
+class BrowserTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.tmp.name, name)
+
+    def test_first_frames_match_the_desktop_picture(self):
+        frames = 3
+        with Page(self.path("profile"), f"frames={frames}&seed=1&dt={DT}") as b:
+            code, ran, median = run_ended(b)
+            time.sleep(0.3)  # the last frame reaches the screen
+            shot = b.screenshot()
+            self.assertEqual(b.errors, [])
+        self.assertEqual((code, ran), (0, frames))
+        os.makedirs(self.path("data"))
+        native(self.path("data"), "--frames", str(frames), "--seed", "1", "--dt", DT,
+               "--size", f"{WIDTH}x{HEIGHT}", "--screenshot", self.path("native.png"))
+        with open(self.path("native.png"), "rb") as f:
+            share, mean = png.compare(shot, f.read(), PIXEL_THRESHOLD)
+        if ARGS.keep:
+            with open(os.path.join(ARGS.keep, "browser_main1.png"), "wb") as f:
+                f.write(shot)
+        print(f"\n  browser vs desktop: {share:.2%} of pixels differ, mean difference {mean:.2f}", file=sys.stderr)
+        self.assertLessEqual(share, MAX_DIFFERING_SHARE)
+        self.assertLessEqual(mean, MAX_MEAN_DIFFERENCE)
+
+    def test_the_right_arrow_changes_the_room(self):
+        # Where the arrow is, from the desktop's own dump of the same screen.
+        os.makedirs(self.path("data"))
+        native(self.path("data"), "--frames", "1", "--dump", self.path("start.json"))
+        with open(self.path("start.json")) as f:
+            objects = {o["path"]: o for o in json.load(f)["objects"]}
+        x, y = objects["HUD/ArrowRight"]["screen"]
+        with Page(self.path("profile"), f"frames=150&seed=1&dump=/tmp/end.json") as b:
+            wait_for(b, "Module.calledRun === true")
+            time.sleep(0.5)  # some frames in
+            b.click(x, y)
+            code, _, _ = run_ended(b)
+            end = {o["path"]: o for o in json.loads(read_file(b, "/tmp/end.json"))["objects"]}
+            self.assertEqual(b.errors, [])
+        self.assertEqual(code, 0)
+        self.assertTrue(objects["Rooms/TalkRoom"]["activeSelf"])
+        self.assertFalse(end["Rooms/TalkRoom"]["activeSelf"])
+        self.assertTrue(end["Rooms/PlayRoom"]["activeSelf"])
+
+    def test_settings_survive_a_second_launch(self):
+        profile = self.path("profile")
+        with Page(profile, "frames=5&pref=money%3D777") as b:
+            self.assertEqual(run_ended(b)[0], 0)
+            wait_for(b, "Module.mimicatPersisted()")  # the copy to IndexedDB runs after the run
+        with Page(profile, "frames=5&dump=/tmp/second.json") as b:
+            self.assertEqual(run_ended(b)[0], 0)
+            settings = json.loads(read_file(b, "/tmp/second.json"))["settings"]
+        self.assertEqual(settings.get("money"), 777)
+        # A fresh profile starts with nothing stored.
+        with Page(self.path("other"), "frames=5&dump=/tmp/third.json") as b:
+            run_ended(b)
+            self.assertNotIn("money", json.loads(read_file(b, "/tmp/third.json"))["settings"])
+
+
+def main():
+    global ARGS
+    ap = argparse.ArgumentParser(description="browser tests of the web build")
+    ap.add_argument("--web", required=True, help="the folder with index.html and mimicat.js")
+    ap.add_argument("--native", required=True, help="the desktop game binary")
+    ap.add_argument("--keep", help="a folder to keep the browser's screenshot in")
+    ARGS, rest = ap.parse_known_args()
+    if not cdp.find_chromium():
+        print("browser tests: no chromium found (install chromium or set MIMICAT_CHROMIUM)", file=sys.stderr)
+        return 1
+    prog = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False)
+    return 0 if prog.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
