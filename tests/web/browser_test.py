@@ -58,8 +58,8 @@ def native(data_dir, *args):
 class Page:
     """One launch of the browser on `profile` showing the game with the query `query`."""
 
-    def __init__(self, profile, query):
-        self.browser = cdp.Browser(profile, WIDTH, HEIGHT)
+    def __init__(self, profile, query, width=WIDTH, height=HEIGHT, scale=1, mobile=False):
+        self.browser = cdp.Browser(profile, width, height, scale=scale, mobile=mobile)
         self.browser.navigate(URL + "?" + query)
 
     def __enter__(self):
@@ -116,23 +116,31 @@ class BrowserTest(unittest.TestCase):
         self.assertLessEqual(mean, MAX_MEAN_DIFFERENCE)
 
     def test_the_right_arrow_changes_the_room(self):
-        # Where the arrow is, from the desktop's own dump of the same screen.
+        # Where the arrow is, from the desktop's own dump, as shares of the 9:16 picture.
         os.makedirs(self.path("data"))
         native(self.path("data"), "--frames", "1", "--dump", self.path("start.json"))
         with open(self.path("start.json")) as f:
             objects = {o["path"]: o for o in json.load(f)["objects"]}
-        x, y = objects["HUD/ArrowRight"]["screen"]
-        with Page(self.path("profile"), f"frames=150&seed=1&dump=/tmp/end.json") as b:
-            wait_for(b, "Module.calledRun === true")
-            time.sleep(0.5)  # some frames in
-            b.click(x, y)
-            code, _, _ = run_ended(b)
-            end = {o["path"]: o for o in json.loads(read_file(b, "/tmp/end.json"))["objects"]}
-            self.assertEqual(b.errors, [])
-        self.assertEqual(code, 0)
         self.assertTrue(objects["Rooms/TalkRoom"]["activeSelf"])
-        self.assertFalse(end["Rooms/TalkRoom"]["activeSelf"])
-        self.assertTrue(end["Rooms/PlayRoom"]["activeSelf"])
+        sx, sy = objects["HUD/ArrowRight"]["screen"]
+        sx, sy = sx / WIDTH, sy / HEIGHT
+        # A mouse on a desktop-shaped page; a finger on a phone's, taller than the picture, at
+        # three device pixels to the page's one.
+        for how, width, height, scale in (("click", WIDTH, HEIGHT, 1), ("tap", 390, 844, 3)):
+            with self.subTest(how=how):
+                pw, ph = min(width, height * 9 / 16), min(height, width * 16 / 9)
+                x, y = (width - pw) / 2 + sx * pw, (height - ph) / 2 + sy * ph
+                with Page(self.path("profile-" + how), "frames=150&seed=1&dump=/tmp/end.json",
+                          width, height, scale, how == "tap") as b:
+                    wait_for(b, "Module.calledRun === true")
+                    time.sleep(0.5)  # some frames in
+                    getattr(b, how)(x, y)
+                    code, _, _ = run_ended(b)
+                    end = {o["path"]: o for o in json.loads(read_file(b, "/tmp/end.json"))["objects"]}
+                    self.assertEqual(b.errors, [])
+                self.assertEqual(code, 0)
+                self.assertFalse(end["Rooms/TalkRoom"]["activeSelf"])
+                self.assertTrue(end["Rooms/PlayRoom"]["activeSelf"])
 
     def test_settings_survive_a_second_launch(self):
         profile = self.path("profile")

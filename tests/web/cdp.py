@@ -29,7 +29,7 @@ def find_chromium():
 class Browser:
     """A headless Chromium with one page. `profile` keeps its storage between launches."""
 
-    def __init__(self, profile, width, height, extra_flags=()):
+    def __init__(self, profile, width, height, extra_flags=(), scale=1, mobile=False):
         self.console = []  # (level, text) in arrival order
         self.errors = []  # uncaught page exceptions
         self._lock = threading.Condition()
@@ -69,7 +69,9 @@ class Browser:
         self.call("Runtime.enable")
         self.call("Page.enable")
         self.call("Emulation.setDeviceMetricsOverride",
-                  width=width, height=height, deviceScaleFactor=1, mobile=False)
+                  width=width, height=height, deviceScaleFactor=scale, mobile=mobile)
+        if mobile:  # a phone: touch events, no mouse
+            self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
 
     def _read_port(self):
         deadline = time.time() + 30
@@ -167,6 +169,11 @@ class Browser:
             extra = {} if kind == "mouseMoved" else {"button": "left", "clickCount": 1}
             self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, **extra)
             time.sleep(0.05)
+
+    def tap(self, x, y):
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        time.sleep(0.1)
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
     def close(self):
         try:
