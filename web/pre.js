@@ -2,6 +2,12 @@
 // the page's IndexedDB, read in before the game starts and copied back after every write.
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
+  // Files a test hands the page before it loads ({path: text}), such as an --input script.
+  var given = (typeof window !== 'undefined' && window['mimicatFiles']) || {};
+  Object.keys(given).forEach(function (path) {
+    FS.mkdirTree(path.substring(0, path.lastIndexOf('/')) || '/');
+    FS.writeFile(path, given[path]);
+  });
   FS.mkdir('/data');
   FS.mount(IDBFS, {}, '/data');
   addRunDependency('mimicat-data');
@@ -35,5 +41,30 @@ Module['preRun'].push(function () {
   // True when every write so far has reached IndexedDB (tests wait on it before closing).
   Module['mimicatPersisted'] = function () {
     return !running && !again;
+  };
+})();
+
+// Browsers start sound only after a gesture. OpenAL resumes its context on a key, a mouse press
+// or a touch start; some phones unlock sound only when the touch ends, so that resumes it too.
+(function () {
+  function contexts() {
+    var out = [];
+    if (typeof AL !== 'undefined') {
+      if (AL.currentCtx && AL.currentCtx.audioCtx) out.push(AL.currentCtx.audioCtx);
+      if (AL.sharedCaptureAudioCtx) out.push(AL.sharedCaptureAudioCtx);
+    }
+    return out;
+  }
+  function resume() {
+    contexts().forEach(function (ctx) {
+      if (ctx.state === 'suspended') ctx.resume();
+    });
+  }
+  ['touchend', 'click', 'keyup'].forEach(function (type) {
+    document.addEventListener(type, resume, true);
+  });
+  // The playback context's state ('suspended', 'running'), or 'none' (for tests).
+  Module['mimicatSoundState'] = function () {
+    return AL.currentCtx && AL.currentCtx.audioCtx ? AL.currentCtx.audioCtx.state : 'none';
   };
 })();

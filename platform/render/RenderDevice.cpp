@@ -636,7 +636,14 @@ std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& titl
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return nullptr;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+#ifdef __EMSCRIPTEN__
+  // The page's loop already runs once per display refresh; asking SDL for vsync as well only
+  // makes it complain that the loop does not exist yet.
+  const Uint32 sync = 0;
+#else
+  const Uint32 sync = SDL_RENDERER_PRESENTVSYNC;
+#endif
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | sync);
   if (!renderer) {
     log().info("No hardware renderer (" + sdlError() + "); drawing in software");
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);

@@ -58,8 +58,11 @@ def native(data_dir, *args):
 class Page:
     """One launch of the browser on `profile` showing the game with the query `query`."""
 
-    def __init__(self, profile, query, width=WIDTH, height=HEIGHT, scale=1, mobile=False):
-        self.browser = cdp.Browser(profile, width, height, scale=scale, mobile=mobile)
+    def __init__(self, profile, query, width=WIDTH, height=HEIGHT, scale=1, mobile=False, flags=(),
+                 files=None):
+        self.browser = cdp.Browser(profile, width, height, flags, scale=scale, mobile=mobile)
+        if files:  # written into the game's file system before it starts
+            self.browser.before_load(f"window.mimicatFiles = {json.dumps(files)};")
         self.browser.navigate(URL + "?" + query)
 
     def __enter__(self):
@@ -155,6 +158,63 @@ class BrowserTest(unittest.TestCase):
         with Page(self.path("other"), "frames=5&dump=/tmp/third.json") as b:
             run_ended(b)
             self.assertNotIn("money", json.loads(read_file(b, "/tmp/third.json"))["settings"])
+
+
+class BrowserSoundTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+
+    def test_sound_starts_on_the_first_gesture(self):
+        # As a browser that keeps sound off until the person does something.
+        with Page(os.path.join(self.tmp.name, "p"), "seed=1",
+                  flags=["--autoplay-policy=document-user-activation-required"]) as b:
+            wait_for(b, "Module.calledRun === true")
+            time.sleep(0.3)
+            self.assertEqual(b.evaluate("Module.mimicatSoundState()"), "suspended")
+            b.click(WIDTH / 2, HEIGHT * 0.4)  # the wall: nothing there to press
+            wait_for(b, "Module.mimicatSoundState() === 'running'", timeout=10)
+            self.assertEqual(b.errors, [])
+
+    def test_a_refused_microphone_is_no_microphone(self):
+        # The talking room listens at once; the browser asks, and the answer is no.
+        with Page(os.path.join(self.tmp.name, "p"), "frames=120&seed=1",
+                  flags=["--use-fake-device-for-media-stream", "--deny-permission-prompts"]) as b:
+            code, ran, _ = run_ended(b)
+            lines = [t for _, t in b.console if "Microphone:" in t]
+            self.assertEqual(b.errors, [])
+        self.assertEqual((code, ran), (0, 120))
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("refused", lines[0])
+
+
+class BrowserVoiceTest(unittest.TestCase):
+    def test_the_cat_repeats_what_the_microphone_hears(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            said, speech = os.path.join(tmp, "said.wav"), os.path.join(tmp, "speech.wav")
+            subprocess.run(["espeak-ng", "-w", said, "hello little kitty, what a lovely day"], check=True)
+            # Quiet first, so the talking room is ready before the voice begins, and after.
+            subprocess.run(["sox", said, speech, "pad", "1.5", "3"], check=True)
+            frames = 600
+            script = "".join(f"{f} dump /tmp/d{f}.json\n" for f in range(10, frames + 1, 10))
+            with Page(os.path.join(tmp, "p"), f"frames={frames}&seed=1&input=/tmp/script.txt",
+                      files={"/tmp/script.txt": script},
+                      flags=["--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
+                             f"--use-file-for-fake-audio-capture={speech}"]) as b:
+                code, _, _ = run_ended(b)
+                states = []
+                for f in range(10, frames + 1, 10):
+                    d = {o["path"]: o for o in json.loads(read_file(b, f"/tmp/d{f}.json"))["objects"]}
+                    states.append((f, d["Cat"]["components"]["Animator"]["state"],
+                                   d["Cat/Mouth"]["components"]["Animator"]["state"]))
+                mic_lines = [t for _, t in b.console if "Microphone" in t]
+                self.assertEqual(b.errors, [])
+        self.assertEqual(code, 0)
+        self.assertEqual(mic_lines, [])
+        listen = next((f for f, body, _ in states if body == "listen"), None)
+        talk = next((f for f, _, mouth in states if mouth == "chew" and listen and f > listen), None)
+        self.assertIsNotNone(listen, states)
+        self.assertIsNotNone(talk, states)  # the cat said it back
 
 
 def main():

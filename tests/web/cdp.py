@@ -43,12 +43,14 @@ class Browser:
             exe, "--headless", f"--user-data-dir={profile}", "--remote-debugging-port=0",
             "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
             "--disable-component-update", "--disable-sync", "--disable-quic",
-            "--autoplay-policy=no-user-gesture-required", "--enable-unsafe-swiftshader",
+            "--enable-unsafe-swiftshader",
             "--use-angle=swiftshader", "--disable-gpu-vsync", f"--window-size={width},{height}",
         ]
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             flags.append("--no-sandbox")  # Chromium refuses to start as root without it
         flags += list(extra_flags)
+        if not any(f.startswith("--autoplay-policy=") for f in extra_flags):
+            flags.append("--autoplay-policy=no-user-gesture-required")
         flags.append("about:blank")
         self._log = tempfile.TemporaryFile()
         self.proc = subprocess.Popen(flags, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -139,6 +141,10 @@ class Browser:
         if "exceptionDetails" in r:
             raise RuntimeError(f"{expression}: {r['exceptionDetails']}")
         return r["result"].get("value")
+
+    def before_load(self, source):
+        """Runs `source` in every page this browser loads, before the page's own scripts."""
+        self.call("Page.addScriptToEvaluateOnNewDocument", source=source)
 
     def navigate(self, url):
         self.console.clear()
