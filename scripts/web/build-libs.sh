@@ -16,11 +16,12 @@ export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 # The header-only libraries, and OpenAL Soft's headers (the browser's OpenAL comes with older
 # ones, without the extension headers), come from the machine's own packages: the same code
 # on both builds.
+# (Copied with their times kept, so a rerun makes nothing depending on them rebuild.)
 copy_headers() {
   mkdir -p "$prefix/share/cmake" "$prefix/include/AL"
-  cp -r /usr/include/nlohmann /usr/include/glm "$prefix/include/"
-  cp -r /usr/share/cmake/nlohmann_json /usr/share/cmake/glm "$prefix/share/cmake/"
-  cp /usr/include/AL/al.h /usr/include/AL/alc.h /usr/include/AL/alext.h /usr/include/AL/efx.h "$prefix/include/AL/"
+  cp -a /usr/include/nlohmann /usr/include/glm "$prefix/include/"
+  cp -a /usr/share/cmake/nlohmann_json /usr/share/cmake/glm "$prefix/share/cmake/"
+  cp -a /usr/include/AL/al.h /usr/include/AL/alc.h /usr/include/AL/alext.h /usr/include/AL/efx.h "$prefix/include/AL/"
 }
 
 if [ -f "$prefix/.complete" ]; then
