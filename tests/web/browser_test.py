@@ -21,10 +21,12 @@ import png  # noqa: E402
 WIDTH, HEIGHT = 540, 960
 DT = "0.016666666666666666"
 # WebGL filters and antialiases sprites and text edges unlike the desktop's software renderer,
-# so outlines differ by a pixel; a missing sprite, text or room is far beyond these.
+# so outlines fall a pixel apart: averaged over 6x6 blocks the worst seen is 44 (on the cat),
+# while a picture without its text has blocks 160 apart and another room most pixels.
 PIXEL_THRESHOLD = 48  # a pixel differs when a channel is further apart than this (of 255)
 MAX_DIFFERING_SHARE = 0.03
-MAX_MEAN_DIFFERENCE = 3.0
+BLOCK = 6
+MAX_BLOCK_DIFFERENCE = 64
 
 ARGS = None
 SERVER = None
@@ -110,13 +112,16 @@ class BrowserTest(unittest.TestCase):
         native(self.path("data"), "--frames", str(frames), "--seed", "1", "--dt", DT,
                "--size", f"{WIDTH}x{HEIGHT}", "--screenshot", self.path("native.png"))
         with open(self.path("native.png"), "rb") as f:
-            share, mean = png.compare(shot, f.read(), PIXEL_THRESHOLD)
+            desktop = f.read()
+        share, mean = png.compare(shot, desktop, PIXEL_THRESHOLD)
+        block = png.worst_block(shot, desktop, BLOCK)
         if ARGS.keep:
             with open(os.path.join(ARGS.keep, "browser_main1.png"), "wb") as f:
                 f.write(shot)
-        print(f"\n  browser vs desktop: {share:.2%} of pixels differ, mean difference {mean:.2f}", file=sys.stderr)
+        print(f"\n  browser vs desktop: {share:.2%} of pixels differ, mean difference {mean:.2f}, "
+              f"worst {BLOCK}x{BLOCK} block {block:.1f}", file=sys.stderr)
         self.assertLessEqual(share, MAX_DIFFERING_SHARE)
-        self.assertLessEqual(mean, MAX_MEAN_DIFFERENCE)
+        self.assertLessEqual(block, MAX_BLOCK_DIFFERENCE)
 
     def test_the_right_arrow_changes_the_room(self):
         # Where the arrow is, from the desktop's own dump, as shares of the 9:16 picture.

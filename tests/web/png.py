@@ -54,6 +54,28 @@ def read_png(data):
     return w, h, rows
 
 
+def worst_block(png_a, png_b, n):
+    """The largest difference, in any channel, between the mean colours of the same n-by-n
+    block of two PNGs of one size: blind to edges drawn a pixel apart, not to a thing missing."""
+    def means(data):
+        w, h, rows = read_png(data)
+        bw, bh = w // n, h // n
+        sums = [[0] * (bw * 3) for _ in range(bh)]
+        for y in range(bh * n):
+            row, out = rows[y], sums[y // n]
+            for x in range(bw * n):
+                p, q = 3 * x, 3 * (x // n)
+                out[q] += row[p]
+                out[q + 1] += row[p + 1]
+                out[q + 2] += row[p + 2]
+        return (w, h), sums
+    size_a, a = means(png_a)
+    size_b, b = means(png_b)
+    if size_a != size_b:
+        raise ValueError(f"sizes differ: {size_a} and {size_b}")
+    return max(abs(x - y) for ra, rb in zip(a, b) for x, y in zip(ra, rb)) / (n * n)
+
+
 def compare(png_a, png_b, threshold):
     """(share of pixels whose largest channel difference exceeds `threshold`, mean absolute
     channel difference) of two PNGs of one size."""
