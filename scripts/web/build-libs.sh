@@ -4,11 +4,12 @@
 # own ports would download their sources, which this machine cannot, so each comes from the
 # package mirror instead. Run once; a finished prefix is reused while it exists.
 #
-# Usage: scripts/web/build-libs.sh [PREFIX]   (default build/web-deps/prefix)
+# Usage: scripts/web/build-libs.sh [PREFIX]   (default build/web-deps/prefix; MIMICAT_WEB_DEPS
+# names another work folder for the sources and builds, default build/web-deps)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-work="$root/build/web-deps"
+work="${MIMICAT_WEB_DEPS:-$root/build/web-deps}"
 prefix="${1:-$work/prefix}"
 jobs="${MIMICAT_WEB_JOBS:-4}"
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
@@ -53,7 +54,7 @@ fetch_sources() {
 # patches are for Debian's own build).
 unpack() {
   local name="$1" dsc
-  dsc="$(ls "$src"/"${name}"_*.dsc | head -n1)"
+  dsc="$(find "$src" -maxdepth 1 -name "${name}_*.dsc" | head -n1)"
   if [ ! -d "$src/$name" ]; then
     rm -rf "$src/$name.tmp"
     dpkg-source --no-check --skip-patches -x "$dsc" "$src/$name.tmp" >/dev/null
