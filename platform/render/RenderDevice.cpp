@@ -5,6 +5,10 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -616,9 +620,14 @@ std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& titl
     return nullptr;
   }
   // A tall portrait window can exceed a laptop screen; shrink it, keeping the game's shape.
-  // (A browser page sizes its canvas from the page's own window instead.)
   int winW = w, winH = h;
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+  // The page asks for the picture in device pixels, so it is sharp on dense screens; the
+  // window, the canvas on the page, is measured in the page's pixels.
+  const double ratio = std::max(1.0, emscripten_get_device_pixel_ratio());
+  winW = std::max(1, static_cast<int>(std::lround(w / ratio)));
+  winH = std::max(1, static_cast<int>(std::lround(h / ratio)));
+#else
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
     const int room = usable.h - usable.h / 16;  // leave space for the title bar
