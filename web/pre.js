@@ -20,6 +20,7 @@ Module['preRun'].push(function () {
 (function () {
   var running = false;
   var again = false;
+  var failed = false;
   // One copy at a time; writes that land while one runs are taken by the next.
   function persist() {
     if (running) {
@@ -29,7 +30,10 @@ Module['preRun'].push(function () {
     running = true;
     FS.syncfs(false, function (err) {
       running = false;
-      if (err) console.error('mimicat: cannot store data in the browser: ' + err);
+      // Said once: without IndexedDB (some private windows) every write would fail alike.
+      if (err && !failed) console.error('mimicat: cannot store data in the browser (' + err +
+                                        '); what the game stores lasts until the page closes');
+      if (err) failed = true;
       if (Module['onPersisted']) Module['onPersisted'](!err);
       if (again) {
         again = false;

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The browser build in headless Chromium: the page loads from a server this test starts,
-Main1's first frames match the desktop's headless picture, the right arrow changes the room,
-and stored settings survive a second launch on the same profile.
+Main1's first frames match the desktop's headless picture, the right arrow changes the room
+(by mouse and by touch), stored settings survive a second launch on the same profile, sound
+waits for the first gesture, a refused microphone is no microphone, and the cat repeats what
+a fake microphone says.
 
 Usage: browser_test.py --web build/web/app --native build/ci/app/mimicat
 (run by ./test.sh when MIMICAT_WEB=1; needs chromium and python3-websocket)."""
