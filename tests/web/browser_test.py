@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The browser build in headless Chromium: the page loads from a server this test starts,
 Main1's first frames match the desktop's headless picture, the right arrow changes the room
-(by mouse and by touch), stored settings survive a second launch on the same profile, sound
+(by mouse and by touch), every shipped scene runs without an error line, stored settings survive a second launch on the same profile, sound
 waits for the first gesture, a refused microphone is no microphone, and the cat repeats what
 a fake microphone says.
 
@@ -165,6 +165,27 @@ class BrowserTest(unittest.TestCase):
         with Page(self.path("other"), "frames=5&dump=/tmp/third.json") as b:
             run_ended(b)
             self.assertNotIn("money", json.loads(read_file(b, "/tmp/third.json"))["settings"])
+
+
+class BrowserScenesTest(unittest.TestCase):
+    def test_every_shipped_scene_runs_cleanly(self):
+        scenes_dir = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "scenes")
+        scenes = sorted(f[:-5] for f in os.listdir(scenes_dir) if f.endswith(".json"))
+        self.assertTrue(scenes)
+        # A key, a press and a held direction, so menus move on and runs begin; a microphone
+        # that hears a tone, so the talking room has one.
+        script = "30 key D down\n40 down 270 600\n41 up 270 600\n200 key Space down\n201 key Space up\n"
+        with tempfile.TemporaryDirectory() as tmp:
+            for scene in scenes:
+                with self.subTest(scene=scene):
+                    with Page(os.path.join(tmp, scene), f"scene={scene}&frames=240&seed=1&dt={DT}&input=/tmp/in.txt",
+                              files={"/tmp/in.txt": script},
+                              flags=["--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream"]) as b:
+                        code, ran, _ = run_ended(b)
+                        errors = [t for kind, t in b.console if kind == "error"]
+                        self.assertEqual(b.errors, [])
+                    self.assertEqual((code, ran), (0, 240))
+                    self.assertEqual(errors, [])
 
 
 class BrowserSoundTest(unittest.TestCase):
