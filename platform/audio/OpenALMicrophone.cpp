@@ -36,8 +36,9 @@ struct OpenALMicrophone::Impl {
       // on the same as having none.
       if (alcGetError(device) == ALC_INVALID_DEVICE) {
         if (!lostLogged)
-          log().error("Microphone: the capture device stopped or access to it was refused; "
-                      "going on without a microphone");
+          log().error(
+              "Microphone: the capture device stopped or access to it was refused; "
+              "going on without a microphone");
         lostLogged = true;
         close();
       }

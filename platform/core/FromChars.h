@@ -28,7 +28,8 @@ std::from_chars_result fromCharsByStrtod(const char* first, const char* last, T&
   if (end == text.c_str()) return {first, std::errc::invalid_argument};
   const char* stop = first + (end - text.c_str());
   const T narrowed = static_cast<T>(d);
-  const bool overflow = (errno == ERANGE && std::isinf(d)) || (std::isinf(narrowed) && !std::isinf(d));
+  const bool overflow =
+      (errno == ERANGE && std::isinf(d)) || (std::isinf(narrowed) && !std::isinf(d));
   const bool underflow = (errno == ERANGE && !std::isinf(d)) || (narrowed == 0 && d != 0);
   if (overflow || underflow) return {stop, std::errc::result_out_of_range};
   value = narrowed;
@@ -40,8 +41,10 @@ std::from_chars_result fromChars(const char* first, const char* last, T& value) 
 #if defined(__cpp_lib_to_chars)
   return std::from_chars(first, last, value);
 #else
-  if constexpr (std::is_floating_point_v<T>) return fromCharsByStrtod(first, last, value);
-  else return std::from_chars(first, last, value);
+  if constexpr (std::is_floating_point_v<T>)
+    return fromCharsByStrtod(first, last, value);
+  else
+    return std::from_chars(first, last, value);
 #endif
 }
 
