@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Builds the game and runs it: in a window where there is a display, otherwise
 # a headless tour of the house that writes screenshots. Extra arguments are
-# passed on to the game.
+# passed on to the game. `./run.sh --web [--port N]` builds the browser version instead and
+# serves it on 127.0.0.1.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")"
 source scripts/deps.sh
+
+if [ "${1:-}" = "--web" ]; then
+  shift
+  scripts/web/build.sh
+  echo "Open the address below in a browser; Ctrl+C stops the server."
+  exec python3 scripts/web/serve.py build/web/app "$@"
+fi
 
 # The default configure also builds the tests and benchmarks, so their
 # packages are needed for it to succeed.

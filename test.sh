@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. MIMICAT_PRESET picks the CMake preset
 # (default: ci; also release or asan). MIMICAT_SOAK=1 adds the long soak (ctest label
-# "soak"), under the asan preset unless MIMICAT_PRESET says otherwise.
+# "soak"), under the asan preset unless MIMICAT_PRESET says otherwise. MIMICAT_WEB=1 also
+# builds the browser version and runs its tests in headless Chromium.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -35,3 +36,11 @@ done
 labels=()
 [ "$soak" = 1 ] || labels=(-LE soak)
 ctest --preset "$preset" --output-on-failure -j "$(nproc)" "${labels[@]}"
+
+if [ "${MIMICAT_WEB:-0}" = 1 ]; then
+  scripts/web/build.sh
+  # The DevTools client is Debian's python3-websocket, so Debian's Python runs the tests.
+  python=python3
+  [ -x /usr/bin/python3 ] && python=/usr/bin/python3
+  "$python" tests/web/browser_test.py --web build/web/app --native "build/$preset/app/mimicat"
+fi

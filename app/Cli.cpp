@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/core/FromChars.h"
+
 namespace app {
 
 namespace {
@@ -13,7 +15,7 @@ namespace {
 template <class T>
 T number(const std::string& flag, const std::string& text) {
   T v{};
-  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  auto [p, ec] = eng::fromChars(text.data(), text.data() + text.size(), v);
   if (text.empty() || ec != std::errc() || p != text.data() + text.size())
     throw UsageError("bad value '" + text + "' for " + flag);
   return v;

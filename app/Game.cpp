@@ -1,6 +1,7 @@
 // One run of the game: devices, stored settings, the frame loop and the outputs at its end.
 #include "app/Game.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,10 @@
 #include <random>
 #include <sstream>
 #include <thread>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "app/ScriptPlayer.h"
 #include "platform/ads/Ads.h"
@@ -32,6 +37,11 @@ namespace app {
 namespace {
 constexpr int kDefaultFrameRate = 60;  // when a scene asks for "as fast as possible"
 
+#ifdef __EMSCRIPTEN__
+EM_JS(void, tellPageGameEnded, (int rc, double frames, double medianMs), {
+  if (Module.onGameEnd) Module.onGameEnd(rc, frames, medianMs);
+});
+#endif
 std::filesystem::path assetDir() {
   if (const char* env = std::getenv("MIMICAT_ASSETS"); env && *env) return env;
   return MIMICAT_ASSET_DIR;
@@ -45,7 +55,10 @@ Game::Game(Options opts, std::vector<ScriptEvent> script, std::string scriptName
 Game::~Game() = default;
 
 int Game::run() {
-  eng::Engine engine(assetDir());
+  // On the heap: in the browser, run() leaves its frame for the page's loop, and the engine
+  // must stay where it is.
+  const auto engineOwner = std::make_unique<eng::Engine>(assetDir());
+  eng::Engine& engine = *engineOwner;
   engine_ = &engine;
   // Bad scene data stops the game before anything is written.
   try {
@@ -132,10 +145,15 @@ int Game::run() {
     std::fprintf(stderr, "mimicat: %s\n", e.what());
     return 1;
   }
-  int rc = writeOutputs() ? 0 : 1;
-  if (!storeSettings()) rc = 1;
+  const int rc = finish();
   engine_ = nullptr;
   player_ = nullptr;
+  return rc;
+}
+
+int Game::finish() {
+  int rc = writeOutputs() ? 0 : 1;
+  if (!storeSettings()) rc = 1;
   return rc;
 }
 
@@ -155,30 +173,62 @@ void Game::runHeadless() {
 }
 
 void Game::runWindow() {
-  using clock = std::chrono::steady_clock;
-  auto last = clock::now();
-  for (long f = 1; !opts_.frames || f <= *opts_.frames; ++f) {
-    std::vector<eng::InputEvent> events;
-    device_->pollEvents(events);
-    bool quit = false;
-    for (const auto& e : events) {
-      if (e.kind == eng::InputEvent::Kind::Quit) quit = true;
-      eng::queueInput(*engine_, e);
-    }
-    if (quit) break;
-    const auto now = clock::now();
-    double real = std::chrono::duration<double>(now - last).count();
-    last = now;
-    if (opts_.dt) real = *opts_.dt;
-    step(f, static_cast<float>(std::min(real, 0.1)));
-    if (eng::input(*engine_).quitRequested()) break;  // an Escape nothing in the scene took
+  windowLast_ = std::chrono::steady_clock::now();
+#ifdef __EMSCRIPTEN__
+  // The browser owns the loop and calls a frame per display refresh. Simulating an endless loop
+  // leaves run() by a JavaScript throw that runs no destructors, so what run() made on the
+  // heap lives on; its stack frame does not, and nothing the loop uses may sit there.
+  // When the run ends (--frames), its outputs are written as on the desktop and the page hears
+  // of it, with the median time a frame's work took.
+  emscripten_set_main_loop_arg(
+      [](void* self) {
+        Game& game = *static_cast<Game*>(self);
+        const double start = emscripten_get_now();
+        const bool more = game.windowFrame();
+        if (more) {
+          game.frameMs_.push_back(emscripten_get_now() - start);
+          return;
+        }
+        emscripten_cancel_main_loop();
+        const int rc = game.finish();
+        auto& ms = game.frameMs_;
+        double median = 0;
+        if (!ms.empty()) {
+          std::nth_element(ms.begin(), ms.begin() + static_cast<long>(ms.size() / 2), ms.end());
+          median = ms[ms.size() / 2];
+        }
+        tellPageGameEnded(rc, static_cast<double>(ms.size()), median);
+      },
+      this, 0, 1);
+#else
+  while (windowFrame()) {
     // Paced whatever the renderer: vsync may be missing, and a frame that changed nothing is
     // not even presented, so nothing else would hold the loop back.
     const int asked = engine_->clock().targetFrameRate;
     const auto budget = std::chrono::duration<double>(1.0 / (asked > 0 ? asked : kDefaultFrameRate));
-    const auto spent = clock::now() - now;
+    const auto spent = std::chrono::steady_clock::now() - windowLast_;
     if (spent < budget) std::this_thread::sleep_for(budget - spent);
   }
+#endif
+}
+
+bool Game::windowFrame() {
+  const long f = ++windowFrames_;
+  if (opts_.frames && f > *opts_.frames) return false;
+  std::vector<eng::InputEvent> events;
+  device_->pollEvents(events);
+  bool quit = false;
+  for (const auto& e : events) {
+    if (e.kind == eng::InputEvent::Kind::Quit) quit = true;
+    eng::queueInput(*engine_, e);
+  }
+  if (quit) return false;
+  const auto now = std::chrono::steady_clock::now();
+  double real = std::chrono::duration<double>(now - windowLast_).count();
+  windowLast_ = now;
+  if (opts_.dt) real = *opts_.dt;
+  step(f, static_cast<float>(std::min(real, 0.1)));
+  return !eng::input(*engine_).quitRequested();  // an Escape nothing in the scene took
 }
 
 void Game::runControlled() {

@@ -2,6 +2,7 @@
 // headless run's under a script), and what it writes when it ends.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,9 @@ class Game {
  private:
   void runHeadless();
   void runWindow();
+  /// One frame of a window: its events and its step; false once the player quits or the
+  /// frames asked for have run.
+  bool windowFrame();
   /// Reads commands from standard input: script lines queued for their frame, `run N`, `dump`.
   void runControlled();
   /// Runs frame `f` of `dt` seconds with its scripted input, and mixes its sound.
@@ -46,6 +50,8 @@ class Game {
   void renderAudio(float dt);
   bool storeSettings();
   bool writeOutputs();
+  /// What every run does at its end: the outputs asked for, and the last commit. The exit code.
+  int finish();
 
   Options opts_;
   std::vector<ScriptEvent> script_;
@@ -61,6 +67,11 @@ class Game {
   std::unique_ptr<eng::WavFileWriter> audioOut_;
   std::vector<std::int16_t> audioBuffer_;
   double audioCarry_ = 0;
+  long windowFrames_ = 0;
+  std::chrono::steady_clock::time_point windowLast_;
+#ifdef __EMSCRIPTEN__
+  std::vector<double> frameMs_;  // each frame's work, for the page's report
+#endif
 };
 
 }  // namespace app

@@ -50,6 +50,12 @@ int main(int argc, char** argv) {
   ads::registerAdsComponents();
   fx::registerEffectsComponents();
   const std::string scriptName = opts.input;
+#ifdef __EMSCRIPTEN__
+  // The page's loop goes on after main has returned, so the game outlives this frame.
+  auto* game = new app::Game(std::move(opts), std::move(script), scriptName, std::move(mic));
+  return game->run();
+#else
   app::Game game(std::move(opts), std::move(script), scriptName, std::move(mic));
   return game.run();
+#endif
 }

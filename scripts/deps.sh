@@ -35,6 +35,16 @@ FUZZ_PACKAGES="
   clang
   libclang-rt-14-dev
 "
+# The browser build (./run.sh --web, MIMICAT_WEB=1 ./test.sh): Emscripten, what building the
+# libraries from their source packages takes (dpkg-source; SQLite's amalgamation is made by a
+# Tcl script), and headless Chromium with its DevTools client for the browser tests.
+WEB_PACKAGES="
+  emscripten
+  dpkg-dev
+  tcl
+  chromium
+  python3-websocket
+"
 # Squeeze the lists to single spaces so they read well in messages.
 # shellcheck disable=SC2086,SC2116
 BUILD_PACKAGES="$(echo $BUILD_PACKAGES)"
@@ -44,6 +54,8 @@ TEST_PACKAGES="$(echo $TEST_PACKAGES)"
 E2E_PACKAGES="$(echo $E2E_PACKAGES)"
 # shellcheck disable=SC2086,SC2116
 FUZZ_PACKAGES="$(echo $FUZZ_PACKAGES)"
+# shellcheck disable=SC2086,SC2116
+WEB_PACKAGES="$(echo $WEB_PACKAGES)"
 
 # Set once `apt-get update` has run in this shell, so it runs at most once.
 _MIMICAT_APT_UPDATED=0

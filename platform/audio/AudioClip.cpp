@@ -286,7 +286,7 @@ bool AudioClip::GetData(float* out, int count, int offsetSamples) const {
                 std::to_string(offsetSamples) + " does not fit " + std::to_string(frames_) + " frames");
     return false;
   }
-  std::copy_n(data_.begin() + start, count, out);
+  std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(start), count, out);
   return true;
 }
 

@@ -303,6 +303,8 @@ std::unique_ptr<AudioDevice> AudioDevice::openDefault() {
   if (!d) return silent("cannot open the default playback device");
   const ALCint attrs[] = {ALC_MAX_AUXILIARY_SENDS, kWantedSends, 0};
   ALCcontext* c = alcCreateContext(d, attrs);
+  // A device without effects (the browser's) may refuse the sends attribute outright.
+  if (!c) c = alcCreateContext(d, nullptr);
   if (!c) {
     alcCloseDevice(d);
     return silent("cannot start the default playback device");

@@ -17,6 +17,7 @@ struct OpenALMicrophone::Impl {
   ALCdevice* device = nullptr;
   bool floats = false;
   bool failureLogged = false;
+  bool lostLogged = false;
   std::vector<float> f32;
   std::vector<std::int16_t> s16;
 
@@ -29,8 +30,21 @@ struct OpenALMicrophone::Impl {
   void drain(std::vector<float>* out) {
     if (!device) return;
     ALCint n = 0;
+    alcGetError(device);
     alcGetIntegerv(device, ALC_CAPTURE_SAMPLES, 1, &n);
-    if (n <= 0) return;
+    if (n <= 0) {
+      // The device went away or, in the browser, the person refused the microphone: from here
+      // on the same as having none.
+      if (alcGetError(device) == ALC_INVALID_DEVICE) {
+        if (!lostLogged)
+          log().error(
+              "Microphone: the capture device stopped or access to it was refused; "
+              "going on without a microphone");
+        lostLogged = true;
+        close();
+      }
+      return;
+    }
     const auto count = static_cast<std::size_t>(n);
     if (floats) {
       f32.resize(count);
@@ -47,7 +61,10 @@ struct OpenALMicrophone::Impl {
 
 OpenALMicrophone::OpenALMicrophone() : impl_(std::make_unique<Impl>()) {
   quietSoundBackends();
+#ifndef __EMSCRIPTEN__
+  // (The browser's OpenAL captures through the page's microphone without naming the extension.)
   if (alcIsExtensionPresent(nullptr, "ALC_EXT_CAPTURE") != ALC_TRUE) return;
+#endif
   // A list of names, each ended by a NUL, the list by a second one.
   const ALCchar* list = alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER);
   for (const ALCchar* p = list; p && *p; p += std::char_traits<char>::length(p) + 1)

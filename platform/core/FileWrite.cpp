@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/Durable.h"
+
 namespace eng {
 
 namespace {
@@ -62,6 +64,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
   if (::close(fd) != 0) return fail(why("cannot close"));
   if (::rename(temp.c_str(), path.c_str()) != 0) return fail(why("cannot replace the file"));
   flushFolder(path.parent_path());
+  persistWrites();
   return true;
 }
 

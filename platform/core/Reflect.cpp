@@ -7,6 +7,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FromChars.h"
 #include "platform/core/Log.h"
 
 namespace eng {
@@ -31,13 +32,13 @@ Arg parseArg(ArgKind kind, const std::string& text, const std::function<GameObje
       return {};
     case ArgKind::Int: {
       int v = 0;
-      auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+      auto [p, ec] = eng::fromChars(text.data(), text.data() + text.size(), v);
       if (ec != std::errc() || p != text.data() + text.size() || text.empty()) bad();
       return v;
     }
     case ArgKind::Float: {
       float v = 0;
-      auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+      auto [p, ec] = eng::fromChars(text.data(), text.data() + text.size(), v);
       if (ec != std::errc() || p != text.data() + text.size() || text.empty()) bad();
       return v;
     }

@@ -1,9 +1,10 @@
 // Timed sequences: C++20 coroutines that pause on waits in scaled time, real time or frames.
 #pragma once
 
-#include <coroutine>
 #include <exception>
 #include <utility>
+
+#include "platform/core/Coroutine.h"
 
 namespace eng {
 

@@ -5,6 +5,10 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -994,6 +998,13 @@ std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& titl
   }
   // A tall portrait window can exceed a laptop screen; shrink it, keeping the game's shape.
   int winW = w, winH = h;
+#ifdef __EMSCRIPTEN__
+  // The page asks for the picture in device pixels, so it is sharp on dense screens; the
+  // window, the canvas on the page, is measured in the page's pixels.
+  const double ratio = std::max(1.0, emscripten_get_device_pixel_ratio());
+  winW = std::max(1, static_cast<int>(std::lround(w / ratio)));
+  winH = std::max(1, static_cast<int>(std::lround(h / ratio)));
+#else
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
     const int room = usable.h - usable.h / 16;  // leave space for the title bar
@@ -1002,6 +1013,7 @@ std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& titl
       winW = std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * winH / h)));
     }
   }
+#endif
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -1010,7 +1022,14 @@ std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& titl
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return nullptr;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+#ifdef __EMSCRIPTEN__
+  // The page's loop already runs once per display refresh; asking SDL for vsync as well only
+  // makes it complain that the loop does not exist yet.
+  const Uint32 sync = 0;
+#else
+  const Uint32 sync = SDL_RENDERER_PRESENTVSYNC;
+#endif
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | sync);
   // OpenGL on a software rasteriser (a virtual display, a machine without a graphics driver)
   // costs several times SDL's own software renderer; real hardware keeps the accelerated one.
   // A renderer named from outside (SDL_RENDER_DRIVER) is left as it is.
@@ -1023,7 +1042,7 @@ std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& titl
       log().info("OpenGL here is a software rasteriser (" + gl + "); drawing with the software renderer");
       renderer = soft;
     } else {
-      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | sync);
     }
   }
   if (!renderer) {

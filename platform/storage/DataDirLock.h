@@ -21,7 +21,7 @@ class DataDirLock {
 
  private:
   DataDirLock() = default;
-  int fd_ = -1;
+  [[maybe_unused]] int fd_ = -1;  // unused where there is no flock
 };
 
 }  // namespace eng

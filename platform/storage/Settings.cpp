@@ -21,6 +21,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/core/Durable.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -447,6 +448,7 @@ bool Settings::commit() {
     lastError_.clear();
     pendingValues_.clear();
     cleared_ = false;
+    persistWrites();
     return true;
   }
   lastError_ = "cannot store settings in '" + file_.string() + "': " + why;
