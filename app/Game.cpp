@@ -35,7 +35,7 @@
 namespace app {
 
 namespace {
-constexpr int kDefaultFrameRate = 60;  // when a scene asks for "as fast as possible"
+[[maybe_unused]] constexpr int kDefaultFrameRate = 60;  // when a scene asks for "as fast as possible" (the browser paces itself)
 
 #ifdef __EMSCRIPTEN__
 EM_JS(void, tellPageGameEnded, (int rc, double frames, double medianMs), {
