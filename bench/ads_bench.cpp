@@ -2,6 +2,8 @@
 // it, beside the same frame with the banner hidden, all measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include "bench/DrawSystem.h"
+
 #include "ads/AdsComponents.h"
 #include "ads/Placements.h"
 #include "bounce/BounceComponents.h"
@@ -20,17 +22,7 @@ namespace {
 
 constexpr float kDt = 1.f / 60.f;
 
-class Draw : public eng::System {
- public:
-  explicit Draw(eng::RenderDevice& d) : device_(d) {}
-  void render(eng::Engine& e) override {
-    eng::drawScene(e, device_);
-    device_.endFrame();
-  }
-
- private:
-  eng::RenderDevice& device_;
-};
+using benchsupport::Draw;
 
 enum class Shown { Nothing, Banner, RewardedCard };
 

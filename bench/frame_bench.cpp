@@ -4,6 +4,8 @@
 // parsed through the depth-checked reader beside a bare parse.
 #include <benchmark/benchmark.h>
 
+#include "bench/DrawSystem.h"
+
 #include "effects/EffectsComponents.h"
 #include "platform/core/FileRead.h"
 
@@ -29,17 +31,7 @@ namespace {
 
 constexpr float kDt = 1.f / 60.f;
 
-class Draw : public eng::System {
- public:
-  explicit Draw(eng::RenderDevice& d) : device_(d) {}
-  void render(eng::Engine& e) override {
-    eng::drawScene(e, device_);
-    device_.endFrame();
-  }
-
- private:
-  eng::RenderDevice& device_;
-};
+using benchsupport::Draw;
 
 std::unique_ptr<eng::Engine> makeEngine(const char* scene, bool standardSystems = false) {
   eng::registerEngineComponents();

@@ -2,12 +2,11 @@
 """Writes the bounce game's scene, assets/scenes/Bounce.json: a ball that hops from block to
 block, its menus, score and sound. The scene is data; this script is how it is authored, so
 edit it and run it again rather than editing the JSON by hand."""
-import json
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenekit import BROWN, WHITE, call, icon_button, img, label, panel, row, rt, score_plate, text  # noqa: E402,F401
+from scenekit import BROWN, WHITE, call, icon_button, img, label, panel, row, rt, score_plate, text, write_json  # noqa: E402# noqa: E402,F401
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
@@ -142,12 +141,7 @@ def scene():
 
 
 def main():
-    path = os.path.join(OUT, "Bounce.json")
-    with open(path, "w") as f:
-        f.write("// The bounce game: a ball hops from block to block. Written by tools/scenegen/bounce.py.\n")
-        json.dump(scene(), f, indent=1)
-        f.write("\n")
-    print("wrote", os.path.relpath(path))
+    write_json(OUT, "Bounce", "The bounce game: a ball hops from block to block.", scene(), "bounce.py")
 
 
 if __name__ == "__main__":

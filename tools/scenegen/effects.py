@@ -3,12 +3,11 @@
 the game's particle effects one at a time, stepped with the up and down keys or the arrows on
 screen, and left through the screen fade. The scene is data; this script is how it is authored,
 so edit it and run it again rather than editing the JSON by hand."""
-import json
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenekit import call, curve, img, rt, text  # noqa: E402
+from scenekit import call, curve, img, rt, text, write_json  # noqa: E402# noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 CREAM = [1, 0.96, 0.88, 1]  # the colour the gallery fades through, in and out
@@ -164,12 +163,7 @@ def scene():
 
 
 def main():
-    path = os.path.join(OUT, "EffectsGallery.json")
-    with open(path, "w") as f:
-        f.write("// The effects gallery, reached from the play room. Written by tools/scenegen/effects.py.\n")
-        json.dump(scene(), f, indent=1)
-        f.write("\n")
-    print("wrote", os.path.relpath(path))
+    write_json(OUT, "EffectsGallery", "The effects gallery, reached from the play room.", scene(), "effects.py")
 
 
 if __name__ == "__main__":

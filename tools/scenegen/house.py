@@ -2,12 +2,11 @@
 """Writes the two house scenes, assets/scenes/Main1.json (the living cat) and Main2.json (the
 house after its death). The scenes are data; this script is how they are authored, so edit it
 and run it again rather than editing the JSON by hand."""
-import json
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenekit import PathRecorder, call, curve, img, keys, rt, text  # noqa: E402
+from scenekit import PathRecorder, call, curve, img, keys, rt, text, write_json  # noqa: E402# noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
@@ -713,12 +712,7 @@ def scene(dead):
 def main():
     for name, dead, note in [("Main1", False, "The house with the living cat: five rooms, the need meters, the pantry, the bathroom."),
                              ("Main2", True, "The house after the cat's death: darker rooms, the revival food in the pantry.")]:
-        path = os.path.join(OUT, name + ".json")
-        with open(path, "w") as f:
-            f.write("// " + note + " Written by tools/scenegen/house.py.\n")
-            json.dump(scene(dead), f, indent=1)
-            f.write("\n")
-        print("wrote", os.path.relpath(path))
+        write_json(OUT, name, note, scene(dead), "house.py")
 
 
 if __name__ == "__main__":

@@ -3,12 +3,11 @@
 (the running one's game also as "game2", the scene its restart loads). Both variants are one
 design; VARIANTS says what differs. The scenes are data; this script is how they are
 authored, so edit it and run it again rather than editing the JSON by hand."""
-import json
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenekit import BROWN, WHITE, call, icon_button, img, keys, label, panel, row, rt, score_plate, text  # noqa: E402
+from scenekit import BROWN, WHITE, call, icon_button, img, keys, label, panel, row, rt, score_plate, text, write_json  # noqa: E402# noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
@@ -307,12 +306,7 @@ def animators():
 
 
 def write(name, note, doc, folder=OUT):
-    path = os.path.join(folder, name + ".json")
-    with open(path, "w") as f:
-        f.write("// " + note + " Written by tools/scenegen/jumper.py.\n")
-        json.dump(doc, f, indent=1)
-        f.write("\n")
-    print("wrote", os.path.relpath(path))
+    write_json(folder, name, note, doc, "jumper.py")
 
 
 def main():

@@ -1,5 +1,7 @@
 """The pieces every scene is written with: UI rectangles, images, labels and wired calls, and
 the mini-games' shared UI: icon buttons, cards and score plates."""
+import json
+import os
 
 BROWN = [0.357, 0.227, 0.161, 1]
 WHITE = [1, 1, 1, 1]
@@ -168,3 +170,13 @@ def curve(points, ends="flat"):
             slope = 0.0
         keys.append([round(t, 4), round(v, 4), round(slope, 4), round(slope, 4)])
     return keys
+
+
+def write_json(folder, name, note, doc, script):
+    """Writes `doc` as FOLDER/NAME.json under a comment line saying what it is and which script wrote it."""
+    path = os.path.join(folder, name + ".json")
+    with open(path, "w") as f:
+        f.write("// " + note + " Written by tools/scenegen/" + script + ".\n")
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+    print("wrote", os.path.relpath(path))
