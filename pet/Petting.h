@@ -86,6 +86,11 @@ class CatTouch : public eng::Component {
   void pressedOn(const eng::GameObject& zone);
 
   State state() const { return state_; }
+  // How often each answer began since the scene loaded.
+  int purrs() const { return purrs_; }
+  int flinches() const { return flinches_; }
+  int hisses() const { return hisses_; }
+  int stirs() const { return stirs_; }
   static const char* stateName(State s);
 
  private:

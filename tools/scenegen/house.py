@@ -191,7 +191,7 @@ def cat_touch():
             "purringSprite": "cat_purring.svg", "annoyedSprite": "cat_annoyed.svg", "awaySprite": "cat_away.svg",
             "minStrokeSpeed": 1.5, "maxStrokeSpeed": 14.0, "strokeDistance": 0.8,
             "pokeSeconds": 0.3, "pokeDistance": 0.35,
-            "stillSeconds": 0.25, "purrFade": 0.8, "purrVolume": 0.9,
+            "stillSeconds": 0.25, "purrFade": 0.8, "purrVolume": 0.5,
             "flinchSeconds": 0.6, "pokeGap": 1.0, "pokesToHiss": 5, "awaySeconds": 2.0, "stirSeconds": 0.8,
             "eatSeconds": 1.5}
 
