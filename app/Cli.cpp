@@ -113,6 +113,9 @@ Options parseOptions(const std::vector<std::string>& args) {
   return o;
 }
 
+// A stroke longer than this (ten minutes at 60 frames a second) is a typing slip.
+constexpr long kMaxStrokeFrames = 36000;
+
 bool parseScriptLine(const std::string& line, int lineNo, const std::string& name, ScriptEvent& out) {
   static const std::set<std::string> kKeys = {"A", "D", "Left", "Right", "Up", "Down", "Space", "Return", "Escape",
                                               "Shift", "C", "E", "J", "L", "M", "N", "R", "Y", "1", "2", "3", "4", "5", "6",
@@ -161,6 +164,14 @@ bool parseScriptLine(const std::string& line, int lineNo, const std::string& nam
       e.kind = ScriptEvent::Kind::Key;
       e.key = w[2];
       e.keyDown = w[3] == "down";
+    } else if (kind == "stroke") {
+      if (w.size() != 7) fail("'stroke' needs X1 Y1 X2 Y2 N");
+      e.kind = ScriptEvent::Kind::Stroke;
+      coords(2);
+      e.x2 = coord("X2", w[4], e.x2InPicture);
+      e.y2 = coord("Y2", w[5], e.y2InPicture);
+      e.steps = number<long>("N", w[6]);
+      if (e.steps < 1 || e.steps > kMaxStrokeFrames) fail("N is from 1 to " + std::to_string(kMaxStrokeFrames));
     } else if (kind == "click") {
       if (w.size() != 3) fail("'click' needs PATH");
       e.kind = ScriptEvent::Kind::Click;

@@ -41,13 +41,16 @@ const char* usageText();
 
 /// One line of an input script.
 struct ScriptEvent {
-  enum class Kind { Pointer, Down, Up, Key, Click, Call, Screenshot, Dump };
+  enum class Kind { Pointer, Down, Up, Key, Click, Call, Screenshot, Dump, Stroke };
   Kind kind;
   long frame = 0;
   int line = 0;
   bool hasPos = false;
   float x = 0, y = 0;
   bool xInPicture = false, yInPicture = false;  // given as "50%": a share of the game's 9:16 picture
+  float x2 = 0, y2 = 0;                          // Stroke: where the press ends up
+  bool x2InPicture = false, y2InPicture = false;
+  long steps = 0;                                // Stroke: frames the press moves over
   std::string key;       // Key: SDL key name
   bool keyDown = false;  // Key
   std::string path;      // Click, Call

@@ -44,9 +44,13 @@ void ScriptPlayer::beginFrame(long f) {
 }
 
 eng::Vec2 ScriptPlayer::windowPoint(const ScriptEvent& e) const {
+  return windowPoint(e.x, e.xInPicture, e.y, e.yInPicture);
+}
+
+eng::Vec2 ScriptPlayer::windowPoint(float x, bool xInPicture, float y, bool yInPicture) const {
   const eng::Vec2 screen = engine_.screenSize();
   const eng::Rect picture = eng::fitShape({0, 0, screen.x, screen.y}, {9, 16});
-  return {e.xInPicture ? picture.x + e.x / 100 * picture.w : e.x, e.yInPicture ? picture.y + e.y / 100 * picture.h : e.y};
+  return {xInPicture ? picture.x + x / 100 * picture.w : x, yInPicture ? picture.y + y / 100 * picture.h : y};
 }
 
 void ScriptPlayer::queueInput(const ScriptEvent& e) {
@@ -76,6 +80,18 @@ void ScriptPlayer::queueInput(const ScriptEvent& e) {
       const eng::Vec2 p = eng::screenPositionOf(o);
       ev = {IK::PointerDown, p.x, p.y, {}};
       releases_[e.frame + 1].push_back({IK::PointerUp, p.x, p.y, {}});
+      break;
+    }
+    case K::Stroke: {
+      // Pressed at the first point on frame F, at the second on F+N, let go on F+N+1.
+      const eng::Vec2 a = windowPoint(e);
+      const eng::Vec2 b = windowPoint(e.x2, e.x2InPicture, e.y2, e.y2InPicture);
+      ev = {IK::PointerDown, a.x, a.y, {}};
+      for (long k = 1; k <= e.steps; ++k) {
+        const eng::Vec2 p = a + (b - a) * (static_cast<float>(k) / static_cast<float>(e.steps));
+        releases_[e.frame + k].push_back({IK::PointerMove, p.x, p.y, {}});
+      }
+      releases_[e.frame + e.steps + 1].push_back({IK::PointerUp, b.x, b.y, {}});
       break;
     }
     default:

@@ -48,6 +48,7 @@ class ScriptPlayer : public eng::System {
   void queueInput(const ScriptEvent& e);
   /// Where an event's position is in window pixels.
   eng::Vec2 windowPoint(const ScriptEvent& e) const;
+  eng::Vec2 windowPoint(float x, bool xInPicture, float y, bool yInPicture) const;
   bool wantsPicture() const;
   void draw();
 

@@ -7,6 +7,7 @@
 #include "pet/HouseKeys.h"
 #include "pet/FirstLaunchHint.h"
 #include "pet/LoadScene.h"
+#include "pet/Petting.h"
 #include "pet/Reactions.h"
 #include "pet/StoreController.h"
 
@@ -31,6 +32,8 @@ void registerPetComponents() {
   r.add<TalkingController>("TalkingController");
   r.add<PantryKeys>("PantryKeys");
   r.add<SleepSwitch>("SleepSwitch");
+  r.add<CatTouch>("CatTouch");
+  r.add<TouchZone>("TouchZone");
 }
 
 }  // namespace pet

@@ -390,6 +390,32 @@ TEST_F(BinaryTest, BuyAtThePriceThenFeedByDragging) {
   EXPECT_GT(peaks[129], 2000) << "frame 130";
 }
 
+TEST_F(BinaryTest, AStrokeLinePurrsAndAPokeFlinchesBothHeard) {
+  // Across the cat's head, 120 px in 20 frames; later a tap on its nose.
+  const std::string stroke = "10 stroke 210 564 330 564 20\n";
+  write("in.txt", stroke + "25 dump " + path("stroked.json") + "\n150 click Cat/Touch/Nose\n151 dump " +
+                      path("poked.json") + "\n");
+  ASSERT_EQ(run("--frames 160 --input " + path("in.txt") + " --audio-out " + path("a.wav")).code, 0);
+  auto touch = [&](const std::string& f) { return (*object(json(f), "Cat"))["components"]["CatTouch"]; };
+  EXPECT_EQ(touch("stroked.json")["mood"], "purring");
+  EXPECT_EQ(touch("poked.json")["mood"], "annoyed");
+  EXPECT_EQ(touch("poked.json")["flinches"], 1);
+  const auto peaks = framePeaks(read(path("a.wav")));
+  ASSERT_GE(peaks.size(), 155u);
+  for (int f = 0; f < 10; ++f) EXPECT_LT(peaks[f], 50) << "frame " << f + 1;
+  EXPECT_GT(*std::max_element(peaks.begin() + 20, peaks.begin() + 30), 1000) << "the purr";
+  for (int f = 135; f < 149; ++f) EXPECT_LT(peaks[f], 50) << "frame " << f + 1 << ": the purr has faded";
+  EXPECT_GT(*std::max_element(peaks.begin() + 149, peaks.begin() + 155), 1000) << "the mrrp";
+
+  // Stepped from outside, the same line strokes the same.
+  fs::remove_all(path("data"));
+  write("control.txt", stroke + "run 25\ndump\n");
+  const std::string cmd = std::string(MIMICAT_BIN) + " --headless --control --data-dir " + path("data") + " <" +
+                          path("control.txt") + " >" + path("out.txt") + " 2>" + path("err.txt");
+  ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+  EXPECT_EQ(Json::parse(read(path("out.txt"))), json("stroked.json"));
+}
+
 TEST_F(BinaryTest, DeadlyFliesThenARelaunchOpensTheDeadHouse) {
   write("in.txt", std::string("3 call GameController FeaturesController.ChangeRoom 2\n"
                               "5 call GameController StoreController.Buy 8\n"

@@ -55,9 +55,17 @@ TEST(Cli, ParsesScriptLines) {
       "6 call GameController FeaturesController.sleep\n"
       "7 screenshot a.png\n"
       "7 dump a.json\n"
-      "8 down 50% 25.5\n",
+      "8 down 50% 25.5\n"
+      "9 stroke 10 20 30% 40 12\n",
       "t.txt");
-  ASSERT_EQ(ev.size(), 10u);
+  ASSERT_EQ(ev.size(), 11u);
+  EXPECT_EQ(ev[10].kind, ScriptEvent::Kind::Stroke);
+  EXPECT_FLOAT_EQ(ev[10].y, 20);
+  EXPECT_TRUE(ev[10].x2InPicture);
+  EXPECT_FLOAT_EQ(ev[10].x2, 30);
+  EXPECT_FALSE(ev[10].y2InPicture);
+  EXPECT_FLOAT_EQ(ev[10].y2, 40);
+  EXPECT_EQ(ev[10].steps, 12);
   EXPECT_TRUE(ev[9].xInPicture);  // a share of the picture's width...
   EXPECT_FLOAT_EQ(ev[9].x, 50);
   EXPECT_FALSE(ev[9].yInPicture);  // ...and plain pixels
@@ -78,7 +86,8 @@ TEST(Cli, ParsesScriptLines) {
 TEST(Cli, RejectsMalformedScriptLinesNamingTheLine) {
   for (const char* bad : {"x pointer 1 2", "0 down", "3 pointer 1", "3 key Q down", "3 key A sideways",
                           "3 call Obj NoDot", "3 jump", "3 click", "3 down 1 2 3", "3 down % 2",
-                          "3 pointer 5%% 2"}) {
+                          "3 pointer 5%% 2", "3 stroke 1 2 3 4", "3 stroke 1 2 3 4 0", "3 stroke 1 2 3 4 1.5",
+                          "3 stroke 1 2 3 4 99999999"}) {
     try {
       parseScript(std::string("# header\n") + bad + "\n", "in.txt");
       ADD_FAILURE() << "accepted " << bad;

@@ -237,6 +237,36 @@ def eyes():
     return {"name": "Eyes", "children": out}
 
 
+def touch_zones():
+    """Where the cat answers a hand, in its own picture's pixels (400 x 440, centred): its head
+    and the sides of its back take a stroke, its nose and belly a poke."""
+    def zone(name, x0, y0, x1, y1):
+        u = CAT_SIZE[0] / 400.0
+        centre = [round(((x0 + x1) / 2 - 200) * u, 3), round((220 - (y0 + y1) / 2) * u, 3), 0]
+        return {"name": name, "position": centre, "components": [
+            {"type": "BoxCollider", "size": [round((x1 - x0) * u, 3), round((y1 - y0) * u, 3), 1]},
+            {"type": "TouchZone", "cat": "Cat"}]}
+    return {"name": "Touch", "children": [
+        zone("Head", 80, 50, 320, 160), zone("BackL", 84, 240, 146, 410), zone("BackR", 254, 240, 316, 410),
+        zone("Nose", 172, 182, 228, 224), zone("Belly", 146, 262, 254, 352)]}
+
+
+def cat_touch():
+    # The timings are here for tuning: speeds and distances in world units, times in seconds.
+    zones = "Cat/Touch/"
+    return {"type": "CatTouch", "features": "GameController", "store": "GameController", "shower": "Rooms/Bathroom",
+            "body": "Cat", "face": "Cat", "eyes": "Cat/Eyes",
+            "purr": "Sounds/Purr", "mrrp": "Sounds/Mrrp", "hiss": "Sounds/Hiss",
+            "strokeZones": [zones + "Head", zones + "BackL", zones + "BackR"],
+            "pokeZones": [zones + "Nose", zones + "Belly"],
+            "purringSprite": "cat_purring.svg", "annoyedSprite": "cat_annoyed.svg", "awaySprite": "cat_away.svg",
+            "minStrokeSpeed": 1.5, "maxStrokeSpeed": 14.0, "strokeDistance": 0.8,
+            "pokeSeconds": 0.3, "pokeDistance": 0.35,
+            "stillSeconds": 0.25, "purrFade": 0.8, "purrVolume": 0.5,
+            "flinchSeconds": 0.6, "pokeGap": 1.0, "pokesToHiss": 5, "awaySeconds": 2.0, "stirSeconds": 0.8,
+            "eatSeconds": 1.5}
+
+
 def dream():
     """What the third nap of a visit brings, once per device: a dream of coins, and the coins."""
     p = PathRecorder([2.1, 1.5, 0], scale=[0.2, 0.2, 1]).start()
@@ -470,9 +500,11 @@ def scene(dead):
         {"type": "Animator", "controller": "cat_body_still.json" if dead else "cat_body.json"},
         {"type": "ChangeAnimation", "isCharacter": True},
         # A tall box: the sock floats just in front of the camera, far from the cat's own depth.
-        {"type": "BoxCollider", "center": [0, 0, -5], "size": [4.4, 5.6, 20]}],
+        {"type": "BoxCollider", "center": [0, 0, -5], "size": [4.4, 5.6, 20]}]
+        # A dead cat answers no hand.
+        + ([] if dead else [cat_touch()]),
         "children": [
-            *([] if dead else [eyes()]),
+            *([] if dead else [eyes(), touch_zones()]),
             # The broken-bones death's end picture, shown by the body's animator.
             {"name": "Dead", "active": False, "components": [sprite("cat_dead.svg", CAT_SIZE, 5)] + after_death(dead)},
             {"name": "Dirt", "components": [sprite("cat_dirty_overlay.svg", CAT_SIZE, 6, [1, 1, 1, 0])]},
@@ -505,7 +537,10 @@ def scene(dead):
         {"name": "Bones", "components": [sound("bones.wav")]},
         {"name": "Scream", "components": [sound("scream.wav")]},
         {"name": "Click", "components": [sound("click.wav", volume=0.6)]},
-        {"name": "Meow", "components": [sound("meow.wav")]}]})
+        {"name": "Meow", "components": [sound("meow.wav")]},
+        *([] if dead else [{"name": "Purr", "components": [sound("purr.wav", loop=True, volume=0)]},
+                           {"name": "Mrrp", "components": [sound("mrrp.wav", volume=0.8)]},
+                           {"name": "Hiss", "components": [sound("hiss.wav", volume=0.8)]}])]})
     objects.append({"name": "Bubbles"})
     secret, bubble = dream()
     objects.append({"name": "Night", "active": False, "components": [sprite("dark_overlay.svg", [10.8, 19.2], 1)],
