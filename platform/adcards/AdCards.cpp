@@ -33,7 +33,7 @@ struct Promo {
   const char* line;
 };
 constexpr Promo kBlockHop{"Block Hop", "Hop block to block: tap the arcade!"};
-constexpr Promo kJumper{"Cat Jumper", "Outrun the dark in the play room!"};
+constexpr Promo kJumper{"Dusk Dash", "Outrun the dark: the toy track!"};
 
 }  // namespace
 
