@@ -442,9 +442,18 @@ class JumperBot : public ::testing::Test {
   fs::path data;
 };
 
+/// A sanitized build runs the game and the bot's search many times slower: a whole run there
+/// takes far longer than a test may, and the jumper's code is covered there by its own tests.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 }  // namespace
 
 TEST_F(JumperBot, RunsFromTheMenuUntilTheDarkCatchesItAndIsPaidThenRestarts) {
+  if (kSanitized) GTEST_SKIP() << "a whole bot run is for the optimised build";
   const Variant& v = kRunning;
   testsupport::ControlledGame game({"--scene", v.menu, "--data-dir", data.string(), "--seed", seed()}, data.string() + ".err");
   Json d = leaveMenu(game, v);
@@ -473,6 +482,7 @@ TEST_F(JumperBot, RunsFromTheMenuUntilTheDarkCatchesItAndIsPaidThenRestarts) {
 }
 
 TEST_F(JumperBot, ClimbsFromTheMenuUntilTheDarkCatchesItThenAPressClimbsAgain) {
+  if (kSanitized) GTEST_SKIP() << "a whole bot run is for the optimised build";
   const Variant& v = kClimbing;
   testsupport::ControlledGame game({"--scene", v.menu, "--data-dir", data.string(), "--seed", seed()}, data.string() + ".err");
   Json d = leaveMenu(game, v);
