@@ -4,18 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "ads/AdsComponents.h"
 #include "app/Cli.h"
 #include "app/Game.h"
-#include "bounce/BounceComponents.h"
-#include "effects/EffectsComponents.h"
-#include "jumper/JumperComponents.h"
-#include "pet/PetComponents.h"
+#include "app/GameComponents.h"
 #include "platform/audio/WavMicrophone.h"
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
-#include "platform/standard/Standard.h"
-#include "voice/VoiceComponents.h"
 
 int main(int argc, char** argv) {
   app::Options opts;
@@ -42,13 +36,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   eng::log().setEcho(opts.verbose);
-  eng::registerEngineComponents();
-  pet::registerPetComponents();
-  voice::registerVoiceComponents();
-  bounce::registerBounceComponents();
-  jumper::registerJumperComponents();
-  ads::registerAdsComponents();
-  fx::registerEffectsComponents();
+  app::registerGameComponents();
   const std::string scriptName = opts.input;
 #ifdef __EMSCRIPTEN__
   // The page's loop goes on after main has returned, so the game outlives this frame.

@@ -2,6 +2,8 @@
 // it, beside the same frame with the banner hidden, all measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include "app/GameComponents.h"
+
 #include "bench/DrawSystem.h"
 
 #include "ads/AdsComponents.h"
@@ -27,12 +29,7 @@ using benchsupport::Draw;
 enum class Shown { Nothing, Banner, RewardedCard };
 
 void houseFrames(benchmark::State& state, Shown shown) {
-  eng::registerEngineComponents();
-  pet::registerPetComponents();
-  fx::registerEffectsComponents();
-  ads::registerAdsComponents();
-  voice::registerVoiceComponents();
-  bounce::registerBounceComponents();
+  app::registerGameComponents();
   testsupport::resetProcessStatics();
   std::string error;
   auto device = eng::RenderDevice::createHeadless(540, 960, error);

@@ -2,6 +2,8 @@
 // of the third run: blocks from earlier runs must not pile up and make every step dearer.
 #include <benchmark/benchmark.h>
 
+#include "app/GameComponents.h"
+
 #include <cmath>
 
 #include "bounce/BounceComponents.h"
@@ -23,11 +25,7 @@ constexpr float kDt = 1.f / 60.f;
 class Visit {
  public:
   Visit() {
-    eng::registerEngineComponents();
-    pet::registerPetComponents();
-    ads::registerAdsComponents();
-    voice::registerVoiceComponents();
-    bounce::registerBounceComponents();
+    app::registerGameComponents();
     eng::installStandardSystems(engine_);
     engine_.seed(7);
     engine_.loadSceneNow("Bounce");

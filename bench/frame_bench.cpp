@@ -4,6 +4,8 @@
 // parsed through the depth-checked reader beside a bare parse.
 #include <benchmark/benchmark.h>
 
+#include "app/GameComponents.h"
+
 #include "bench/DrawSystem.h"
 
 #include "effects/EffectsComponents.h"
@@ -34,13 +36,7 @@ constexpr float kDt = 1.f / 60.f;
 using benchsupport::Draw;
 
 std::unique_ptr<eng::Engine> makeEngine(const char* scene, bool standardSystems = false) {
-  eng::registerEngineComponents();
-  pet::registerPetComponents();
-  fx::registerEffectsComponents();
-  ads::registerAdsComponents();
-  voice::registerVoiceComponents();
-  bounce::registerBounceComponents();
-  jumper::registerJumperComponents();
+  app::registerGameComponents();
   auto e = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);
   if (standardSystems) eng::installStandardSystems(*e);
   if (std::string(scene) == "empty")
@@ -60,11 +56,7 @@ std::unique_ptr<eng::Engine> makeEngine(const char* scene, bool standardSystems 
 class RealFrame {
  public:
   RealFrame(const char* scene, int room, int width, int height, bool draw) {
-    eng::registerEngineComponents();
-    pet::registerPetComponents();
-    ads::registerAdsComponents();
-    voice::registerVoiceComponents();
-    bounce::registerBounceComponents();
+    app::registerGameComponents();
     auto m = std::make_unique<eng::ScriptedMicrophone>();
     mic_ = m.get();
     eng::Microphone::setBackend(std::move(m));

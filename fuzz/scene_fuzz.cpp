@@ -3,25 +3,13 @@
 #include <cstdint>
 #include <string>
 
-#include "bounce/BounceComponents.h"
-#include "jumper/JumperComponents.h"
-#include "pet/PetComponents.h"
-#include "ads/AdsComponents.h"
-#include "effects/EffectsComponents.h"
+#include "app/GameComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/standard/Standard.h"
-#include "voice/VoiceComponents.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool registered = [] {
-    eng::registerEngineComponents();
-    pet::registerPetComponents();
-    ads::registerAdsComponents();
-    voice::registerVoiceComponents();
-    bounce::registerBounceComponents();
-    jumper::registerJumperComponents();
-    fx::registerEffectsComponents();
+    app::registerGameComponents();
     return true;
   }();
   (void)registered;
