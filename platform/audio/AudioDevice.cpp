@@ -2,8 +2,6 @@
 // and the buffers made from clips.
 #include "platform/audio/AudioDevice.h"
 
-#include <cstdlib>
-
 #define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -329,9 +327,9 @@ std::unique_ptr<AudioDevice> AudioDevice::openLoopback(int rate) {
   quietSoundBackends();
   if (rate < kMinRate || rate > kMaxRate)
     return silent("a loopback rate of " + std::to_string(rate) + " Hz is out of range");
-  // A loopback mix needs no sound server: without this, OpenAL's first call starts every
-  // backend it has (JACK's among them), each touching shared state outside the process.
-  ::setenv("ALSOFT_DRIVERS", "null", 0);
+  // A loopback mix needs no sound server: otherwise OpenAL's first call starts every backend
+  // it has (JACK's among them), each touching shared state outside the process.
+  renderOnly();
   if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE)
     return silent("OpenAL has no loopback extension");
   // Fetched by name: the extension's prototypes are not exported by every build.
