@@ -35,6 +35,7 @@ void SoundContainer::ConnectAudioClip(const std::shared_ptr<eng::AudioClip>& cli
   }
   ApplyEffects();
   s->setClip(clip);
+  heard_ = clip;
   s->Play();
   IsPlaying_ = true;
 }

@@ -30,6 +30,9 @@ class SoundContainer {
   /// Destroys "[Container] Audio" and what is on it.
   void Dispose();
 
+  /// The samples of the last playback as they were played (null before the first).
+  const std::shared_ptr<eng::AudioClip>& heardClip() const { return heard_; }
+
   eng::GameObject* selfObject() const { return _selfObject.get(); }
   eng::AudioSource* audioSource() const { return _audioSource.get(); }
 
@@ -41,6 +44,7 @@ class SoundContainer {
   const AudioConfig* _audioConfig = nullptr;
   bool _isInited = false;
   bool IsPlaying_ = false;
+  std::shared_ptr<eng::AudioClip> heard_;
   std::set<Enumerators::AudioMixerOutputType> reportedMissing_;  // voice types without a routing, logged once
 };
 
