@@ -28,7 +28,7 @@ const char* usageText() {
          "               [--data-dir DIR] [--pref KEY=VALUE]... [--input FILE]\n"
          "               [--screenshot FILE.png] [--dump FILE.json] [--size WxH]\n"
          "               [--audio-out FILE.wav] [--real-audio] [--mic FILE.wav] [--control]\n"
-         "               [--verbose]\n";
+         "               [--recordings DIR] [--verbose]\n";
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -77,6 +77,9 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.screenshot = value();
     } else if (a == "--dump") {
       o.dump = value();
+    } else if (a == "--recordings") {
+      o.recordings = value();
+      if (o.recordings.empty()) throw UsageError("--recordings needs a directory");
     } else if (a == "--input") {
       o.input = value();
     } else if (a == "--audio-out") {
@@ -118,7 +121,7 @@ constexpr long kMaxStrokeFrames = 36000;
 
 bool parseScriptLine(const std::string& line, int lineNo, const std::string& name, ScriptEvent& out) {
   static const std::set<std::string> kKeys = {"A", "D", "Left", "Right", "Up", "Down", "Space", "Return", "Escape",
-                                              "Shift", "C", "E", "J", "L", "M", "N", "R", "Y", "1", "2", "3", "4", "5", "6",
+                                              "Shift", "C", "E", "J", "L", "M", "N", "R", "S", "Y", "1", "2", "3", "4", "5", "6",
                                               "7", "8", "9"};
   std::string raw = line;
   if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);

@@ -22,6 +22,7 @@ struct Options {
   std::optional<double> dt;
   std::optional<unsigned> seed;
   std::string dataDir;
+  std::string recordings;  // where kept repeats go; empty: "recordings" in the data folder
   std::vector<std::pair<std::string, int>> prefs;
   int width = 540, height = 960;
   std::string screenshot, dump, input;

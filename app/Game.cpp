@@ -88,6 +88,7 @@ int Game::run() {
   if (!storeSettings()) return 1;
   engine.setSettings(settings_.get());
   engine.setDataDir(*dir);
+  if (!opts_.recordings.empty()) engine.setRecordingsDir(opts_.recordings);
   // A window has no terminal to speak of: its log is kept beside the settings.
   if (!opts_.headless && !eng::log().openFile(*dir / "mimicat.log", error))
     std::fprintf(stderr, "mimicat: %s\n", error.c_str());

@@ -3,6 +3,7 @@
 
 #include "voice/AdvancedSpeechRepeater.h"
 #include "voice/Example.h"
+#include "voice/RepeatSaver.h"
 
 namespace voice {
 
@@ -10,6 +11,7 @@ void registerVoiceComponents() {
   auto& r = eng::registry();
   r.add<Brackwell::Plugins::SpeechRepeater::AdvancedSpeechRepeater>("AdvancedSpeechRepeater");
   r.add<Brackwell::Plugins::SpeechRepeater::Example>("Example");
+  r.add<RepeatSaver>("RepeatSaver");
 }
 
 }  // namespace voice

@@ -1,6 +1,7 @@
 // The audio device on OpenAL Soft: sound card, loopback rendering, the silent stand-in, voices
 // and the buffers made from clips.
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/WavWriter.h"
 
 #define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
@@ -34,11 +35,6 @@ AudioDevice* g_live = nullptr;  // a plain pointer, so it outlives every static 
 
 float clampGain(float g) { return std::isfinite(g) ? std::max(0.f, g) : 0.f; }
 float clampPitch(float p) { return std::isfinite(p) ? std::max(kMinPitch, p) : 1.f; }
-
-std::int16_t toPcm16(float v) {
-  const float c = std::clamp(v, -1.f, 1.f);
-  return static_cast<std::int16_t>(std::lround(c * 32767.f));
-}
 
 }  // namespace
 
@@ -148,7 +144,7 @@ struct AudioDevice::Impl {
                    static_cast<ALsizei>(scratch.size() * sizeof(float)), freq);
     } else {
       std::vector<std::int16_t> pcm(d.size());
-      std::transform(d.begin(), d.end(), pcm.begin(), toPcm16);
+      std::transform(d.begin(), d.end(), pcm.begin(), pcm16);
       alBufferData(b, stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
                    static_cast<ALsizei>(pcm.size() * sizeof(std::int16_t)), freq);
     }
@@ -401,7 +397,7 @@ void AudioDevice::renderFrames(int sampleFrames, std::vector<std::int16_t>& out)
   if (m.renderFloat) {
     m.scratch.resize(n * 2);
     m.render(m.device, m.scratch.data(), sampleFrames);
-    std::transform(m.scratch.begin(), m.scratch.end(), out.begin(), toPcm16);
+    std::transform(m.scratch.begin(), m.scratch.end(), out.begin(), pcm16);
   } else {
     m.render(m.device, out.data(), sampleFrames);
   }

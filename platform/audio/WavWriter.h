@@ -1,6 +1,8 @@
 // Rendered 16-bit samples as a WAV file: collected and written whole, or streamed to the file.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +10,12 @@
 #include <vector>
 
 namespace eng {
+
+/// A float sample in -1..1 as a 16-bit one (louder samples are clipped).
+inline std::int16_t pcm16(float v) {
+  const float c = std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f;
+  return static_cast<std::int16_t>(std::lround(c * 32767.f));
+}
 
 class WavWriter {
  public:
@@ -18,6 +26,11 @@ class WavWriter {
     samples_.insert(samples_.end(), samples, samples + count);
   }
   void append(const std::vector<std::int16_t>& samples) { append(samples.data(), samples.size()); }
+  /// Adds interleaved float samples, each as pcm16 makes it.
+  void appendFloats(const float* samples, std::size_t count) {
+    samples_.reserve(samples_.size() + count);
+    for (std::size_t i = 0; i < count; ++i) samples_.push_back(pcm16(samples[i]));
+  }
   /// Sample frames collected so far.
   std::size_t frames() const { return samples_.size() / static_cast<std::size_t>(channels_); }
   /// The whole file: a RIFF header and everything appended.

@@ -154,6 +154,11 @@ class Engine {
   /// when the run keeps none.
   void setDataDir(std::filesystem::path dir) { dataDir_ = std::move(dir); }
   const std::filesystem::path& dataDir() const { return dataDir_; }
+  /// Where kept sounds go: the one set, else "recordings" in the data folder.
+  void setRecordingsDir(std::filesystem::path dir) { recordingsDir_ = std::move(dir); }
+  std::filesystem::path recordingsDir() const {
+    return recordingsDir_.empty() ? dataDir_ / "recordings" : recordingsDir_;
+  }
   void setSettings(Settings* s) { settings_ = s; }
   Settings* settings() const { return settings_; }
   void setRenderDevice(RenderDevice* d) { render_ = d; }
@@ -251,6 +256,7 @@ class Engine {
   double fixedAccumulator_ = 0;
   Settings* settings_ = nullptr;
   std::filesystem::path dataDir_;
+  std::filesystem::path recordingsDir_;
   RenderDevice* render_ = nullptr;
   Vec2 screenSize_{540, 960};
   Engine* previous_ = nullptr;

@@ -35,12 +35,13 @@ void flushFolder(const std::filesystem::path& dir) {
 }
 }  // namespace
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
+namespace {
+/// Writes and flushes a new temporary file; on failure it is gone and `error` says why.
+bool writeTemporary(const std::filesystem::path& temp, const std::filesystem::path& named, std::string_view bytes,
+                    std::string& error) {
   auto fail = [&](const std::string& reason) {
     ::unlink(temp.c_str());
-    error = path.string() + ": " + reason;
+    error = named.string() + ": " + reason;
     return false;
   };
   // A temporary file left by a crash, or anything else in its place, goes first: the new one
@@ -48,7 +49,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
   ::unlink(temp.c_str());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
-    error = path.string() + ": " + why("cannot create the temporary file");
+    error = named.string() + ": " + why("cannot create the temporary file");
     return false;
   }
   if (!writeAll(fd, bytes)) {
@@ -62,10 +63,62 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     return fail(reason);
   }
   if (::close(fd) != 0) return fail(why("cannot close"));
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(why("cannot replace the file"));
+  return true;
+}
+}  // namespace
+
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
+  std::filesystem::path temp = path;
+  temp += ".tmp";
+  if (!writeTemporary(temp, path, bytes, error)) return false;
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    error = path.string() + ": " + why("cannot replace the file");
+    ::unlink(temp.c_str());
+    return false;
+  }
   flushFolder(path.parent_path());
   persistWrites();
   return true;
+}
+
+std::filesystem::path writeNewFile(const std::filesystem::path& dir, const std::string& stem, const std::string& ext,
+                                   std::string_view bytes, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    error = dir.string() + ": cannot make the folder: " + ec.message();
+    return {};
+  }
+  const std::filesystem::path temp = dir / ("." + stem + ext + ".tmp");
+  const std::filesystem::path first = dir / (stem + ext);
+  if (!writeTemporary(temp, first, bytes, error)) return {};
+  // A hard link fails on a name that is taken, so two savers never overwrite each other.
+  constexpr int kTries = 1000;
+  for (int n = 1; n <= kTries; ++n) {
+    const std::filesystem::path path = n == 1 ? first : dir / (stem + "-" + std::to_string(n) + ext);
+    if (::link(temp.c_str(), path.c_str()) == 0) {
+      ::unlink(temp.c_str());
+      flushFolder(dir);
+      persistWrites();
+      return path;
+    }
+    if (errno == EEXIST) continue;
+    if (errno == EPERM || errno == ENOTSUP || errno == ENOSYS) {
+      // A file system without hard links: a rename to a name seen free.
+      if (std::filesystem::exists(path, ec)) continue;
+      if (::rename(temp.c_str(), path.c_str()) == 0) {
+        flushFolder(dir);
+        persistWrites();
+        return path;
+      }
+    }
+    error = path.string() + ": " + why("cannot put the file in place");
+    ::unlink(temp.c_str());
+    return {};
+  }
+  ::unlink(temp.c_str());
+  error = first.string() + ": every name up to -" + std::to_string(kTries) + " is taken";
+  return {};
 }
 
 }  // namespace eng

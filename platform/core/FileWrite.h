@@ -13,4 +13,11 @@ namespace eng {
 /// is "PATH: why".
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error);
 
+/// Writes `bytes` as a new file in `dir` called STEM + EXT, or STEM-2 + EXT, STEM-3 + EXT, ...
+/// when that name is taken: never over a file that exists, never half a file (a flushed
+/// temporary file linked into place). The folder is made when missing. Returns the new file's
+/// path, or an empty path with "PATH: why" in `error`.
+std::filesystem::path writeNewFile(const std::filesystem::path& dir, const std::string& stem, const std::string& ext,
+                                   std::string_view bytes, std::string& error);
+
 }  // namespace eng

@@ -540,7 +540,8 @@ def scene(dead):
         {"name": "Meow", "components": [sound("meow.wav")]},
         *([] if dead else [{"name": "Purr", "components": [sound("purr.wav", loop=True, volume=0)]},
                            {"name": "Mrrp", "components": [sound("mrrp.wav", volume=0.8)]},
-                           {"name": "Hiss", "components": [sound("hiss.wav", volume=0.8)]}])]})
+                           {"name": "Hiss", "components": [sound("hiss.wav", volume=0.8)]},
+                           {"name": "Keep", "components": [sound("keep.wav", volume=0.7)]}])]})
     objects.append({"name": "Bubbles"})
     secret, bubble = dream()
     objects.append({"name": "Night", "active": False, "components": [sprite("dark_overlay.svg", [10.8, 19.2], 1)],
@@ -567,7 +568,8 @@ def scene(dead):
          "breakBonesClip": "Sounds/Bones", "letalFliesSound": KITCHEN + "DeadlyFlies", "demonScream": "Sounds/Scream",
          "revivirParticles": "Effects/Revive",
          # The microphone buttons go too: a dead cat does not listen.
-         "onDieObjects": ["KitchenUI/Pantry", "Cat/Mouth"] + ([] if dead else ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff"]),
+         "onDieObjects": ["KitchenUI/Pantry", "Cat/Mouth"] + ([] if dead else ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff",
+                                                                 "RepeatKeeper", "TalkRoomUI/SaveRepeat"]),
          "camera": "Main Camera", "foodDistance": 9.7}]
     if not dead:
         game.append({"type": "LevelController", "Tumba": "Tomb"})
@@ -589,6 +591,10 @@ def scene(dead):
              "OnEndRecord": [call("Cat", "ChangeAnimation.ChangeAnim", 1)],
              "OnStartTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 2)],
              "OnEndTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 0)]}]})
+        # Keeps the last repeat as a sound file; its button shows once the cat has finished one.
+        objects.append({"name": "RepeatKeeper", "components": [
+            {"type": "RepeatSaver", "repeater": "SpeechRepeater", "button": "TalkRoomUI/SaveRepeat",
+             "note": "TalkRoomUI/SavedNote", "noteText": "TalkRoomUI/SavedNote/Label", "sound": "Sounds/Keep"}]})
     objects.append({"name": "ToBounce", "components": [{"type": "LoadScene", "sceneName": "Bounce"}]})
     objects.append({"name": "ToDuskDash", "components": [{"type": "LoadScene", "sceneName": "DuskDashMenu"}]})
     objects.append({"name": "ToGallery", "components": [{"type": "DemoScript", "scene": "EffectsGallery",
@@ -635,6 +641,18 @@ def scene(dead):
                     call("TalkRoomUI/MicOn", "GameObject.SetActive", True),
                     call("TalkRoomUI/MicOff", "GameObject.SetActive", False)])]})
             children.append(keys("KeyMic", ["M"], ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff"]))
+            # Beside the microphone: keeps what the cat just said (shown by the RepeatSaver).
+            children.append({"name": "SaveRepeat", "active": False, "position": [124, -84, 0], "components": [
+                rt([0.5, 1], [0.5, 0.5], [84, 84]), img("button_save.svg"),
+                button([call("RepeatKeeper", "RepeatSaver.Save")])],
+                "children": [{"name": "Label", "position": [0, 50, 0], "components": [
+                    rt([0.5, 0.5], [0.5, 0.5], [84, 28]), img("panel.svg", [1, 1, 1, 1]),
+                    text("Save", 15, (1, 0.97, 0.9, 1))]}]})
+            children.append({"name": "SavedNote", "active": False, "position": [0, 420, 0], "components": [
+                rt([0.5, 0], [0.5, 0.5], [220, 44]), img("panel.svg", [1, 1, 1, 0.95])],
+                "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [210, 36]),
+                                                              text("Saved!", 20, (1, 0.97, 0.9, 1))]}]})
+            children.append(keys("KeySave", ["S"], ["TalkRoomUI/SaveRepeat"]))
             voices = [("VoiceCat", "Cat"), ("VoiceRobot", "Robot"), ("VoiceTeen", "Teen")]
             for k, (vname, label) in enumerate(voices):
                 chosen = [call("TalkRoomUI/%s/Chosen" % other, "GameObject.SetActive", other == vname) for other, _ in voices]
