@@ -39,7 +39,14 @@ src="$work/src"
 fetch_sources() {
   local apt="$work/apt"
   mkdir -p "$apt/lists/partial" "$apt/archives/partial"
-  local mirror="${MIMICAT_DEB_MIRROR:-http://deb.debian.org/debian}"
+  # The mirror this machine installs its packages from, where it names one.
+  local mirror="${MIMICAT_DEB_MIRROR:-}"
+  if [ -z "$mirror" ]; then
+    mirror="$( (grep -hsE '^URIs:' /etc/apt/sources.list.d/debian.sources | grep -v security | head -n1 |
+                awk '{print $2}'; grep -hsE '^deb +(\[[^]]*\] +)?https?://' /etc/apt/sources.list |
+                grep -v security | head -n1 | sed -E 's/^deb +(\[[^]]*\] +)?//' | awk '{print $1}') | head -n1)"
+  fi
+  mirror="${mirror:-http://deb.debian.org/debian}"
   local suite
   suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
   echo "deb-src $mirror $suite main" >"$apt/sources.list"
