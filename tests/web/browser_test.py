@@ -3,7 +3,7 @@
 Main1's first frames match the desktop's headless picture, the right arrow changes the room
 (by mouse and by touch), every shipped scene runs without an error line, stored settings survive a second launch on the same profile, sound
 waits for the first gesture, a refused microphone is no microphone, and the cat repeats what
-a fake microphone says.
+a fake microphone says and keeps it as a download.
 
 Usage: browser_test.py --web build/web/app --native build/ci/app/mimicat
 (run by ./test.sh when MIMICAT_WEB=1; needs chromium and python3-websocket)."""
@@ -63,8 +63,10 @@ class Page:
     """One launch of the browser on `profile` showing the game with the query `query`."""
 
     def __init__(self, profile, query, width=WIDTH, height=HEIGHT, scale=1, mobile=False, flags=(),
-                 files=None):
+                 files=None, downloads=None):
         self.browser = cdp.Browser(profile, width, height, flags, scale=scale, mobile=mobile)
+        if downloads:  # the page's downloads land in this folder
+            self.browser.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads, eventsEnabled=True)
         if files:  # written into the game's file system before it starts
             self.browser.before_load(f"window.mimicatFiles = {json.dumps(files)};")
         self.browser.navigate(URL + "?" + query)
@@ -223,10 +225,14 @@ class BrowserVoiceTest(unittest.TestCase):
             subprocess.run(["espeak-ng", "-w", said, "hello little kitty, what a lovely day"], check=True)
             # Quiet first, so the talking room is ready before the voice begins, and after.
             subprocess.run(["sox", said, speech, "pad", "1.5", "3"], check=True)
-            frames = 600
+            frames = 660
             script = "".join(f"{f} dump /tmp/d{f}.json\n" for f in range(10, frames + 1, 10))
+            # Once the repeat is over, S keeps it: in the browser, a download.
+            script += "620 key S down\n621 key S up\n"
+            downloads = os.path.join(tmp, "downloads")
+            os.makedirs(downloads)
             with Page(os.path.join(tmp, "p"), f"frames={frames}&seed=1&input=/tmp/script.txt",
-                      files={"/tmp/script.txt": script},
+                      files={"/tmp/script.txt": script}, downloads=downloads,
                       flags=["--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
                              f"--use-file-for-fake-audio-capture={speech}"]) as b:
                 code, _, _ = run_ended(b)
@@ -235,14 +241,27 @@ class BrowserVoiceTest(unittest.TestCase):
                     d = {o["path"]: o for o in json.loads(read_file(b, f"/tmp/d{f}.json"))["objects"]}
                     states.append((f, d["Cat"]["components"]["Animator"]["state"],
                                    d["Cat/Mouth"]["components"]["Animator"]["state"]))
+                saver = {o["path"]: o for o in json.loads(read_file(b, f"/tmp/d{frames}.json"))["objects"]}[
+                    "RepeatKeeper"]["components"]["RepeatSaver"]
                 mic_lines = [t for _, t in b.console if "Microphone" in t]
                 self.assertEqual(b.errors, [])
+                path = os.path.join(downloads, saver["lastFile"])
+                deadline = time.time() + 10
+                while not os.path.exists(path) and time.time() < deadline:
+                    time.sleep(0.1)
+                with open(path, "rb") as f:
+                    wav = f.read()
         self.assertEqual(code, 0)
         self.assertEqual(mic_lines, [])
         listen = next((f for f, body, _ in states if body == "listen"), None)
         talk = next((f for f, _, mouth in states if mouth == "chew" and listen and f > listen), None)
         self.assertIsNotNone(listen, states)
         self.assertIsNotNone(talk, states)  # the cat said it back
+        self.assertEqual((saver["saved"], saver["failed"]), (1, 0), saver)
+        name = saver["lastFile"]
+        self.assertRegex(name, r"^repeat-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.wav$")
+        self.assertEqual((wav[:4], wav[8:12]), (b"RIFF", b"WAVE"))
+        self.assertGreater(len(wav), 44 + 2 * 44100 // 2)  # at least half a second of sound
 
 
 def main():
