@@ -297,9 +297,13 @@ void CatTouch::LateUpdate() {
 void CatTouch::OnDisable() {
   pressing_ = false;
   purrLevel_ = 0;
-  // The tail itself is left to LateUpdate: this may run while the cat's own hierarchy is being
-  // switched off.
+  // Switched off, this no longer runs LateUpdate: the tail must not stay out beside a painted one.
   tailTime_ = tailLevel_ = tailAngle_ = 0;
+  if (auto* t = tail.get()) {
+    t->SetActive(false);
+    t->transform.setLocalEulerAngles({0, 0, 0});
+  }
+  if (auto* td = tailDirt.get()) td->transform().setLocalEulerAngles({0, 0, 0});
   if (auto* s = purr.get()) s->Stop();
   if (state_ != State::Calm) {
     enter(State::Calm, 0, idleState);

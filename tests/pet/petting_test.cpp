@@ -155,6 +155,14 @@ TEST_F(PettingTest, ThePurringTailSwishesBothWaysAndSettlesHiddenWhenCalm) {
   GameObject* tail = engine.FindPath("Cat/Tail");
   ASSERT_NE(tail, nullptr);
   auto turn = [&] { return tail->transform.localEulerAngles().z; };
+  // The mud on the tail is as strong as the body's (a fresh cat is filthy) and turns with it.
+  const auto* dirt = engine.FindPath("Cat/Dirt")->GetComponent<SpriteRenderer>();
+  const auto* tailDirt = engine.FindPath("Cat/Dirt/Tail")->GetComponent<SpriteRenderer>();
+  auto muddy = [&] {
+    EXPECT_GT(dirt->color.a, 0.f);
+    EXPECT_EQ(tailDirt->color.a, dirt->color.a);
+    EXPECT_NEAR(tailDirt->transform().localEulerAngles().z, turn(), 1e-3f);
+  };
   EXPECT_FALSE(tail->activeSelf());
   // Stroke the head back and forth, the press held throughout: purring from the first pass on.
   const Vec2 a = at("Head") - Vec2(60, 0);
@@ -170,6 +178,7 @@ TEST_F(PettingTest, ThePurringTailSwishesBothWaysAndSettlesHiddenWhenCalm) {
       ASSERT_EQ(cat->state(), CatTouch::State::Purring) << "frame " << i;
     }
     EXPECT_NEAR(turn(), cat->tailAngle(), 1e-3f);
+    muddy();
     lo = std::min(lo, turn());
     hi = std::max(hi, turn());
     biggestStep = std::max(biggestStep, std::abs(turn() - prev));
@@ -190,6 +199,7 @@ TEST_F(PettingTest, ThePurringTailSwishesBothWaysAndSettlesHiddenWhenCalm) {
   EXPECT_FALSE(tail->activeSelf());
   EXPECT_EQ(turn(), 0.f);
   EXPECT_EQ(cat->tailAngle(), 0.f);
+  muddy();
   // The other answers keep the tails painted into their own pictures.
   poke();
   EXPECT_EQ(cat->state(), CatTouch::State::Flinch);
