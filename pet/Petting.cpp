@@ -2,6 +2,7 @@
 #include "pet/Petting.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "pet/StoredKeys.h"
 #include "pet/LoadScene.h"
@@ -59,6 +60,9 @@ void CatTouch::describe(eng::Describe<CatTouch>& d) {
       .field("body", &CatTouch::body)
       .field("face", &CatTouch::face)
       .field("eyes", &CatTouch::eyes)
+      .field("tail", &CatTouch::tail)
+      .field("dirt", &CatTouch::dirt)
+      .field("tailDirt", &CatTouch::tailDirt)
       .field("purr", &CatTouch::purr)
       .field("mrrp", &CatTouch::mrrp)
       .field("hiss", &CatTouch::hiss)
@@ -81,6 +85,9 @@ void CatTouch::describe(eng::Describe<CatTouch>& d) {
       .field("awaySeconds", &CatTouch::awaySeconds)
       .field("stirSeconds", &CatTouch::stirSeconds)
       .field("eatSeconds", &CatTouch::eatSeconds)
+      .field("tailSwingSeconds", &CatTouch::tailSwingSeconds)
+      .field("tailDegrees", &CatTouch::tailDegrees)
+      .field("tailRiseSeconds", &CatTouch::tailRiseSeconds)
       .field("idleState", &CatTouch::idleState)
       .field("leanState", &CatTouch::leanState)
       .field("flinchState", &CatTouch::flinchState)
@@ -89,6 +96,7 @@ void CatTouch::describe(eng::Describe<CatTouch>& d) {
       .state("mood", [](const CatTouch& c) { return eng::Json(stateName(c.state_)); })
       .state("purrLevel", [](const CatTouch& c) { return eng::Json(c.purrLevel_); })
       .state("pokeRun", [](const CatTouch& c) { return eng::Json(c.pokeRun_); })
+      .state("tailAngle", [](const CatTouch& c) { return eng::Json(c.tailAngle_); })
       .state("purrs", [](const CatTouch& c) { return eng::Json(c.purrs_); })
       .state("flinches", [](const CatTouch& c) { return eng::Json(c.flinches_); })
       .state("hisses", [](const CatTouch& c) { return eng::Json(c.hisses_); })
@@ -99,6 +107,10 @@ void CatTouch::validate(const eng::ReadContext& ctx) const {
   for (const auto& [name, value] :
        {std::pair{"purringSprite", &purringSprite}, {"annoyedSprite", &annoyedSprite}, {"awaySprite", &awaySprite}})
     eng::checkAssetField(ctx, name, "sprites", *value);
+  if (!(tailSwingSeconds > 0)) ctx.fail("'tailSwingSeconds' must be above 0, got " + std::to_string(tailSwingSeconds));
+  if (!(tailDegrees >= 0 && tailDegrees <= 90))
+    ctx.fail("'tailDegrees' must be from 0 to 90, got " + std::to_string(tailDegrees));
+  if (!(tailRiseSeconds >= 0)) ctx.fail("'tailRiseSeconds' must be 0 or more, got " + std::to_string(tailRiseSeconds));
 }
 
 namespace {
@@ -235,6 +247,22 @@ void CatTouch::Update() {
     if (purrLevel_ > 0 && !s->isPlaying()) s->Play();
     if (purrLevel_ <= 0 && s->isPlaying()) s->Stop();
   }
+  swish(dt);
+}
+
+void CatTouch::swish(float dt) {
+  if (state_ != State::Purring) {
+    tailTime_ = tailLevel_ = tailAngle_ = 0;
+    return;
+  }
+  // The reach follows the purr down as it fades, but grows gently: a stroke that comes back to a
+  // fading purr would otherwise snap the tail out to its full swing.
+  const float rise = tailRiseSeconds > 0 ? dt / tailRiseSeconds : 1.f;
+  tailLevel_ = std::min(purrLevel_, tailLevel_ + rise);
+  tailTime_ += dt;
+  // A sine from rest: each swing between the two sides eases out of one and into the other.
+  constexpr float kPi = 3.14159265f;
+  tailAngle_ = tailDegrees * tailLevel_ * std::sin(kPi * tailTime_ / tailSwingSeconds);
 }
 
 void CatTouch::LateUpdate() {
@@ -252,11 +280,30 @@ void CatTouch::LateUpdate() {
     if (auto* f = face.get()) f->sprite = *sprite;
   if (eyesShut)
     if (auto* e = eyes.get()) e->SetActive(false);
+  // The purring picture has no tail painted in; this one stands in for it, and only for it.
+  const bool shown = state_ == State::Purring && !purringSprite.empty() && face.get();
+  const float angle = shown ? tailAngle_ : 0.f;
+  if (auto* t = tail.get()) {
+    if (t->activeSelf() != shown) t->SetActive(shown);
+    t->transform.setLocalEulerAngles({0, 0, angle});
+  }
+  // The tail's mud is the body's, and at rest it lies on the painted tails of the other pictures.
+  if (auto* td = tailDirt.get()) {
+    if (const auto* d = dirt.get()) td->color = d->color;
+    td->transform().setLocalEulerAngles({0, 0, angle});
+  }
 }
 
 void CatTouch::OnDisable() {
   pressing_ = false;
   purrLevel_ = 0;
+  // Switched off, this no longer runs LateUpdate: the tail must not stay out beside a painted one.
+  tailTime_ = tailLevel_ = tailAngle_ = 0;
+  if (auto* t = tail.get()) {
+    t->SetActive(false);
+    t->transform.setLocalEulerAngles({0, 0, 0});
+  }
+  if (auto* td = tailDirt.get()) td->transform().setLocalEulerAngles({0, 0, 0});
   if (auto* s = purr.get()) s->Stop();
   if (state_ != State::Calm) {
     enter(State::Calm, 0, idleState);

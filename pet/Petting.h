@@ -53,6 +53,9 @@ class CatTouch : public eng::Component {
   eng::Weak<eng::Animator> body;           // the body's animator (lean, flinch, turn away)
   eng::Weak<eng::SpriteRenderer> face;     // the body picture whose face changes
   eng::Weak<eng::GameObject> eyes;         // the pupils, hidden while the eyes are shut
+  eng::Weak<eng::GameObject> tail;         // the purring picture's own tail, turned about its base
+  eng::Weak<eng::SpriteRenderer> dirt;     // the mud drawn over the body...
+  eng::Weak<eng::SpriteRenderer> tailDirt; // ...and on the tail, as strong, turned with it
   eng::Weak<eng::AudioSource> purr;        // a loop; its volume follows the stroke
   eng::Weak<eng::AudioSource> mrrp;
   eng::Weak<eng::AudioSource> hiss;
@@ -73,6 +76,9 @@ class CatTouch : public eng::Component {
   float awaySeconds = 2.0f;    // turned away after the hiss; pokes meanwhile get nothing
   float stirSeconds = 0.8f;    // a sleeping cat stroked stirs this long
   float eatSeconds = 1.5f;     // a bite keeps the cat busy this long
+  float tailSwingSeconds = 1.2f;  // one swing of the purring tail from side to side
+  float tailDegrees = 12.f;       // how far it swings either way at a full purr
+  float tailRiseSeconds = 0.4f;   // how long a fresh stroke takes to bring it to its full reach
   // The body animator's "state" values for each answer, and the idle one it goes back to.
   int idleState = 1, leanState = 5, flinchState = 6, awayState = 7, stirState = 8;
 
@@ -92,12 +98,15 @@ class CatTouch : public eng::Component {
   int hisses() const { return hisses_; }
   int stirs() const { return stirs_; }
   static const char* stateName(State s);
+  /// The tail's turn from where it rests, in degrees (0 while it is hidden).
+  float tailAngle() const { return tailAngle_; }
 
  private:
   bool busy() const;  // something else has the cat: dead, eating, washing, the drag, the sock
   bool over(const std::vector<eng::Weak<eng::GameObject>>& zones) const;
   void enter(State s, float seconds, int bodyState);
   void poke(double now);
+  void swish(float dt);
 
   Gesture gesture_;
   State state_ = State::Calm;
@@ -108,6 +117,9 @@ class CatTouch : public eng::Component {
   double lastPoke_ = -1e9;
   int pokeRun_ = 0;
   float purrLevel_ = 0;  // 0..1 of purrVolume
+  float tailTime_ = 0;   // seconds the tail has swung
+  float tailLevel_ = 0;  // 0..1 of tailDegrees; follows the purr, rising no faster than tailRiseSeconds
+  float tailAngle_ = 0;
   bool wasEating_ = false;
   double eatingUntil_ = 0;
   int setBodyState_ = -1;  // the animator state this component set, so it only undoes its own

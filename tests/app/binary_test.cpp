@@ -398,6 +398,7 @@ TEST_F(BinaryTest, AStrokeLinePurrsAndAPokeFlinchesBothHeard) {
   ASSERT_EQ(run("--frames 160 --input " + path("in.txt") + " --audio-out " + path("a.wav")).code, 0);
   auto touch = [&](const std::string& f) { return (*object(json(f), "Cat"))["components"]["CatTouch"]; };
   EXPECT_EQ(touch("stroked.json")["mood"], "purring");
+  EXPECT_NE(touch("stroked.json")["tailAngle"], 0);  // its tail swishes
   EXPECT_EQ(touch("poked.json")["mood"], "annoyed");
   EXPECT_EQ(touch("poked.json")["flinches"], 1);
   const auto peaks = framePeaks(read(path("a.wav")));

@@ -2,6 +2,8 @@
 // pokes hisses, and nothing answers while something else has the cat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -149,6 +151,61 @@ TEST_F(PettingTest, AStrokePurrsWhileTheHandMovesAndThePurrFadesAfter) {
   EXPECT_EQ(cat->purrs(), 2);
 }
 
+TEST_F(PettingTest, ThePurringTailSwishesBothWaysAndSettlesHiddenWhenCalm) {
+  GameObject* tail = engine.FindPath("Cat/Tail");
+  ASSERT_NE(tail, nullptr);
+  auto turn = [&] { return tail->transform.localEulerAngles().z; };
+  // The mud on the tail is as strong as the body's (a fresh cat is filthy) and turns with it.
+  const auto* dirt = engine.FindPath("Cat/Dirt")->GetComponent<SpriteRenderer>();
+  const auto* tailDirt = engine.FindPath("Cat/Dirt/Tail")->GetComponent<SpriteRenderer>();
+  auto muddy = [&] {
+    EXPECT_GT(dirt->color.a, 0.f);
+    EXPECT_EQ(tailDirt->color.a, dirt->color.a);
+    EXPECT_NEAR(tailDirt->transform().localEulerAngles().z, turn(), 1e-3f);
+  };
+  EXPECT_FALSE(tail->activeSelf());
+  // Stroke the head back and forth, the press held throughout: purring from the first pass on.
+  const Vec2 a = at("Head") - Vec2(60, 0);
+  input(InputEvent::Kind::PointerDown, a);
+  frames(1);
+  float lo = 0, hi = 0, prev = 0, biggestStep = 0;
+  for (int i = 1; i <= 164; ++i) {
+    const int k = i % 40;
+    input(InputEvent::Kind::PointerMove, a + Vec2(6.f * static_cast<float>(k < 20 ? k : 40 - k), 0));
+    frames(1);
+    EXPECT_EQ(tail->activeSelf(), cat->state() == CatTouch::State::Purring) << "frame " << i;
+    if (i > 20) {
+      ASSERT_EQ(cat->state(), CatTouch::State::Purring) << "frame " << i;
+    }
+    EXPECT_NEAR(turn(), cat->tailAngle(), 1e-3f);
+    muddy();
+    lo = std::min(lo, turn());
+    hi = std::max(hi, turn());
+    biggestStep = std::max(biggestStep, std::abs(turn() - prev));
+    prev = turn();
+  }
+  // Out to nearly its full reach on either side, in steps too small to see as a jump.
+  EXPECT_GT(hi, 0.9f * cat->tailDegrees);
+  EXPECT_LT(lo, -0.9f * cat->tailDegrees);
+  EXPECT_LE(std::max(hi, -lo), cat->tailDegrees + 1e-3f);
+  EXPECT_LT(biggestStep, 1.f);
+  // The hand lets go: the swing shrinks with the purr, then the tail rests out of sight.
+  input(InputEvent::Kind::PointerUp, a);
+  frames(30);
+  EXPECT_TRUE(tail->activeSelf());
+  EXPECT_LT(std::abs(turn()), 0.65f * cat->tailDegrees);
+  frames(30);
+  EXPECT_EQ(cat->state(), CatTouch::State::Calm);
+  EXPECT_FALSE(tail->activeSelf());
+  EXPECT_EQ(turn(), 0.f);
+  EXPECT_EQ(cat->tailAngle(), 0.f);
+  muddy();
+  // The other answers keep the tails painted into their own pictures.
+  poke();
+  EXPECT_EQ(cat->state(), CatTouch::State::Flinch);
+  EXPECT_FALSE(tail->activeSelf());
+}
+
 TEST_F(PettingTest, APokeFlinchesAndTheFifthQuickPokeHissesAndTheSixthGetsNothing) {
   poke("Nose");
   EXPECT_EQ(cat->state(), CatTouch::State::Flinch);
@@ -226,6 +283,7 @@ TEST_F(PettingTest, AsleepAStrokeOnlyStirsItAndAPokeGetsNothing) {
   poke();
   EXPECT_EQ(answers(), 1);
   EXPECT_EQ(cat->stirs(), 1);
+  EXPECT_FALSE(engine.FindPath("Cat/Tail")->activeSelf());
   frames(60);
   EXPECT_EQ(cat->state(), CatTouch::State::Calm);
 }

@@ -237,6 +237,24 @@ def eyes():
     return {"name": "Eyes", "children": out}
 
 
+def tail_piece(name, spr, order, color=None, active=True):
+    """A piece drawn in the tail's frame: cat_tail.svg and cat_tail_dirt.svg are the 160 x 160
+    square at (240, 280) of the cat's 400 x 440 picture. Its pivot is the tail's base, at
+    (262, 414), put where the other pictures paint it, so at rest it lies exactly on them."""
+    u = CAT_SIZE[0] / 400.0
+    x0, y0, side = 240, 280, 160
+    bx, by = 262, 414
+    d = sprite(spr, [side * u, side * u], order, color)
+    d["pivot"] = [round((bx - x0) / side, 4), round((y0 + side - by) / side, 4)]
+    return {"name": name, "active": active, "position": [round((bx - 200) * u, 4), round((220 - by) * u, 4), 0],
+            "components": [d]}
+
+
+def tail():
+    # The purring picture's tail, on its own so it can swish: behind the body, hidden until a purr.
+    return tail_piece("Tail", "cat_tail.svg", 4, active=False)
+
+
 def touch_zones():
     """Where the cat answers a hand, in its own picture's pixels (400 x 440, centred): its head
     and the sides of its back take a stroke, its nose and belly a poke."""
@@ -255,7 +273,8 @@ def cat_touch():
     # The timings are here for tuning: speeds and distances in world units, times in seconds.
     zones = "Cat/Touch/"
     return {"type": "CatTouch", "features": "GameController", "store": "GameController", "shower": "Rooms/Bathroom",
-            "body": "Cat", "face": "Cat", "eyes": "Cat/Eyes",
+            "body": "Cat", "face": "Cat", "eyes": "Cat/Eyes", "tail": "Cat/Tail",
+            "dirt": "Cat/Dirt", "tailDirt": "Cat/Dirt/Tail",
             "purr": "Sounds/Purr", "mrrp": "Sounds/Mrrp", "hiss": "Sounds/Hiss",
             "strokeZones": [zones + "Head", zones + "BackL", zones + "BackR"],
             "pokeZones": [zones + "Nose", zones + "Belly"],
@@ -264,7 +283,10 @@ def cat_touch():
             "pokeSeconds": 0.3, "pokeDistance": 0.35,
             "stillSeconds": 0.25, "purrFade": 0.8, "purrVolume": 0.5,
             "flinchSeconds": 0.6, "pokeGap": 1.0, "pokesToHiss": 5, "awaySeconds": 2.0, "stirSeconds": 0.8,
-            "eatSeconds": 1.5}
+            "eatSeconds": 1.5,
+            # The tail's swish: one swing from side to side, its reach each way at a full purr,
+            # and how soon a fresh stroke brings it to that reach.
+            "tailSwingSeconds": 1.2, "tailDegrees": 12.0, "tailRiseSeconds": 0.4}
 
 
 def dream():
@@ -504,10 +526,12 @@ def scene(dead):
         # A dead cat answers no hand.
         + ([] if dead else [cat_touch()]),
         "children": [
-            *([] if dead else [eyes(), touch_zones()]),
+            *([] if dead else [tail(), eyes(), touch_zones()]),
             # The broken-bones death's end picture, shown by the body's animator.
             {"name": "Dead", "active": False, "components": [sprite("cat_dead.svg", CAT_SIZE, 5)] + after_death(dead)},
-            {"name": "Dirt", "components": [sprite("cat_dirty_overlay.svg", CAT_SIZE, 6, [1, 1, 1, 0])]},
+            # The tail's smudge is a piece of its own, turned with the purring tail (by CatTouch).
+            dict({"name": "Dirt", "components": [sprite("cat_dirty_overlay.svg", CAT_SIZE, 6, [1, 1, 1, 0])]},
+                 **({} if dead else {"children": [tail_piece("Tail", "cat_tail_dirt.svg", 6, [1, 1, 1, 0])]})),
             {"name": "Mouth", "components": [sprite("cat_mouth_open.svg", CAT_SIZE, 7, [1, 1, 1, 0]),
                                              {"type": "Animator", "controller": "cat_mouth.json"},
                                              {"type": "ChangeAnimation"}]},
