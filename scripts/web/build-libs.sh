@@ -34,6 +34,15 @@ start=$(date +%s)
 mkdir -p "$work/src" "$prefix"
 src="$work/src"
 
+# The first Debian mirror of the machine's apt sources (either format), or nothing.
+machine_mirror() {
+  {
+    grep -hsE '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}'
+    grep -hsE '^deb +(\[[^]]*\] +)?https?://' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
+      sed -E 's/^deb +(\[[^]]*\] +)?//' | awk '{print $1}'
+  } | grep -E '/debian/?$' | head -n1
+}
+
 # The source packages come through a private apt state of our own, so the machine's apt
 # configuration is left as it is.
 fetch_sources() {
@@ -41,11 +50,7 @@ fetch_sources() {
   mkdir -p "$apt/lists/partial" "$apt/archives/partial"
   # The mirror this machine installs its packages from, where it names one.
   local mirror="${MIMICAT_DEB_MIRROR:-}"
-  if [ -z "$mirror" ]; then
-    mirror="$( (grep -hsE '^URIs:' /etc/apt/sources.list.d/debian.sources | grep -v security | head -n1 |
-                awk '{print $2}'; grep -hsE '^deb +(\[[^]]*\] +)?https?://' /etc/apt/sources.list |
-                grep -v security | head -n1 | sed -E 's/^deb +(\[[^]]*\] +)?//' | awk '{print $1}') | head -n1)"
-  fi
+  [ -n "$mirror" ] || mirror="$(machine_mirror || true)"
   mirror="${mirror:-http://deb.debian.org/debian}"
   local suite
   suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
