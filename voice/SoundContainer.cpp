@@ -47,8 +47,16 @@ void SoundContainer::ConnectAudioClip(const std::shared_ptr<eng::AudioClip>& cli
   }
   s->setClip(voiced);
   heard_ = voiced;
+  given_ = clip.get();
   s->Play();
   IsPlaying_ = true;
+}
+
+void SoundContainer::ClipLetGo(const eng::AudioClip* clip) {
+  if (!clip || clip != given_) return;
+  given_ = nullptr;
+  // Freeing the clip used to stop the voice playing it; the repeat made from it stops the same way.
+  if (eng::AudioSource* s = _audioSource.get(); s && IsPlaying_) s->Stop();
 }
 
 std::string SoundContainer::ApplyEffects() {

@@ -30,6 +30,9 @@ class SoundContainer {
   /// configured pitch (`clip` itself is left as it is); does nothing before Init, after Dispose
   /// or with no clip.
   void ConnectAudioClip(const std::shared_ptr<eng::AudioClip>& clip);
+  /// The clip last given to ConnectAudioClip is about to be freed: its repeat stops if it still
+  /// plays (the heard clip is kept).
+  void ClipLetGo(const eng::AudioClip* clip);
   /// A playback was started and has not yet been seen to end.
   bool IsPlaying() const { return IsPlaying_; }
   /// Destroys "[Container] Audio" and what is on it.
@@ -51,6 +54,7 @@ class SoundContainer {
   bool _isInited = false;
   bool IsPlaying_ = false;
   std::shared_ptr<eng::AudioClip> heard_;
+  const eng::AudioClip* given_ = nullptr;  // what heard_ was made from, only compared
   eng::SoftEffects effects_;
   std::set<Enumerators::AudioMixerOutputType> reportedMissing_;  // voice types without a routing, logged once
 };

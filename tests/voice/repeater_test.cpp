@@ -173,6 +173,15 @@ TEST_F(RepeaterTest, PlaybackTakesTheSettingsOfItsMomentAndTheFirstMatchingRoute
   EXPECT_EQ(listener().soundContainer()->heardClip()->samples(), static_cast<int>(std::ceil(given[1]->samples() / 0.8)));
   EXPECT_TRUE(eng::log().contains(
       "SoundContainer: audioConfig.outputs has no entry for voice type TEENAGER; playing without a mixer group"));
+  // Listening afresh lets the given clip go, and the repeat made from it stops with it; what was
+  // heard is kept.
+  ASSERT_TRUE(source->isPlaying());
+  const ClipPtr teen = listener().soundContainer()->heardClip();
+  repeater()->StopListening();
+  repeater()->StartListening();
+  EXPECT_FALSE(source->isPlaying());
+  EXPECT_EQ(listener().soundContainer()->heardClip(), teen);
+  EXPECT_FALSE(teen->destroyed());
 }
 
 TEST_F(RepeaterTest, SceneWithoutAListenerGetsOneOnTheContainer) {
