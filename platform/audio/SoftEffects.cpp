@@ -151,11 +151,10 @@ class Rotor {
   unsigned n_ = 0;
 };
 
-/// A low-frequency wave in [-1, 1]: 0 sine, 1 triangle.
-float lfo(int waveform, double phase) {
+/// A triangle wave in [-1, 1], rising from -1 at phase 0.
+double triangle(double phase) {
   const double p = phase - std::floor(phase);
-  if (waveform == 1) return static_cast<float>(4 * std::abs(p - std::floor(p + 0.5)) - 1);
-  return static_cast<float>(std::sin(2 * kPi * p));
+  return 4 * std::abs(p - std::floor(p + 0.5)) - 1;
 }
 
 using Samples = std::vector<float>;
@@ -175,18 +174,25 @@ Samples modulatedDelay(const MixerEffect& e, const float* x, std::size_t n, std:
   const float delay = param(e, "delay", flanger ? AL_FLANGER_DEFAULT_DELAY : AL_CHORUS_DEFAULT_DELAY);
   const double centre = static_cast<double>(delay) * rate;
   Samples out(total, 0.f);
-  for (int voice = 0; voice < 2; ++voice) {
-    DelayLine line(static_cast<std::size_t>(2 * centre) + 4);
-    const double offset = voice == 0 ? 0.0 : phase / 360.0;
-    float y = 0;
-    for (std::size_t i = 0; i < total; ++i) {
-      const float in = i < n ? x[i] : 0.f;
-      line.push(in + feedback * y);
-      const double t = static_cast<double>(i) * rateHz / rate + offset;
-      const double d = centre * (1 + depth * lfo(waveform, t));
-      y = line.read(d + 1);
-      out[i] += 0.5f * y;
+  // Both voices in one pass: their feedback loops are independent, so they overlap.
+  const auto longest = static_cast<std::size_t>(2 * centre) + 4;
+  DelayLine lines[2] = {DelayLine(longest), DelayLine(longest)};
+  const double offsets[2] = {0.0, phase / 360.0};
+  Rotor sines[2] = {Rotor(rateHz, rate, 0), Rotor(rateHz, rate, 2 * kPi * offsets[1])};
+  float y[2] = {0, 0};
+  const double lfoStep = static_cast<double>(rateHz) / rate;
+  for (std::size_t i = 0; i < total; ++i) {
+    const float in = i < n ? x[i] : 0.f;
+    const double t = static_cast<double>(i) * lfoStep;
+    float sum = 0;
+    for (int v = 0; v < 2; ++v) {
+      lines[v].push(in + feedback * y[v]);
+      const double wave = waveform == 1 ? triangle(t + offsets[v]) : sines[v].sin();
+      sines[v].step();
+      y[v] = lines[v].read(centre * (1 + depth * wave) + 1);
+      sum += y[v];
     }
+    out[i] = 0.5f * sum;
   }
   return out;
 }
@@ -215,6 +221,7 @@ Samples ringModulator(const MixerEffect& e, const float* x, std::size_t n, std::
   const double freq = param(e, "frequency", AL_RING_MODULATOR_DEFAULT_FREQUENCY);
   const int waveform = static_cast<int>(param(e, "waveform", AL_RING_MODULATOR_DEFAULT_WAVEFORM));
   Biquad hp = Biquad::design("high", param(e, "highpass_cutoff", AL_RING_MODULATOR_DEFAULT_HIGHPASS_CUTOFF), 0.7071, rate);
+  Rotor sine(freq, rate);
   Samples out(total, 0.f);
   for (std::size_t i = 0; i < n && i < total; ++i) {
     const double p = static_cast<double>(i) * freq / rate;
@@ -222,7 +229,8 @@ Samples ringModulator(const MixerEffect& e, const float* x, std::size_t n, std::
     double carrier;
     if (waveform == 1) carrier = 2 * f - 1;
     else if (waveform == 2) carrier = f < 0.5 ? 1 : -1;
-    else carrier = std::sin(2 * kPi * f);
+    else carrier = sine.sin();
+    sine.step();
     out[i] = static_cast<float>(hp(x[i]) * carrier);
   }
   return out;
@@ -238,11 +246,14 @@ Samples pitchShifter(const MixerEffect& e, const float* x, std::size_t n, std::s
   DelayLine line(static_cast<std::size_t>(window) + 8);
   const double step = (1 - ratio) / window;
   double p = 0;
+  // sin^2(pi p) = (1 - cos(2 pi p)) / 2, with p moving by `step` a sample.
+  Rotor turn(step * rate, rate);
   Samples out(total, 0.f);
   for (std::size_t i = 0; i < total; ++i) {
     line.push(i < n ? x[i] : 0.f);
     const double q = p + 0.5 - std::floor(p + 0.5);
-    const double g1 = std::sin(kPi * p) * std::sin(kPi * p);
+    const double g1 = 0.5 * (1 - turn.cos());
+    turn.step();
     out[i] = static_cast<float>(g1 * line.read(2 + p * window) + (1 - g1) * line.read(2 + q * window));
     p += step;
     p -= std::floor(p);
@@ -355,27 +366,43 @@ std::vector<float> SoftEffects::resample(const float* x, std::size_t n, float pi
     std::copy(x, x + n, out.begin());
     return out;
   }
-  const std::vector<float>& table = sincTable();
   // Reading faster than the input's rate, the cut-off moves down to just under the new Nyquist
   // rate, so the filter's transition band folds nothing back.
   const double fc = step > 1 ? 0.97 / step : 1.0;
   const double reach = kZeros / fc;
-  const double scale = fc * kTableSteps;
+  // A bank of kernels, one per 1/kPhases of a sample (a timing error under -70 dB at 4 kHz), so
+  // each output is one plain dot product.
+  constexpr int kPhases = 1024;
+  const auto taps = static_cast<std::size_t>(2 * std::ceil(reach) + 1);
+  const auto half = static_cast<std::ptrdiff_t>(std::ceil(reach));
+  const std::vector<float>& table = sincTable();
+  std::vector<float> bank(static_cast<std::size_t>(kPhases) * taps, 0.f);
+  for (int ph = 0; ph < kPhases; ++ph) {
+    const double frac = static_cast<double>(ph) / kPhases;
+    float* k = bank.data() + static_cast<std::size_t>(ph) * taps;
+    for (std::size_t j = 0; j < taps; ++j) {
+      // Tap j reads input floor(t) - half + j, at a distance of frac + half - j from t.
+      const double u = std::abs(frac + static_cast<double>(half) - static_cast<double>(j)) * fc * kTableSteps;
+      const auto idx = static_cast<std::size_t>(u);
+      if (idx >= static_cast<std::size_t>(kZeros * kTableSteps)) continue;
+      const float f = static_cast<float>(u - static_cast<double>(idx));
+      k[j] = static_cast<float>(fc) * (table[idx] + f * (table[idx + 1] - table[idx]));
+    }
+  }
+  // The input with room either side, so no tap needs a bounds check.
+  std::vector<float> padded(n + 2 * taps, 0.f);
+  std::copy(x, x + n, padded.begin() + static_cast<std::ptrdiff_t>(taps));
   for (std::size_t i = 0; i < m; ++i) {
     const double t = static_cast<double>(i) * step;
-    const auto k0 = static_cast<std::ptrdiff_t>(std::ceil(t - reach));
-    const auto k1 = static_cast<std::ptrdiff_t>(std::floor(t + reach));
-    const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(0, k0);
-    const std::ptrdiff_t hi = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(n) - 1, k1);
-    double acc = 0;
-    for (std::ptrdiff_t k = lo; k <= hi; ++k) {
-      const double u = std::abs(t - static_cast<double>(k)) * scale;
-      const auto j = static_cast<std::size_t>(u);
-      if (j >= static_cast<std::size_t>(kZeros * kTableSteps)) continue;
-      const float f = static_cast<float>(u - static_cast<double>(j));
-      acc += x[k] * (table[j] + f * (table[j + 1] - table[j]));
-    }
-    out[i] = static_cast<float>(acc * fc);
+    const double whole = std::floor(t);
+    auto ph = static_cast<int>(std::lround((t - whole) * kPhases));
+    auto base = static_cast<std::ptrdiff_t>(whole);
+    if (ph == kPhases) ph = 0, ++base;
+    const float* k = bank.data() + static_cast<std::size_t>(ph) * taps;
+    const float* in = padded.data() + (base - half + static_cast<std::ptrdiff_t>(taps));
+    float acc = 0;
+    for (std::size_t j = 0; j < taps; ++j) acc += in[j] * k[j];
+    out[i] = acc;
   }
   return out;
 }
