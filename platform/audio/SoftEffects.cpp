@@ -197,12 +197,15 @@ Samples modulatedDelay(const MixerEffect& e, const float* x, std::size_t n, std:
   return out;
 }
 
-/// Two taps, `delay` and then `lrdelay` later, fed back through a damping low pass.
+/// Two taps, `delay` and then `lrdelay` later, the second fed back through a damping low pass.
 Samples echo(const MixerEffect& e, const float* x, std::size_t n, std::size_t total, int rate) {
   const auto d1 = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(static_cast<double>(param(e, "delay", AL_ECHO_DEFAULT_DELAY)) * rate)));
   const auto d2 = d1 + static_cast<std::size_t>(std::lround(static_cast<double>(param(e, "lrdelay", AL_ECHO_DEFAULT_LRDELAY)) * rate));
   const float damping = param(e, "damping", AL_ECHO_DEFAULT_DAMPING);
   const float feedback = param(e, "feedback", AL_ECHO_DEFAULT_FEEDBACK);
+  // Spread pans the taps apart: at 0 both sound in both channels, at +-1 each in one, so the
+  // mono mix of the two channels hears them at full or at half.
+  const float weight = 1 - 0.5f * std::abs(param(e, "spread", AL_ECHO_DEFAULT_SPREAD));
   DelayLine line(d2 + 1);
   Samples out(total, 0.f);
   float lp = 0;
@@ -211,7 +214,7 @@ Samples echo(const MixerEffect& e, const float* x, std::size_t n, std::size_t to
     const float tap1 = line.at(d1 - 1), tap2 = line.at(d2 - 1);
     lp = (1 - damping) * (in + feedback * tap2) + damping * lp;
     line.push(lp);
-    out[i] = 0.5f * (tap1 + tap2);
+    out[i] = weight * (tap1 + tap2);
   }
   return out;
 }

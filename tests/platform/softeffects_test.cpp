@@ -161,17 +161,22 @@ TEST(SoftEffects, DistortionHarmonicsGrowWithItsEdge) {
 TEST(SoftEffects, EchoPutsCopiesAtItsTaps) {
   std::vector<float> click(4410, 0.f);
   click[0] = 1;
-  const auto e = effect("echo", {{"delay", 0.02f}, {"lrdelay", 0.03f}, {"damping", 0}, {"feedback", 0.5f}});
-  const std::vector<float> y = SoftEffects::effect(e, click.data(), click.size(), kRate);
-  auto tapAt = [&](std::size_t at) {
-    float m = 0;
-    for (std::size_t i = at - 2; i <= at + 2; ++i) m = std::max(m, std::abs(y[i]));
-    return m;
-  };
-  EXPECT_NEAR(tapAt(882), 0.5, 0.01) << "first tap at 20 ms";
-  EXPECT_NEAR(tapAt(882 + 1323), 0.5, 0.01) << "second 30 ms later";
-  EXPECT_NEAR(tapAt(2205 + 882), 0.25, 0.01) << "the second tap fed back at half its level, out of the first";
-  EXPECT_LT(std::abs(y[400]), 1e-6) << "nothing before the first tap";
+  // Taps panned apart (spread 1) are each heard at half in the mono mix; spread 0 at full.
+  for (float spread : {1.f, 0.f}) {
+    SCOPED_TRACE(spread);
+    const float tap = 1 - spread / 2;
+    const auto e = effect("echo", {{"delay", 0.02f}, {"lrdelay", 0.03f}, {"damping", 0}, {"feedback", 0.5f}, {"spread", spread}});
+    const std::vector<float> y = SoftEffects::effect(e, click.data(), click.size(), kRate);
+    auto tapAt = [&](std::size_t at) {
+      float m = 0;
+      for (std::size_t i = at - 2; i <= at + 2; ++i) m = std::max(m, std::abs(y[i]));
+      return m;
+    };
+    EXPECT_NEAR(tapAt(882), tap, 0.01) << "first tap at 20 ms";
+    EXPECT_NEAR(tapAt(882 + 1323), tap, 0.01) << "second 30 ms later";
+    EXPECT_NEAR(tapAt(2205 + 882), tap / 2, 0.01) << "the second tap fed back at half its level, out of the first";
+    EXPECT_LT(std::abs(y[400]), 1e-6) << "nothing before the first tap";
+  }
 
   const auto damped = effect("echo", {{"delay", 0.02f}, {"lrdelay", 0.f}, {"damping", 0.9f}, {"feedback", 0.f}});
   const std::vector<float> x = sine(8000, 0.2), z = SoftEffects::effect(damped, x.data(), x.size(), kRate);
