@@ -425,7 +425,12 @@ std::vector<float> SoftEffects::render(const float* mono, std::size_t n, int rat
                 " would last over " + std::to_string(static_cast<int>(kMaxSeconds)) + " s; not rendered");
     return {};
   }
-  std::vector<float> x = resample(mono, n, pitch);
+  // A sample that is no number would spread through the filters and ring in the feedback loops
+  // for ever; one out of range would only be clipped later. Both are taken as what a device
+  // would play.
+  std::vector<float> clean(mono, mono + n);
+  for (float& v : clean) v = std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f;
+  std::vector<float> x = resample(clean.data(), n, pitch);
   const std::size_t len = x.size();
 
   std::vector<const MixerEffect*> chain;

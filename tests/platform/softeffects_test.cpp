@@ -257,16 +257,18 @@ TEST_F(ShippedVoices, ThreeVoicesDifferClearlyAndStayInBounds) {
   EXPECT_LT(std::abs(correlation(outs[1], outs[2])), 0.5) << "robot and teenager";
 }
 
-TEST_F(ShippedVoices, SilenceStaysSilentAndLoudInputStaysInBounds) {
+TEST_F(ShippedVoices, SilenceStaysSilentAndLoudOrBrokenInputStaysInBounds) {
   const std::vector<float> quiet(kRate, 0.f);
   std::vector<float> loud = sine(300, 1.0, 1.f);
   for (float& v : loud) v = v > 0 ? 1.f : -1.f;
+  // Values a broken capture may bring: none may poison the rest.
+  loud[100] = NAN, loud[200] = INFINITY, loud[300] = 70000.f, loud[400] = -1e9f;
   for (const char* g : {"DEFAULT", "ROBOT", "TEENAGER"}) {
     SCOPED_TRACE(g);
     const std::vector<float> s = fx.render(quiet.data(), quiet.size(), kRate, 1.6f, mixer.get(), g);
     EXPECT_EQ(s.size(), static_cast<std::size_t>(std::ceil(kRate / 1.6)));
     for (float v : s) ASSERT_EQ(v, 0.f);
-    for (float v : fx.render(loud.data(), loud.size(), kRate, 1.6f, mixer.get(), g)) ASSERT_LE(std::abs(v), 1.f);
+    for (float v : fx.render(loud.data(), loud.size(), kRate, 1.6f, mixer.get(), g)) ASSERT_LE(std::abs(v), 1.f) << v;
   }
 }
 
