@@ -27,6 +27,12 @@ void AdvancedSpeechRepeater::describe(eng::Describe<AdvancedSpeechRepeater>& d) 
       .state("delayTimer", [](const R& r) { return r.listener_ ? r.listener_->delayTimer() : 0.f; })
       .state("recordingLength",
              [](const R& r) { return eng::Json(r.listener_ ? r.listener_->recordingLength() : std::size_t{0}); })
+      .state("heardLength",
+             [](const R& r) {
+               // Samples of the last repeat as it was played (pitch and voice included).
+               const SoundContainer* c = r.listener_ ? r.listener_->soundContainer() : nullptr;
+               return eng::Json(c && c->heardClip() ? c->heardClip()->samples() : 0);
+             })
       .state("IsCanWork", [](const R& r) { return r.listener_ && r.listener_->IsCanWork(); })
       .state("voiceType", [](const R& r) { return std::string(toString(r.audioConfig.currentAudioMixerOutputType)); });
 }

@@ -2,6 +2,7 @@
 #include "voice/SoundContainer.h"
 
 #include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -33,14 +34,32 @@ void SoundContainer::ConnectAudioClip(const std::shared_ptr<eng::AudioClip>& cli
     eng::log().error("SoundContainer: the voice's audio source is gone; '" + clip->name() + "' is not played");
     return;
   }
-  ApplyEffects();
-  s->setClip(clip);
-  heard_ = clip;
+  const std::string group = ApplyEffects();
+  const AudioConfig& c = *_audioConfig;
+  std::shared_ptr<eng::AudioClip> voiced =
+      effects_.renderClip(*clip, c.pitch, group.empty() ? nullptr : eng::AudioMixer::active().get(), group,
+                          c.bypassEffects, clip->name() + " (voiced)");
+  if (voiced) {
+    s->pitch = 1;
+  } else {
+    // Nothing could be rendered (the renderer has said why): the clip plays as it came.
+    voiced = clip;
+  }
+  s->setClip(voiced);
+  heard_ = voiced;
+  given_ = clip.get();
   s->Play();
   IsPlaying_ = true;
 }
 
-void SoundContainer::ApplyEffects() {
+void SoundContainer::ClipLetGo(const eng::AudioClip* clip) {
+  if (!clip || clip != given_) return;
+  given_ = nullptr;
+  // Freeing the clip used to stop the voice playing it; the repeat made from it stops the same way.
+  if (eng::AudioSource* s = _audioSource.get(); s && IsPlaying_) s->Stop();
+}
+
+std::string SoundContainer::ApplyEffects() {
   eng::AudioSource& s = *_audioSource.get();
   const AudioConfig& c = *_audioConfig;
   const AudioMixerOutput* route = nullptr;
@@ -49,11 +68,10 @@ void SoundContainer::ApplyEffects() {
       route = &o;
       break;
     }
-  if (route) {
-    s.outputAudioMixerGroup = route->mixer;
-  } else {
+  // The group's sound is rendered into the clip; the device adds nothing more.
+  s.outputAudioMixerGroup.clear();
+  if (!route) {
     // No routing for the chosen voice: the voice goes straight out, with its pitch still applied.
-    s.outputAudioMixerGroup.clear();
     if (reportedMissing_.insert(c.currentAudioMixerOutputType).second)
       eng::log().error(std::string("SoundContainer: audioConfig.outputs has no entry for voice type ") +
                        toString(c.currentAudioMixerOutputType) + "; playing without a mixer group");
@@ -68,6 +86,7 @@ void SoundContainer::ApplyEffects() {
   s.bypassListenerEffects = c.bypassListenerEffects;
   s.bypassReverbZones = c.bypassReverbZones;
   s.playOnAwake = c.playOnAwake;
+  return route ? route->mixer : std::string();
 }
 
 void SoundContainer::Dispose() {

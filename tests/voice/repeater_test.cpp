@@ -68,6 +68,7 @@ TEST_F(RepeaterTest, InstanceIsMadeFromTheTemplateOnceAndRegistersAfreshAfterDes
   EXPECT_EQ(state["isListening"], true);
   EXPECT_EQ(state["isTalking"], false);
   EXPECT_EQ(state["recordingLength"], 0);
+  EXPECT_EQ(state["heardLength"], 0);
   EXPECT_EQ(state["IsCanWork"], true);
   EXPECT_EQ(state["voiceType"], "DEFAULT");
 
@@ -132,24 +133,55 @@ TEST_F(RepeaterTest, PlaybackTakesTheSettingsOfItsMomentAndTheFirstMatchingRoute
   ASSERT_NE(container, nullptr);
   EXPECT_EQ(container->GetComponent<eng::AudioListener>(), nullptr) << "the scene has its own listener";
   auto* source = container->GetComponent<eng::AudioSource>();
+  std::vector<ClipPtr> given;
+  std::vector<float> givenSamples;
+  repeater()->EndTalkigEvent.Subscribe([&](const ClipPtr& c) {
+    given.push_back(c);
+    givenSamples = c->data();
+  });
   repeater()->StartListening();
   frame(0.5f);
   frames(60);
   ASSERT_TRUE(source->isPlaying());
-  EXPECT_EQ(source->outputAudioMixerGroup, "ROBOT");
-  EXPECT_FLOAT_EQ(source->pitch, 1.6f);
+  // The voice's pitch and group are rendered into a clip of its own; the device adds nothing.
+  EXPECT_EQ(source->outputAudioMixerGroup, "");
+  EXPECT_FLOAT_EQ(source->pitch, 1.f);
   EXPECT_FLOAT_EQ(source->volume, 0.5f);
+  ASSERT_EQ(given.size(), 1u);
+  EXPECT_EQ(given[0]->data(), givenSamples) << "the clip given is left as it was";
+  const ClipPtr robot = listener().soundContainer()->heardClip();
+  ASSERT_TRUE(robot);
+  EXPECT_EQ(source->audioClip(), robot);
+  const int shortened = static_cast<int>(std::ceil(given[0]->samples() / 1.6));
+  EXPECT_GE(robot->samples(), shortened);
+  EXPECT_LE(robot->samples(), shortened + static_cast<int>(0.3f * kRate)) << "a bounded ring-out";
+  eng::Json state;
+  for (const auto& f : repeater()->type().state) state[f.name] = f.write(*repeater());
+  EXPECT_EQ(state["heardLength"], robot->samples());
   // A change made while it plays waits for the next playback.
   repeater()->audioConfig.currentAudioMixerOutputType = Enumerators::AudioMixerOutputType::TEENAGER;
   repeater()->audioConfig.pitch = 0.8f;
-  EXPECT_EQ(source->outputAudioMixerGroup, "ROBOT");
+  EXPECT_EQ(listener().soundContainer()->heardClip(), robot);
   ASSERT_GT(until([this] { return !listener().isPlayingAudio(); }), 0);
   frame(0.5f);
   frames(60);
-  EXPECT_FLOAT_EQ(source->pitch, 0.8f);
-  EXPECT_EQ(source->outputAudioMixerGroup, "") << "no route for TEENAGER: straight out";
+  EXPECT_FLOAT_EQ(source->pitch, 1.f);
+  ASSERT_EQ(given.size(), 2u);
+  EXPECT_TRUE(given[0]->destroyed()) << "the listener has let the first clip go";
+  EXPECT_FALSE(robot->destroyed()) << "what was heard stays";
+  // No route for TEENAGER: the pitch alone, no ring-out.
+  EXPECT_EQ(listener().soundContainer()->heardClip()->samples(), static_cast<int>(std::ceil(given[1]->samples() / 0.8)));
   EXPECT_TRUE(eng::log().contains(
       "SoundContainer: audioConfig.outputs has no entry for voice type TEENAGER; playing without a mixer group"));
+  // Listening afresh lets the given clip go, and the repeat made from it stops with it; what was
+  // heard is kept.
+  ASSERT_TRUE(source->isPlaying());
+  const ClipPtr teen = listener().soundContainer()->heardClip();
+  repeater()->StopListening();
+  repeater()->StartListening();
+  EXPECT_FALSE(source->isPlaying());
+  EXPECT_EQ(listener().soundContainer()->heardClip(), teen);
+  EXPECT_FALSE(teen->destroyed());
 }
 
 TEST_F(RepeaterTest, SceneWithoutAListenerGetsOneOnTheContainer) {
