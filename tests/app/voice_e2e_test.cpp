@@ -111,9 +111,9 @@ class VoiceE2E : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   /// Runs 600 frames with the speech as the microphone; extra script lines come first.
-  Pcm run(const std::string& name, const std::string& script) {
+  Pcm run(const std::string& name, const std::string& script, const std::string& flags = "") {
     std::ofstream(dir / (name + ".txt")) << script;
-    const std::string cmd = std::string(MIMICAT_BIN) + " --headless --frames 600 --data-dir " + (dir / name).string() +
+    const std::string cmd = std::string(MIMICAT_BIN) + " --headless --frames 600 " + flags + " --data-dir " + (dir / name).string() +
                             " --mic " + (dir / "mic.wav").string() + " --audio-out " +
                             (dir / (name + ".wav")).string() + " --input " + (dir / (name + ".txt")).string() +
                             " 2>" + (dir / (name + ".err")).string();
@@ -202,4 +202,90 @@ TEST_F(VoiceE2E, RobotAndTeenagerVoicesSoundDifferent) {
   EXPECT_GT(loudSpan(teen.mono, 0.02f).second, a) << "the teenager voice is heard";
   EXPECT_LT(std::abs(robotCorr), 0.5) << "robot " << robotCorr;
   EXPECT_LT(std::abs(teenCorr), 0.5) << "teenager " << teenCorr;
+}
+
+namespace {
+
+std::vector<fs::path> filesIn(const fs::path& d) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(d, ec)) out.push_back(e.path());
+  return out;
+}
+
+// Pressing S once the repeat is over keeps it (the save button shows then).
+constexpr const char* kSaveAfterTheRepeat = "560 key S down\n561 key S up\n";
+
+}  // namespace
+
+TEST_F(VoiceE2E, ASavedRepeatHoldsTheSamplesThatWereHeard) {
+  for (const auto& [voice, type] : {std::pair{"robot", 1}, {"teen", 2}}) {
+    SCOPED_TRACE(voice);
+    const fs::path kept = dir / (std::string(voice) + "-kept");
+    const Pcm out = run(voice, "2 call SpeechRepeater AdvancedSpeechRepeater.SetVoiceType " + std::to_string(type) + "\n" +
+                                   kSaveAfterTheRepeat, "--recordings " + kept.string());
+    const auto files = filesIn(kept);
+    ASSERT_EQ(files.size(), 1u) << "one recording in " << kept;
+    EXPECT_EQ(files[0].extension(), ".wav");
+    EXPECT_EQ(files[0].filename().string().rfind("repeat-", 0), 0u) << files[0];
+    const Pcm saved = readWav(files[0]);
+    ASSERT_EQ(saved.rate, out.rate);
+    ASSERT_EQ(saved.channels, 1);
+    // Line the saved repeat up with the output by their onsets, then find the exact lag.
+    const auto [s0, s1] = loudSpan(saved.mono, 0.05f);
+    const auto [o0, o1] = loudSpan(out.mono, 0.05f);
+    ASSERT_LT(s0, s1);
+    ASSERT_LT(o0, o1);
+    double best = -1;
+    std::ptrdiff_t bestLag = 0;
+    for (std::ptrdiff_t lag = -300; lag <= 300; ++lag) {
+      const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(o0) - static_cast<std::ptrdiff_t>(s0) + lag;
+      double xy = 0, xx = 0, yy = 0;
+      for (std::size_t i = s0; i <= s1; ++i) {
+        const std::ptrdiff_t j = static_cast<std::ptrdiff_t>(i) + shift;
+        if (j < 0 || j >= static_cast<std::ptrdiff_t>(out.mono.size())) continue;
+        xy += saved.mono[i] * out.mono[static_cast<std::size_t>(j)];
+        xx += saved.mono[i] * saved.mono[i];
+        yy += out.mono[static_cast<std::size_t>(j)] * out.mono[static_cast<std::size_t>(j)];
+      }
+      const double r = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+      if (r > best) {
+        best = r;
+        bestLag = lag;
+      }
+    }
+    // The device only mixes the kept samples into two channels at a fixed gain, so the heard
+    // repeat is the saved one sample for sample, up to rounding.
+    EXPECT_GT(best, 0.995) << "lag " << bestLag;
+  }
+}
+
+TEST_F(VoiceE2E, SavingIntoAFolderThatCannotBeWrittenFailsCleanly) {
+  // A folder without write permission; root may write anywhere, so it is given a system folder
+  // that refuses new files to everyone.
+  fs::path locked = dir / "locked";
+  fs::create_directories(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  if (std::ofstream(locked / "probe")) {
+    fs::remove(locked / "probe");
+    locked = "/sys/kernel";
+    if (std::ofstream(locked / "mimicat-probe")) GTEST_SKIP() << "no folder here refuses new files";
+  }
+  const auto before = filesIn(locked);
+  run("locked", std::string(kSaveAfterTheRepeat) + "570 dump " + (dir / "locked.json").string() + "\n",
+      "--recordings " + locked.string());
+  EXPECT_EQ(filesIn(locked), before) << "no file, not even a temporary one";
+  std::ifstream errs(dir / "locked.err");
+  const std::string err((std::istreambuf_iterator<char>(errs)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("the repeat is not kept: " + locked.string()), std::string::npos) << err;
+  std::ifstream in(dir / "locked.json");
+  const Json d = Json::parse(in);
+  for (const auto& o : d["objects"])
+    if (o["path"] == "RepeatKeeper") {
+      EXPECT_EQ(o["components"]["RepeatSaver"]["saved"], 0);
+      EXPECT_EQ(o["components"]["RepeatSaver"]["failed"], 1);
+      EXPECT_EQ(o["components"]["RepeatSaver"]["available"], true) << "the repeat can still be kept later";
+    }
+  fs::permissions(dir / "locked", fs::perms::owner_all);
 }
