@@ -8,13 +8,17 @@ a fake microphone says and keeps it as a download.
 Usage: browser_test.py --web build/web/app --native build/ci/app/mimicat
 (run by ./test.sh when MIMICAT_WEB=1; needs chromium and python3-websocket)."""
 import argparse
+import io
 import json
+import math
 import os
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
@@ -218,39 +222,86 @@ class BrowserSoundTest(unittest.TestCase):
         self.assertIn("refused", lines[0])
 
 
+def harmonicity(wav):
+    """How periodic a voice is: the median, over its voiced 40 ms windows, of the best normalised
+    autocorrelation at a speaking pitch's lag (1 for a pure tone; a ring-modulated or shifted
+    voice is far less)."""
+    with wave.open(io.BytesIO(wav)) as w:
+        ch, rate, n = w.getnchannels(), w.getframerate(), w.getnframes()
+        raw = struct.unpack("<%dh" % (n * ch), w.readframes(n))
+    x = [sum(raw[i * ch:(i + 1) * ch]) / ch / 32768 for i in range(n)]
+    y = [sum(x[i:i + 4]) / 4 for i in range(0, len(x) - 4, 4)]  # a quarter of the rate is plenty
+    rate //= 4
+    win, lo, hi = int(rate * 0.04), rate // 600, rate // 80
+    found = []
+    for s in range(0, len(y) - win - hi, win // 2):
+        a = y[s:s + win]
+        e = sum(v * v for v in a)
+        if e / win < 1e-4:
+            continue
+        best = 0
+        for lag in range(lo, hi):
+            b = y[s + lag:s + lag + win]
+            den = math.sqrt(e * sum(q * q for q in b))
+            if den > 0:
+                best = max(best, sum(p * q for p, q in zip(a, b)) / den)
+        found.append(best)
+    found.sort()
+    return found[len(found) // 2] if found else 0
+
+
 class BrowserVoiceTest(unittest.TestCase):
-    def test_the_cat_repeats_what_the_microphone_hears(self):
-        with tempfile.TemporaryDirectory() as tmp:
-            said, speech = os.path.join(tmp, "said.wav"), os.path.join(tmp, "speech.wav")
-            subprocess.run(["espeak-ng", "-w", said, "hello little kitty, what a lovely day"], check=True)
-            # Quiet first, so the talking room is ready before the voice begins, and after.
-            subprocess.run(["sox", said, speech, "pad", "1.5", "3"], check=True)
-            frames = 660
-            script = "".join(f"{f} dump /tmp/d{f}.json\n" for f in range(10, frames + 1, 10))
-            # Once the repeat is over, S keeps it: in the browser, a download.
-            script += "620 key S down\n621 key S up\n"
-            downloads = os.path.join(tmp, "downloads")
-            os.makedirs(downloads)
-            with Page(os.path.join(tmp, "p"), f"frames={frames}&seed=1&input=/tmp/script.txt",
-                      files={"/tmp/script.txt": script}, downloads=downloads,
-                      flags=["--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
-                             f"--use-file-for-fake-audio-capture={speech}"]) as b:
-                code, _, _ = run_ended(b)
-                states = []
-                for f in range(10, frames + 1, 10):
-                    d = {o["path"]: o for o in json.loads(read_file(b, f"/tmp/d{f}.json"))["objects"]}
-                    states.append((f, d["Cat"]["components"]["Animator"]["state"],
-                                   d["Cat/Mouth"]["components"]["Animator"]["state"]))
-                saver = {o["path"]: o for o in json.loads(read_file(b, f"/tmp/d{frames}.json"))["objects"]}[
-                    "RepeatKeeper"]["components"]["RepeatSaver"]
-                mic_lines = [t for _, t in b.console if "Microphone" in t]
-                self.assertEqual(b.errors, [])
+    FRAMES = 660
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        said, cls.speech = os.path.join(cls.tmp.name, "said.wav"), os.path.join(cls.tmp.name, "speech.wav")
+        subprocess.run(["espeak-ng", "-w", said, "hello little kitty, what a lovely day"], check=True)
+        # Quiet first, so the talking room is ready before the voice begins, and after.
+        subprocess.run(["sox", said, cls.speech, "pad", "1.5", "3"], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def repeat(self, name, voice=0):
+        """The browser hears the speech through its fake microphone in `voice`, and S keeps the
+        repeat: the run's code, its per-10-frame (frame, body, mouth) states, the saver's dump, the
+        downloaded file, and the microphone's console lines."""
+        script = "".join(f"{f} dump /tmp/d{f}.json\n" for f in range(10, self.FRAMES + 1, 10))
+        script += f"2 call SpeechRepeater AdvancedSpeechRepeater.SetVoiceType {voice}\n"
+        # S keeps the repeat once it is over (a press before that does nothing): in the browser,
+        # a download. The page's frames follow the browser's clock, so S is pressed again and again.
+        script += "".join(f"{f} key S down\n{f + 1} key S up\n" for f in range(300, self.FRAMES - 10, 10))
+        downloads = os.path.join(self.tmp.name, name)
+        os.makedirs(downloads)
+        with Page(os.path.join(self.tmp.name, name + "-profile"), f"frames={self.FRAMES}&seed=1&input=/tmp/script.txt",
+                  files={"/tmp/script.txt": script}, downloads=downloads,
+                  flags=["--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
+                         f"--use-file-for-fake-audio-capture={self.speech}%noloop"]) as b:
+            code, _, _ = run_ended(b)
+            states = []
+            for f in range(10, self.FRAMES + 1, 10):
+                d = {o["path"]: o for o in json.loads(read_file(b, f"/tmp/d{f}.json"))["objects"]}
+                states.append((f, d["Cat"]["components"]["Animator"]["state"],
+                               d["Cat/Mouth"]["components"]["Animator"]["state"]))
+            saver = {o["path"]: o for o in json.loads(read_file(b, f"/tmp/d{self.FRAMES}.json"))["objects"]}[
+                "RepeatKeeper"]["components"]["RepeatSaver"]
+            mic_lines = [t for _, t in b.console if "Microphone" in t]
+            self.assertEqual(b.errors, [])
+            wav = b""
+            if saver["lastFile"]:
                 path = os.path.join(downloads, saver["lastFile"])
                 deadline = time.time() + 10
                 while not os.path.exists(path) and time.time() < deadline:
                     time.sleep(0.1)
                 with open(path, "rb") as f:
                     wav = f.read()
+        return code, states, saver, wav, mic_lines
+
+    def test_the_cat_repeats_what_the_microphone_hears_and_keeps_it(self):
+        code, states, saver, wav, mic_lines = self.repeat("cat")
         self.assertEqual(code, 0)
         self.assertEqual(mic_lines, [])
         listen = next((f for f, body, _ in states if body == "listen"), None)
@@ -258,10 +309,33 @@ class BrowserVoiceTest(unittest.TestCase):
         self.assertIsNotNone(listen, states)
         self.assertIsNotNone(talk, states)  # the cat said it back
         self.assertEqual((saver["saved"], saver["failed"]), (1, 0), saver)
-        name = saver["lastFile"]
-        self.assertRegex(name, r"^repeat-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.wav$")
+        self.assertRegex(saver["lastFile"], r"^repeat-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.wav$")
         self.assertEqual((wav[:4], wav[8:12]), (b"RIFF", b"WAVE"))
         self.assertGreater(len(wav), 44 + 2 * 44100 // 2)  # at least half a second of sound
+
+    def test_the_voices_are_as_distinct_as_on_the_desktop(self):
+        measured = {}
+        for voice, name in enumerate(["cat", "robot", "teen"]):
+            _, _, saver, wav, _ = self.repeat("voice-" + name, voice)
+            self.assertEqual(saver["saved"], 1, name)
+            # The desktop hears the same speech and keeps its repeat the same way.
+            kept = os.path.join(self.tmp.name, "native-" + name)
+            script = os.path.join(self.tmp.name, name + ".txt")
+            with open(script, "w") as f:
+                f.write(f"2 call SpeechRepeater AdvancedSpeechRepeater.SetVoiceType {voice}\n560 key S down\n561 key S up\n")
+            native(os.path.join(self.tmp.name, "native-data-" + name), "--frames", "600", "--mic", self.speech,
+                   "--input", script, "--recordings", kept)
+            (desktop,) = [os.path.join(kept, n) for n in os.listdir(kept)]
+            with open(desktop, "rb") as f:
+                measured[name] = (harmonicity(wav), harmonicity(f.read()))
+        # The browser's capture is a little rougher than the desktop's WAV, so every voice there is
+        # a little less periodic; what must match is how far each voice is from the cat's own.
+        web_cat, desk_cat = measured["cat"]
+        self.assertGreater(web_cat, 0.6, measured)
+        for name in ("robot", "teen"):
+            web, desk = measured[name]
+            self.assertLess(web, web_cat - 0.12, measured)
+            self.assertAlmostEqual(web / web_cat, desk / desk_cat, delta=0.1, msg=f"{name}: {measured}")
 
 
 def main():
