@@ -35,13 +35,109 @@ std::uint16_t le16(std::string_view b, std::size_t at) {
   return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
+constexpr int kImaAdpcm = 0x11;
+
 struct Format {
-  int tag = 0;  // 1 PCM, 3 float
+  int tag = 0;  // 1 PCM, 3 float, 0x11 IMA ADPCM
   int channels = 0;
   int frequency = 0;
   int bits = 0;
-  int blockAlign = 0;
+  int blockAlign = 0;       // bytes per frame, or per block of ADPCM
+  int samplesPerBlock = 0;  // ADPCM only: frames in a whole block
 };
+
+// The format's own tables: the quantiser's step sizes, and how each code moves along them.
+constexpr std::int16_t kImaStep[89] = {
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
+    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
+    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
+    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
+    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
+    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+constexpr int kImaIndex[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
+
+/// One channel's decoder state, carried from sample to sample within a block.
+struct ImaChannel {
+  int predictor = 0;
+  int index = 0;
+  float next(unsigned code) {
+    const int step = kImaStep[index];
+    int diff = step >> 3;
+    if (code & 4) diff += step;
+    if (code & 2) diff += step >> 1;
+    if (code & 1) diff += step >> 2;
+    predictor = std::clamp(code & 8 ? predictor - diff : predictor + diff, -32768, 32767);
+    index = std::clamp(index + kImaIndex[code], 0, 88);
+    return static_cast<float>(predictor) / 32768.f;
+  }
+};
+
+/// Decodes IMA ADPCM blocks into `out` (frames * channels values); the empty string, or why
+/// the data cannot be decoded. A block opens with a header per channel (the first sample and
+/// the step index), then 4-bit codes, low nibble first; stereo interleaves 4 bytes a channel.
+std::string decodeImaAdpcm(std::string_view data, const Format& f, std::size_t frames, float* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  const std::size_t ch = static_cast<std::size_t>(f.channels);
+  const std::size_t align = static_cast<std::size_t>(f.blockAlign);
+  std::size_t frame = 0;
+  for (std::size_t at = 0; frame < frames; at += align) {
+    const std::size_t size = std::min(align, data.size() - at);
+    ImaChannel state[2];
+    for (std::size_t c = 0; c < ch; ++c) {
+      const unsigned char* h = p + at + 4 * c;
+      state[c].predictor = static_cast<std::int16_t>(static_cast<std::uint16_t>(h[0] | h[1] << 8));
+      if (h[2] > 88)
+        return "step index " + std::to_string(h[2]) + " in the block at byte " + std::to_string(at) + " (needs 0 to 88)";
+      state[c].index = h[2];
+      out[frame * ch + c] = static_cast<float>(state[c].predictor) / 32768.f;
+    }
+    ++frame;
+    // Each group holds 4 bytes, 8 frames, of every channel in turn.
+    for (std::size_t g = at + 4 * ch; g + 4 * ch <= at + size && frame < frames; g += 4 * ch) {
+      const std::size_t n = std::min<std::size_t>(8, frames - frame);
+      for (std::size_t c = 0; c < ch; ++c)
+        for (std::size_t i = 0; i < n; ++i) {
+          const unsigned byte = p[g + 4 * c + i / 2];
+          out[(frame + i) * ch + c] = state[c].next(i & 1 ? byte >> 4 : byte & 15);
+        }
+      frame += n;
+    }
+  }
+  return {};
+}
+
+/// Frames the ADPCM data holds: whole blocks, and a shorter last one of its headers and whole
+/// groups, as the format allows. 0 when the data does not divide so.
+std::size_t imaFrames(std::size_t bytes, const Format& f) {
+  const std::size_t align = static_cast<std::size_t>(f.blockAlign);
+  const std::size_t header = 4 * static_cast<std::size_t>(f.channels);
+  const std::size_t whole = bytes / align, rest = bytes % align;
+  std::size_t frames = whole * static_cast<std::size_t>(f.samplesPerBlock);
+  if (rest != 0) {
+    if (rest < header || (rest - header) % header != 0) return 0;
+    frames += 1 + (rest - header) / header * 8;
+  }
+  return frames;
+}
+
+/// The frames of sound in ADPCM `data` with its `fact` chunk (maybe absent) in `frames`; the
+/// empty string, or why they cannot be counted.
+std::string imaLength(std::string_view data, std::string_view fact, const Format& f, std::size_t& frames) {
+  const std::size_t held = imaFrames(data.size(), f);
+  if (held == 0)
+    return "IMA ADPCM data of " + std::to_string(data.size()) + " bytes ends inside a block of " +
+           std::to_string(f.blockAlign);
+  // The last block is padded to its whole size: the fact chunk says how many frames are sound.
+  frames = held;
+  if (!fact.empty()) {
+    if (fact.size() < 4) return "fact chunk of " + std::to_string(fact.size()) + " bytes (needs 4)";
+    frames = le32(fact, 0);
+    if (frames == 0) return "no samples";
+    if (frames > held)
+      return "fact chunk names " + std::to_string(frames) + " frames, the IMA ADPCM data holds " + std::to_string(held);
+  }
+  return {};
+}
 
 /// Reads a "fmt " chunk body; the empty string when it describes something we can play.
 std::string readFormat(std::string_view fmt, Format& f) {
@@ -66,12 +162,27 @@ std::string readFormat(std::string_view fmt, Format& f) {
     if (f.bits != 8 && f.bits != 16) return "PCM with " + std::to_string(f.bits) + " bits (needs 8 or 16)";
   } else if (tag == 3) {
     if (f.bits != 32) return "float samples of " + std::to_string(f.bits) + " bits (needs 32)";
+  } else if (tag == kImaAdpcm) {
+    if (f.bits != 4) return "IMA ADPCM of " + std::to_string(f.bits) + " bits (needs 4)";
   } else {
-    return "format " + std::to_string(tag) + " (needs PCM or float)";
+    return "format " + std::to_string(tag) + " (needs PCM, float or IMA ADPCM)";
   }
   if (f.channels != 1 && f.channels != 2) return std::to_string(f.channels) + " channels (needs 1 or 2)";
   if (rate < kMinFrequency || rate > kMaxFrequency) return "sample rate " + std::to_string(rate);
   f.frequency = static_cast<int>(rate);
+  if (tag == kImaAdpcm) {
+    // A block is a header of 4 bytes a channel and groups of 4 bytes a channel after it.
+    const int header = 4 * f.channels;
+    if (f.blockAlign <= header || f.blockAlign % header != 0)
+      return "IMA ADPCM block align " + std::to_string(f.blockAlign) + " (needs a multiple of " +
+             std::to_string(header) + " above it)";
+    f.samplesPerBlock = 1 + (f.blockAlign - header) / header * 8;
+    if (le16(fmt, 0) == kImaAdpcm && fmt.size() >= 20 && le16(fmt, 16) >= 2 && le16(fmt, 18) != f.samplesPerBlock)
+      return "IMA ADPCM of " + std::to_string(le16(fmt, 18)) + " samples a block (block align " +
+             std::to_string(f.blockAlign) + " holds " + std::to_string(f.samplesPerBlock) + ")";
+    // The byte rate of a block format is only a hint, rounded differently by every writer.
+    return {};
+  }
   if (f.blockAlign != f.channels * f.bits / 8) return "block align " + std::to_string(f.blockAlign);
   if (byteRate != rate * static_cast<std::uint32_t>(f.blockAlign)) return "byte rate " + std::to_string(byteRate);
   return {};
@@ -100,7 +211,7 @@ std::shared_ptr<AudioClip> AudioClip::FromWav(std::string_view b, const std::str
     return fail("RIFF size " + std::to_string(riffSize) + " does not fit a file of " + std::to_string(b.size()) +
                 " bytes");
   const std::size_t end = 8 + std::size_t(riffSize);
-  std::string_view fmt, data;
+  std::string_view fmt, data, fact;
   bool haveFmt = false, haveData = false;
   for (std::size_t at = 12; at < end;) {
     if (end - at < 8) return fail("chunk header cut short at byte " + std::to_string(at));
@@ -118,6 +229,8 @@ std::shared_ptr<AudioClip> AudioClip::FromWav(std::string_view b, const std::str
       if (haveData) return fail("two data chunks");
       data = b.substr(body, size);
       haveData = true;
+    } else if (id == "fact") {
+      fact = b.substr(body, size);
     }
     at = body + size + (size & 1);  // chunks are padded to an even length
   }
@@ -126,6 +239,16 @@ std::shared_ptr<AudioClip> AudioClip::FromWav(std::string_view b, const std::str
   Format f;
   if (std::string bad = readFormat(fmt, f); !bad.empty()) return fail(std::move(bad));
   if (data.empty()) return fail("no samples");
+  if (f.tag == kImaAdpcm) {
+    std::size_t frames = 0;
+    if (std::string bad = imaLength(data, fact, f, frames); !bad.empty()) return fail(std::move(bad));
+    if (frames > static_cast<std::size_t>(std::numeric_limits<int>::max() / f.channels))
+      return fail("too many samples");
+    std::shared_ptr<AudioClip> clip(new AudioClip(name, static_cast<int>(frames), f.channels, f.frequency));
+    if (std::string bad = decodeImaAdpcm(data, f, frames, clip->data_.data()); !bad.empty())
+      return fail(std::move(bad));
+    return clip;
+  }
   if (data.size() % static_cast<std::size_t>(f.blockAlign) != 0)
     return fail("data of " + std::to_string(data.size()) + " bytes is not a whole number of frames");
   const std::size_t frames = data.size() / static_cast<std::size_t>(f.blockAlign);
@@ -198,6 +321,8 @@ bool AudioClip::ReadWavLayout(std::istream& in, std::uint64_t size, WavLayout& o
   if (!haveData) return fail("no data chunk");
   Format f;
   if (std::string bad = readFormat(fmt, f); !bad.empty()) return fail(std::move(bad));
+  // Streamed files are read a frame at a time, which a block format does not allow.
+  if (f.tag == kImaAdpcm) return fail("IMA ADPCM (needs PCM or float)");
   if (dataSize == 0) return fail("no samples");
   if (dataSize % static_cast<std::uint64_t>(f.blockAlign) != 0)
     return fail("data of " + std::to_string(dataSize) + " bytes is not a whole number of frames");
