@@ -82,38 +82,53 @@ def _encode_run(samples, start, stop, stride, pred, index, codes):
     return pred, index, err
 
 
-def _step(pred, index, code):
-    d = RECON[index][code & 7]
-    pred = pred - d if code & 8 else pred + d
-    return (-32768 if pred < -32768 else 32767 if pred > 32767 else pred), MOVE[index][code & 7]
-
-
-def _greedy(s, pred, index):
-    diff = s - pred
-    q = min(7, (abs(diff) << 2) // STEP[index])
-    return q | 8 if diff < 0 else q
+# The decoder's move for every (index, code), flattened: what it adds, and the next index.
+DELTA = [(-RECON[i][c & 7] if c & 8 else RECON[i][c & 7]) for i in range(89) for c in range(16)]
+NEXT = [MOVE[i][c & 7] for i in range(89) for c in range(16)]
 
 
 def _encode_run_ahead(samples, start, stop, stride, pred, index, codes):
-    """As _encode_run, but each code is the one whose error with the next sample's after it is
-    least: a larger step now often follows a sharp edge far better (some sounds gain 6 dB)."""
+    """As _encode_run, but each code is the first of the two codes whose errors, with the plain
+    code's for the sample after them, are least: a larger step now often follows a sharp edge
+    far better (the music loops come 6 to 11 dB closer, at some 25 times the time)."""
+    delta, nxt, step_of = DELTA, NEXT, STEP
+    codes16 = range(16)
     err = 0
     for i in range(start, stop, stride):
-        s = samples[i]
-        nxt = samples[i + stride] if i + stride < stop else s
-        best, best_code = None, 0
-        for code in range(16):
-            p1, i1 = _step(pred, index, code)
-            e = (s - p1) * (s - p1)
-            if best is not None and e >= best:
+        x = samples[i]
+        x1 = samples[i + stride] if i + stride < stop else x
+        x2 = samples[i + 2 * stride] if i + 2 * stride < stop else x1
+        best, best_code = 1 << 62, 0
+        for c in codes16:
+            k = index * 16 + c
+            p1 = pred + delta[k]
+            p1 = -32768 if p1 < -32768 else 32767 if p1 > 32767 else p1
+            e = (x - p1) * (x - p1)
+            if e >= best:
                 continue
-            p2, _ = _step(p1, i1, _greedy(nxt, p1, i1))
-            e += (nxt - p2) * (nxt - p2)
-            if best is None or e < best:
-                best, best_code = e, code
-        pred, index = _step(pred, index, best_code)
+            row = nxt[k] * 16
+            for c2 in codes16:
+                k2 = row + c2
+                p2 = p1 + delta[k2]
+                p2 = -32768 if p2 < -32768 else 32767 if p2 > 32767 else p2
+                e2 = e + (x1 - p2) * (x1 - p2)
+                if e2 >= best:
+                    continue
+                i2, d = nxt[k2], x2 - p2
+                q = ((-d if d < 0 else d) << 2) // step_of[i2]
+                if q > 7:
+                    q = 7
+                p3 = p2 + delta[i2 * 16 + (q | 8 if d < 0 else q)]
+                p3 = -32768 if p3 < -32768 else 32767 if p3 > 32767 else p3
+                e2 += (x2 - p3) * (x2 - p3)
+                if e2 < best:
+                    best, best_code = e2, c
+        k = index * 16 + best_code
+        pred += delta[k]
+        pred = -32768 if pred < -32768 else 32767 if pred > 32767 else pred
+        index = nxt[k]
         codes.append(best_code)
-        err += (s - pred) * (s - pred)
+        err += (x - pred) * (x - pred)
     return pred, index, err
 
 

@@ -209,7 +209,7 @@ TEST_F(AdpcmTest, EncodedSoundsDecodeCloseToTheOriginal) {
       {"sine.wav", 1, sine(20000), 35},
       {"one-block-and-one-frame.wav", 1, sine(2042), 30},
       {"chirp.wav", 2, chirpStereo(30001), 20},
-      {"meow.wav", 1, {}, 15},
+      {"meow.wav", 1, {}, 25},
   };
   for (const Case& c : cases) {
     fs::path pcm = dir / c.name;
