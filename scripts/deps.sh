@@ -18,10 +18,12 @@ BUILD_PACKAGES="
   libopenal-dev
   libbox2d-dev
 "
+# The tests also run the browser build's sound packer (Python 3).
 TEST_PACKAGES="
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  python3
 "
 # The end-to-end sound test runs a private sound server with a pipe as its microphone.
 E2E_PACKAGES="
