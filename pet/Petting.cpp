@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "pet/StoredKeys.h"
 #include "pet/LoadScene.h"
@@ -261,8 +262,7 @@ void CatTouch::swish(float dt) {
   tailLevel_ = std::min(purrLevel_, tailLevel_ + rise);
   tailTime_ += dt;
   // A sine from rest: each swing between the two sides eases out of one and into the other.
-  constexpr float kPi = 3.14159265f;
-  tailAngle_ = tailDegrees * tailLevel_ * std::sin(kPi * tailTime_ / tailSwingSeconds);
+  tailAngle_ = tailDegrees * tailLevel_ * std::sin(std::numbers::pi_v<float> * tailTime_ / tailSwingSeconds);
 }
 
 void CatTouch::LateUpdate() {

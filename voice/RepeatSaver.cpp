@@ -39,7 +39,7 @@ std::shared_ptr<eng::AudioClip> RepeatSaver::heard() const {
 
 bool RepeatSaver::available() const {
   const auto clip = heard();
-  if (!clip || clip.get() == kept_) return false;
+  if (!clip || clip == kept_) return false;
   const auto* container = repeater.get()->mediaManager()->soundContainer();
   return !container->IsPlaying();
 }
@@ -94,8 +94,7 @@ void RepeatSaver::Save() {
   }
   ++saved_;
   lastError_.clear();
-  kept_ = clip.get();
-  keptRef_ = clip;
+  kept_ = clip;
   eng::log().info("RepeatSaver: kept the repeat as " + lastFile_);
   if (auto* s = sound.get()) s->PlayOneShot();
   showNote(savedText);

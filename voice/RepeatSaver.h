@@ -45,8 +45,7 @@ class RepeatSaver : public eng::Component {
  private:
   void showNote(const std::string& text);
 
-  const eng::AudioClip* kept_ = nullptr;  // the heard clip last saved, so it is kept once
-  std::shared_ptr<eng::AudioClip> keptRef_;  // keeps it alive, so the address stays its own
+  std::shared_ptr<eng::AudioClip> kept_;  // the heard clip last saved, so it is kept once
   float noteLeft_ = 0;
   int saved_ = 0, failed_ = 0;
   std::string lastFile_, lastError_;

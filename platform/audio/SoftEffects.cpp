@@ -95,27 +95,25 @@ class DelayLine {
 
 /// One biquad section with the usual cookbook designs.
 struct Biquad {
+  enum class Kind { LowPass, HighPass, BandPass };
   float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
   float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 
-  static Biquad design(const char* kind, double freq, double q, int rate) {
+  static Biquad design(Kind kind, double freq, double q, int rate) {
     Biquad b;
     const double nyq = 0.49 * rate;
     if (!(freq > 0) || freq >= nyq) {
       // Out of the band: a high pass at 0 or a low pass past Nyquist lets all through, a band
       // pass gets as close as it can.
-      if (std::string(kind) != "band") return b;
+      if (kind != Kind::BandPass) return b;
       freq = std::clamp(freq, 1.0, nyq);
     }
     const double w = 2 * kPi * freq / rate, cw = std::cos(w), alpha = std::sin(w) / (2 * q);
     double b0 = 0, b1 = 0, b2 = 0;
-    const std::string k = kind;
-    if (k == "low") {
-      b0 = (1 - cw) / 2, b1 = 1 - cw, b2 = (1 - cw) / 2;
-    } else if (k == "high") {
-      b0 = (1 + cw) / 2, b1 = -(1 + cw), b2 = (1 + cw) / 2;
-    } else {
-      b0 = alpha, b1 = 0, b2 = -alpha;
+    switch (kind) {
+      case Kind::LowPass: b0 = (1 - cw) / 2, b1 = 1 - cw, b2 = (1 - cw) / 2; break;
+      case Kind::HighPass: b0 = (1 + cw) / 2, b1 = -(1 + cw), b2 = (1 + cw) / 2; break;
+      case Kind::BandPass: b0 = alpha, b1 = 0, b2 = -alpha; break;
     }
     const double a0 = 1 + alpha;
     b.b0 = static_cast<float>(b0 / a0), b.b1 = static_cast<float>(b1 / a0), b.b2 = static_cast<float>(b2 / a0);
@@ -223,7 +221,7 @@ Samples echo(const MixerEffect& e, const float* x, std::size_t n, std::size_t to
 Samples ringModulator(const MixerEffect& e, const float* x, std::size_t n, std::size_t total, int rate) {
   const double freq = param(e, "frequency", AL_RING_MODULATOR_DEFAULT_FREQUENCY);
   const int waveform = static_cast<int>(param(e, "waveform", AL_RING_MODULATOR_DEFAULT_WAVEFORM));
-  Biquad hp = Biquad::design("high", param(e, "highpass_cutoff", AL_RING_MODULATOR_DEFAULT_HIGHPASS_CUTOFF), 0.7071, rate);
+  Biquad hp = Biquad::design(Biquad::Kind::HighPass, param(e, "highpass_cutoff", AL_RING_MODULATOR_DEFAULT_HIGHPASS_CUTOFF), 0.7071, rate);
   Rotor sine(freq, rate);
   Samples out(total, 0.f);
   for (std::size_t i = 0; i < n && i < total; ++i) {
@@ -311,10 +309,10 @@ Samples frequencyShifter(const MixerEffect& e, const float* x, std::size_t n, st
 Samples distortion(const MixerEffect& e, const float* x, std::size_t n, std::size_t total, int rate) {
   const float edge = std::min(param(e, "edge", AL_DISTORTION_DEFAULT_EDGE), 0.99f);
   const float gain = param(e, "gain", AL_DISTORTION_DEFAULT_GAIN);
-  Biquad lp = Biquad::design("low", param(e, "lowpass_cutoff", AL_DISTORTION_DEFAULT_LOWPASS_CUTOFF), 0.7071, rate);
+  Biquad lp = Biquad::design(Biquad::Kind::LowPass, param(e, "lowpass_cutoff", AL_DISTORTION_DEFAULT_LOWPASS_CUTOFF), 0.7071, rate);
   const double centre = param(e, "eqcenter", AL_DISTORTION_DEFAULT_EQCENTER);
   const double width = std::max(1.f, param(e, "eqbandwidth", AL_DISTORTION_DEFAULT_EQBANDWIDTH));
-  Biquad bp = Biquad::design("band", centre, centre / width, rate);
+  Biquad bp = Biquad::design(Biquad::Kind::BandPass, centre, centre / width, rate);
   const float k = 2 * edge / (1 - edge);
   Samples out(total, 0.f);
   for (std::size_t i = 0; i < total; ++i) {
