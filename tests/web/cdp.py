@@ -170,15 +170,18 @@ class Browser:
         """The page as PNG bytes."""
         return base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
 
-    def click(self, x, y):
-        for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
-            extra = {} if kind == "mouseMoved" else {"button": "left", "clickCount": 1}
-            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, **extra)
-            time.sleep(0.05)
+    def click(self, x, y, between=lambda: None):
+        """A left click at (x, y); `between` runs after the press, before the release (a wait
+        for the page to take the press)."""
+        self.call("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y)
+        self.call("Input.dispatchMouseEvent", type="mousePressed", x=x, y=y, button="left", clickCount=1)
+        between()
+        self.call("Input.dispatchMouseEvent", type="mouseReleased", x=x, y=y, button="left", clickCount=1)
 
-    def tap(self, x, y):
+    def tap(self, x, y, between=lambda: None):
+        """A finger's touch at (x, y), `between` running while it is down."""
         self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
-        time.sleep(0.1)
+        between()
         self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
     def close(self):
