@@ -56,7 +56,8 @@ class Browser:
         self.proc = subprocess.Popen(flags, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         port = self._read_port()
         page = None
-        deadline = time.time() + 20
+        # Limits here and below only stop a browser that hangs; a loaded machine starts it slowly.
+        deadline = time.time() + 90
         while page is None and time.time() < deadline:
             with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as r:
                 pages = [t for t in json.load(r) if t.get("type") == "page"]
@@ -76,7 +77,7 @@ class Browser:
             self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
 
     def _read_port(self):
-        deadline = time.time() + 30
+        deadline = time.time() + 90
         seen = b""
         while time.time() < deadline:
             line = self.proc.stderr.readline()
