@@ -2,8 +2,8 @@
 """The browser build in headless Chromium: the page loads from a server this test starts,
 Main1's first frames match the desktop's headless picture, the right arrow changes the room
 (by mouse and by touch), every shipped scene runs without an error line, stored settings survive
-a second launch on the same profile and a link cannot change them, sound waits for the first
-gesture, a refused microphone is no microphone, the cat repeats what Chromium's fake microphone
+a second launch on the same profile and a link cannot change them, a bad link says why on the
+page, sound waits for the first gesture, a refused microphone is no microphone, the cat repeats what Chromium's fake microphone
 says and keeps it as a download, and a WAV heard frame by frame gives the desktop's repeats.
 
 Nothing here waits on the clock for the game: the page counts its frames (Module.mimicatFrames),
@@ -247,6 +247,18 @@ class BrowserTest(unittest.TestCase):
         with Page(profile, "frames=1", args=["--dump", "/tmp/after.json"]) as b:
             run_ended(b)
             self.assertEqual(json.loads(read_file(b, "/tmp/after.json"))["settings"].get("money"), 777)
+
+
+    def test_a_bad_link_says_why_on_the_page(self):
+        for i, (query, why) in enumerate([("frames=abc", "bad value 'abc' for --frames"),
+                                          ("scene=Nowhere&seed=2", "no scene 'Nowhere'")]):
+            with self.subTest(query=query):
+                with Page(self.path(f"profile-{i}"), query) as b:
+                    wait_for(b, "document.getElementById('status').className === 'error'")
+                    text = b.evaluate("document.getElementById('status').textContent")
+                    self.assertEqual(b.errors, [])
+                self.assertIn("The game could not start: ", text)
+                self.assertIn(why, text)
 
 
 class BrowserScenesTest(unittest.TestCase):
