@@ -3,8 +3,9 @@
 Main1's first frames match the desktop's headless picture, the right arrow changes the room
 (by mouse and by touch), every shipped scene runs without an error line, stored settings survive
 a second launch on the same profile and a link cannot change them, a bad link says why on the
-page, sound waits for the first gesture, a refused microphone is no microphone, the cat repeats what Chromium's fake microphone
-says and keeps it as a download, and a WAV heard frame by frame gives the desktop's repeats.
+page, sound waits for the first gesture, a refused microphone is no microphone, the cat repeats
+what Chromium's fake microphone says and keeps it as a download, and a WAV heard frame by frame
+gives the desktop's repeats.
 
 Nothing here waits on the clock for the game: the page counts its frames (Module.mimicatFrames),
 the tests wait on frames, console lines and files, and end a run with Module.mimicatEndRun();
