@@ -1,7 +1,10 @@
 // The real binary through its headless interface: the dump, scripts, settings and bad input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -253,6 +256,36 @@ TEST_F(BinaryTest, ADamagedStoreIsMovedAsideAndTheGameStartsFresh) {
   bool logged = false;
   for (const auto& l : d["log"]) logged |= l.get<std::string>().find(aside) != std::string::npos;
   EXPECT_TRUE(logged) << d["log"];
+}
+
+TEST_F(BinaryTest, WhatSavesCutShortLeftInTheRecordingsGoesAtTheNextStartAndNothingElse) {
+  const fs::path rec = dir / "data" / "recordings";
+  fs::create_directories(rec / ".repeat-a-folder.wav.tmp");
+  const std::vector<std::string> leftovers = {".repeat-2026-01-02_03-04-05.wav.tmp",
+                                              ".repeat-2026-01-02_03-04-06-2.wav.tmp"};
+  const std::vector<std::string> others = {"repeat-2026-01-02_03-04-05.wav", ".repeat-2026-01-02_03-04-07.wav",
+                                           ".take-1.wav.tmp", ".repeat-1.ogg.tmp", "repeat-1.wav.tmp", "notes.tmp"};
+  for (const auto& name : leftovers) std::ofstream(rec / name) << "half a recording";
+  for (const auto& name : others) std::ofstream(rec / name) << "not ours to remove";
+  fs::create_symlink(rec / "repeat-2026-01-02_03-04-05.wav", rec / ".repeat-a-link.wav.tmp");
+  // Another copy of the game, saving into the same folder right now.
+  const fs::path writing = rec / ".repeat-2026-01-02_03-04-08.wav.tmp";
+  const int held = ::open(writing.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  const RunResult r = run("--frames 2 --dump " + path("d.json"));
+  ::close(held);
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(rec / name)) << name;
+  for (const auto& name : others) EXPECT_EQ(read((rec / name).string()), "not ours to remove") << name;
+  EXPECT_TRUE(fs::is_symlink(rec / ".repeat-a-link.wav.tmp"));
+  EXPECT_TRUE(fs::is_directory(rec / ".repeat-a-folder.wav.tmp"));
+  EXPECT_TRUE(fs::exists(writing)) << "a file still being written stays";
+  const Json d = json("d.json");
+  bool said = false;
+  for (const auto& l : d["log"]) said |= l.get<std::string>().find("removed 2 unfinished recordings") != std::string::npos;
+  EXPECT_TRUE(said) << d["log"];
 }
 
 TEST_F(BinaryTest, WhatALockedStoreKeptOutIsNamedAtExit) {
