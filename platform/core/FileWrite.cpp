@@ -35,9 +35,7 @@ void flushFolder(const std::filesystem::path& dir) {
   ::fsync(fd);
   ::close(fd);
 }
-}  // namespace
 
-namespace {
 /// A flushed temporary file, held open under an exclusive lock until it is in place, so a
 /// cleaner of leftovers can tell it from one that a killed writer left behind.
 class Temporary {
