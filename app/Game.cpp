@@ -88,6 +88,7 @@ int Game::run() {
   // Without waiting: a store locked now keeps them for the frames to try again, as it keeps
   // any frame's writes.
   settings_->commit();
+  settings_->takeReread();  // read before any scene took a value from it: nothing to restart
   engine.setSettings(settings_.get());
   engine.setDataDir(*dir);
   if (!opts_.recordings.empty()) engine.setRecordingsDir(opts_.recordings);

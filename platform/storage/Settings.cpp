@@ -531,7 +531,7 @@ bool Settings::readLate() {
   pendingValues_ = presets_;
   cleared_ = false;
   log().info("settings store '" + file_.string() + "' read after " + std::to_string(failedTries_) +
-             " tries; the scene starts again with it" + (dropped.empty() ? "" : ", dropping " + dropped));
+             " tries; the game goes on with what it holds" + (dropped.empty() ? "" : ", dropping " + dropped));
   if (mode_ == Mode::Waiting) mode_ = Mode::Stored;
   failedTries_ = 0;
   lastError_.clear();
