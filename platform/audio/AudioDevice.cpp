@@ -17,6 +17,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/QuietBackends.h"
+#include "platform/audio/SoftEffects.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -33,8 +34,19 @@ constexpr int kWantedSends = 4;
 std::uint64_t g_nextSerial = 1;
 AudioDevice* g_live = nullptr;  // a plain pointer, so it outlives every static that uses it
 
+// Renderings kept for clips played again (the same repeat, the same effect).
+constexpr std::size_t kKeptRenderings = 8;
+
 float clampGain(float g) { return std::isfinite(g) ? std::max(0.f, g) : 0.f; }
 float clampPitch(float p) { return std::isfinite(p) ? std::max(kMinPitch, p) : 1.f; }
+
+/// A group whose every effect our DSP makes is rendered in software, so it sounds the same on
+/// every device; one the DSP cannot make is left to the device's effects.
+bool madeInSoftware(const AudioMixer& mixer, const std::string& group) {
+  const auto chain = mixer.chain(group);
+  return !chain.empty() &&
+         std::all_of(chain.begin(), chain.end(), [](const MixerEffect* e) { return SoftEffects::known(e->type); });
+}
 
 }  // namespace
 
@@ -55,6 +67,22 @@ struct AudioDevice::Impl {
     float groupVolume = 1;  // the mixer group's, parents included
     int sendsUsed = 0;
     bool filtered = false;  // the direct path goes through a group's dry filter
+    // A group rendered in software: `clip` is then the rendering of `given` at `softPitch`.
+    std::shared_ptr<const AudioMixer> softMixer;
+    std::string softGroup;
+    bool softBypass = false;
+    float softPitch = 1;
+    std::shared_ptr<AudioClip> given;
+  };
+  /// A clip rendered through a group at a pitch, kept while the clip it came from is unchanged.
+  struct Rendering {
+    std::weak_ptr<AudioClip> from;
+    std::uint64_t revision = 0;
+    float pitch = 1;
+    std::string group;
+    bool bypass = false;
+    std::uint64_t mixer = 0;
+    std::shared_ptr<AudioClip> clip;
   };
   /// A mixer group made on this device: one effect slot per effect of its chain, and the
   /// filter that turns its unaffected sound down.
@@ -79,6 +107,8 @@ struct AudioDevice::Impl {
   std::map<std::string, Route> routes;  // by group name, for the mixer `routesMixer`
   std::uint64_t routesMixer = 0;
   std::vector<ALuint> effects, slots, filters;  // everything the routes made, to delete at close
+  std::vector<Rendering> renderings;            // newest last
+  SoftEffects soft;
 
   void bind() const {
     if (context && alcGetCurrentContext() != context) alcMakeContextCurrent(context);
@@ -96,7 +126,31 @@ struct AudioDevice::Impl {
   }
   static double now() { return Engine::hasCurrent() ? Engine::current().clock().realtime : 0.0; }
   static double position(const Voice& v) { return v.position + (v.paused ? 0.0 : (now() - v.since) * v.pitch); }
-  static bool clipUsable(const Voice& v) { return v.clip && !v.clip->destroyed() && v.clip->samples() > 0; }
+  static bool clipUsable(const Voice& v) {
+    // A rendering stops with the clip it was made from, as that clip itself would.
+    return v.clip && !v.clip->destroyed() && v.clip->samples() > 0 && !(v.given && v.given->destroyed());
+  }
+
+  /// `clip` through `group` of `mixer` at `pitch`, made once and kept; null when it cannot be made
+  /// (the renderer has said why).
+  std::shared_ptr<AudioClip> rendering(const std::shared_ptr<AudioClip>& clip, float pitch, const AudioMixer& mixer,
+                                       const std::string& group, bool bypass) {
+    std::erase_if(renderings, [](const Rendering& r) {
+      const auto from = r.from.lock();
+      return !from || from->destroyed() || from->revision_ != r.revision;
+    });
+    for (auto it = renderings.begin(); it != renderings.end(); ++it)
+      if (it->from.lock() == clip && it->pitch == pitch && it->group == group && it->bypass == bypass &&
+          it->mixer == mixer.serial()) {
+        std::rotate(it, it + 1, renderings.end());
+        return renderings.back().clip;
+      }
+    std::shared_ptr<AudioClip> made = soft.renderClip(*clip, pitch, &mixer, group, bypass, clip->name() + " (" + group + ")");
+    if (!made) return nullptr;
+    if (renderings.size() >= kKeptRenderings) renderings.erase(renderings.begin());
+    renderings.push_back({clip, clip->revision_, pitch, group, bypass, mixer.serial(), made});
+    return made;
+  }
 
   void detach(Voice& v) {
     alSourceStop(v.source);
@@ -446,7 +500,7 @@ void AudioDevice::releaseVoice(int id) {
     alDeleteSources(1, &v->source);
   }
   // Moved out first: dropping the last reference to a clip calls back into this device.
-  std::shared_ptr<AudioClip> clip = std::move(v->clip);
+  std::shared_ptr<AudioClip> clip = std::move(v->clip), given = std::move(v->given);
   *v = Impl::Voice{};
   m.sweepRetired();
 }
@@ -456,17 +510,27 @@ void AudioDevice::play(int id, const std::shared_ptr<AudioClip>& clip, float gai
   Impl::Voice* v = m.voice(id);
   if (!v) return;
   std::shared_ptr<AudioClip> previous = std::move(v->clip);
+  std::shared_ptr<AudioClip> previousGiven = std::move(v->given);
   v->clip = clip;
+  v->softPitch = 1;
+  if (v->softMixer && clip && !clip->destroyed() && clip->samples() > 0) {
+    // The group's effects and the pitch are in the rendering; it plays at its own speed.
+    if (std::shared_ptr<AudioClip> r = m.rendering(clip, clampPitch(pitch), *v->softMixer, v->softGroup, v->softBypass)) {
+      v->given = clip;
+      v->clip = std::move(r);
+      v->softPitch = clampPitch(pitch);
+    }
+  }
   v->started = Impl::clipUsable(*v);
   v->paused = false;
   v->loop = loop;
-  v->pitch = clampPitch(pitch);
+  v->pitch = clampPitch(clampPitch(pitch) / v->softPitch);
   v->position = 0;
   v->since = Impl::now();
   if (!m.context) return;
   m.bind();
   alSourceStop(v->source);
-  const ALuint b = v->started ? m.bufferFor(*clip, serial_) : 0;
+  const ALuint b = v->started ? m.bufferFor(*v->clip, serial_) : 0;
   alSourcei(v->source, AL_BUFFER, static_cast<ALint>(b));
   v->buffer = b;
   v->gain = clampGain(gain);
@@ -521,12 +585,17 @@ bool AudioDevice::setGroup(int id, const std::string& group, bool bypassEffects)
   if (!v) return true;
   const std::shared_ptr<const AudioMixer> mixer = group.empty() ? nullptr : AudioMixer::active();
   const bool known = !mixer || mixer->group(group);
-  v->groupVolume = known && mixer ? mixer->volume(group) : 1.f;
+  const bool soft = mixer && known && madeInSoftware(*mixer, group);
+  v->softMixer = soft ? mixer : nullptr;
+  v->softGroup = soft ? group : std::string();
+  v->softBypass = bypassEffects;
+  // A rendering carries the group's volume in its samples.
+  v->groupVolume = known && mixer && !soft ? mixer->volume(group) : 1.f;
   if (!m.context) return known;
   m.bind();
   alSourcef(v->source, AL_GAIN, v->gain * v->groupVolume);
   m.clearSends(*v);
-  if (!mixer || !known || bypassEffects || !m.efx) return known;
+  if (!mixer || !known || soft || bypassEffects || !m.efx) return known;
   const Impl::Route& r = m.route(*mixer, group);
   for (std::size_t i = 0; i < r.slots.size(); ++i)
     alSource3i(v->source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(r.slots[i]), static_cast<ALint>(i),
@@ -555,7 +624,8 @@ void AudioDevice::setPitch(int id, float pitch) {
   if (!v) return;
   v->position = Impl::position(*v);
   v->since = Impl::now();
-  v->pitch = clampPitch(pitch);
+  // A rendering already holds the pitch it was made at; a change plays it faster or slower.
+  v->pitch = clampPitch(clampPitch(pitch) / v->softPitch);
   if (!impl_->context) return;
   impl_->bind();
   alSourcef(v->source, AL_PITCH, v->pitch);
@@ -583,6 +653,11 @@ bool AudioDevice::isPlaying(int id) const {
   return !v->paused && (v->loop || Impl::position(*v) + 1e-6 < static_cast<double>(v->clip->length()));
 }
 
+std::shared_ptr<AudioClip> AudioDevice::sounding(int id) const {
+  const Impl::Voice* v = impl_->voice(id);
+  return v ? v->clip : nullptr;
+}
+
 bool AudioDevice::isPaused(int id) const {
   const Impl::Voice* v = impl_->voice(id);
   if (!v || !v->started || !Impl::clipUsable(*v)) return false;
@@ -596,6 +671,18 @@ int AudioDevice::voiceCount() const {
 }
 
 void AudioDevice::forgetBuffer(AudioClip& clip) {
+  // Voices playing a rendering of the clip stop with it, as voices playing the clip itself do.
+  for (AudioDevice* d = g_live; d; d = d->nextLive_) {
+    Impl& m = *d->impl_;
+    for (auto& v : m.voices)
+      if (v.used && v.given.get() == &clip) {
+        if (m.context) {
+          m.bind();
+          m.detach(v);
+        }
+        v.started = false;
+      }
+  }
   if (clip.bufferDevice_ == 0) return;
   if (AudioDevice* d = find(clip.bufferDevice_)) d->releaseBuffer(clip);
   clip.buffer_ = 0;

@@ -198,6 +198,11 @@ void AudioSource::UnPause() {
   for (const Shot& s : shots_) d->resume(s.voice);
 }
 
+std::shared_ptr<AudioClip> AudioSource::playedClip() const {
+  const AudioDevice* d = AudioDevice::find(serial_);
+  return d && voice_ ? d->sounding(voice_) : nullptr;
+}
+
 bool AudioSource::isPlaying() const {
   const AudioDevice* d = AudioDevice::find(serial_);
   if (!d) return false;

@@ -56,6 +56,9 @@ class AudioSource : public Component {
   void setClip(std::shared_ptr<AudioClip> c);
   /// The clip Play uses, loading `clip` if it changed; null when there is none.
   std::shared_ptr<AudioClip> audioClip();
+  /// What the last Play sounds like: the clip rendered through the group when the group's
+  /// effects are made in software, else the clip itself; null before a Play.
+  std::shared_ptr<AudioClip> playedClip() const;
 
  private:
   struct Shot {
