@@ -16,6 +16,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/audio/Loudness.h"
 #include "platform/audio/QuietBackends.h"
 #include "platform/audio/SoftEffects.h"
 #include "platform/core/Engine.h"
@@ -109,6 +110,7 @@ struct AudioDevice::Impl {
   std::vector<ALuint> effects, slots, filters;  // everything the routes made, to delete at close
   std::vector<Rendering> renderings;            // newest last
   SoftEffects soft;
+  std::unique_ptr<MasterLimiter> limiter;  // on the rendered mix
 
   void bind() const {
     if (context && alcGetCurrentContext() != context) alcMakeContextCurrent(context);
@@ -448,13 +450,17 @@ void AudioDevice::renderFrames(int sampleFrames, std::vector<std::int16_t>& out)
   Impl& m = *impl_;
   if (kind_ != Kind::Loopback || !m.render || n == 0) return;
   m.bind();
+  m.scratch.resize(n * 2);
   if (m.renderFloat) {
-    m.scratch.resize(n * 2);
     m.render(m.device, m.scratch.data(), sampleFrames);
-    std::transform(m.scratch.begin(), m.scratch.end(), out.begin(), pcm16);
   } else {
     m.render(m.device, out.data(), sampleFrames);
+    std::transform(out.begin(), out.end(), m.scratch.begin(), [](std::int16_t v) { return static_cast<float>(v) / 32768.f; });
   }
+  // However many sounds meet, what comes out stays under the ceiling.
+  if (!m.limiter) m.limiter = std::make_unique<MasterLimiter>(rate_);
+  m.limiter->process(m.scratch.data(), n);
+  std::transform(m.scratch.begin(), m.scratch.end(), out.begin(), pcm16);
 }
 
 void AudioDevice::setListenerGain(float gain) {
