@@ -35,6 +35,9 @@ constexpr int kWantedSends = 4;
 std::uint64_t g_nextSerial = 1;
 AudioDevice* g_live = nullptr;  // a plain pointer, so it outlives every static that uses it
 
+// Copies of one clip sounding at once; the oldest gives way to a new one. A crowd of one sound
+// (platforms bursting together, a step every physics step) adds nothing past a few.
+constexpr int kVoicesPerClip = 4;
 // Renderings kept for clips played again (the same repeat, the same effect).
 constexpr std::size_t kKeptRenderings = 8;
 
@@ -74,6 +77,7 @@ struct AudioDevice::Impl {
     bool softBypass = false;
     float softPitch = 1;
     std::shared_ptr<AudioClip> given;
+    std::uint64_t order = 0;  // when it last started, to find the oldest copy of a clip
   };
   /// A clip rendered through a group at a pitch, kept while the clip it came from is unchanged.
   struct Rendering {
@@ -111,6 +115,7 @@ struct AudioDevice::Impl {
   std::vector<Rendering> renderings;            // newest last
   SoftEffects soft;
   std::unique_ptr<MasterLimiter> limiter;  // on the rendered mix
+  std::uint64_t plays = 0;
 
   void bind() const {
     if (context && alcGetCurrentContext() != context) alcMakeContextCurrent(context);
@@ -128,6 +133,30 @@ struct AudioDevice::Impl {
   }
   static double now() { return Engine::hasCurrent() ? Engine::current().clock().realtime : 0.0; }
   static double position(const Voice& v) { return v.position + (v.paused ? 0.0 : (now() - v.since) * v.pitch); }
+  /// Whether `v` is sounding (not paused, stopped or finished).
+  bool sounding(const Voice& v) const {
+    if (!v.used || !v.started || !clipUsable(v)) return false;
+    if (context) return state(v) == AL_PLAYING;
+    // Within a hair of the end counts as ended, so the silent device stops on the same frame as
+    // the loopback one despite the frame times' rounding.
+    return !v.paused && (v.loop || position(v) + 1e-6 < static_cast<double>(v.clip->length()));
+  }
+  /// Stops the oldest copies of what `v` plays until there is room for `v`.
+  void makeRoom(const Voice& v) {
+    const AudioClip* clip = v.given ? v.given.get() : v.clip.get();
+    for (;;) {
+      Voice* oldest = nullptr;
+      int copies = 0;
+      for (Voice& o : voices)
+        if (&o != &v && (o.given ? o.given.get() : o.clip.get()) == clip && sounding(o)) {
+          ++copies;
+          if (!oldest || o.order < oldest->order) oldest = &o;
+        }
+      if (copies < kVoicesPerClip) return;
+      oldest->started = false;
+      if (context) alSourceStop(oldest->source);
+    }
+  }
   static bool clipUsable(const Voice& v) {
     // A rendering stops with the clip it was made from, as that clip itself would.
     return v.clip && !v.clip->destroyed() && v.clip->samples() > 0 && !(v.given && v.given->destroyed());
@@ -533,6 +562,11 @@ void AudioDevice::play(int id, const std::shared_ptr<AudioClip>& clip, float gai
   v->pitch = clampPitch(clampPitch(pitch) / v->softPitch);
   v->position = 0;
   v->since = Impl::now();
+  v->order = ++m.plays;
+  if (v->started) {
+    m.bind();
+    m.makeRoom(*v);
+  }
   if (!m.context) return;
   m.bind();
   alSourceStop(v->source);
@@ -652,11 +686,7 @@ void AudioDevice::setLoop(int id, bool loop) {
 
 bool AudioDevice::isPlaying(int id) const {
   const Impl::Voice* v = impl_->voice(id);
-  if (!v || !v->started || !Impl::clipUsable(*v)) return false;
-  if (impl_->context) return impl_->state(*v) == AL_PLAYING;
-  // Within a hair of the end counts as ended, so the silent device stops on the same frame as
-  // the loopback one despite the frame times' rounding.
-  return !v->paused && (v->loop || Impl::position(*v) + 1e-6 < static_cast<double>(v->clip->length()));
+  return v && impl_->sounding(*v);
 }
 
 std::shared_ptr<AudioClip> AudioDevice::sounding(int id) const {

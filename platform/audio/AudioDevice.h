@@ -59,7 +59,8 @@ class AudioDevice {
   /// A new voice; 0 (and one error line per device) when the device has no more sources.
   int createVoice();
   void releaseVoice(int voice);
-  /// Plays `clip` on `voice` from its start, replacing what it played. Through a group whose
+  /// Plays `clip` on `voice` from its start, replacing what it played; when four copies of the
+  /// clip already sound, on any voices, the oldest stops. Through a group whose
   /// effects our DSP makes, the voice plays a rendering of the clip at `pitch` through the group
   /// (made once per clip, pitch and group), the same on every device.
   void play(int voice, const std::shared_ptr<AudioClip>& clip, float gain, float pitch, bool loop);

@@ -32,6 +32,7 @@ void AudioSource::describe(Describe<AudioSource>& d) {
       .field("bypassListenerEffects", &AudioSource::bypassListenerEffects)
       .field("bypassReverbZones", &AudioSource::bypassReverbZones)
       .state("isPlaying", [](const AudioSource& s) { return s.isPlaying(); })
+      .state("voices", [](const AudioSource& s) { return s.soundingVoices(); })
       .op("Play", &AudioSource::Play)
       .op("Stop", &AudioSource::Stop)
       .op("Pause", &AudioSource::Pause)
@@ -201,6 +202,13 @@ void AudioSource::UnPause() {
 std::shared_ptr<AudioClip> AudioSource::playedClip() const {
   const AudioDevice* d = AudioDevice::find(serial_);
   return d && voice_ ? d->sounding(voice_) : nullptr;
+}
+
+int AudioSource::soundingVoices() const {
+  const AudioDevice* d = AudioDevice::find(serial_);
+  if (!d) return 0;
+  return (voice_ && d->isPlaying(voice_) ? 1 : 0) +
+         static_cast<int>(std::count_if(shots_.begin(), shots_.end(), [d](const Shot& s) { return d->isPlaying(s.voice); }));
 }
 
 bool AudioSource::isPlaying() const {

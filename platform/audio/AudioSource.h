@@ -52,6 +52,8 @@ class AudioSource : public Component {
   void PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale = 1);
   /// Whether any sound of this source is playing.
   bool isPlaying() const;
+  /// How many of its sounds are playing (Play's and the one-shots).
+  int soundingVoices() const;
   /// Uses `c` instead of the clip named by `clip` (clips made at run time).
   void setClip(std::shared_ptr<AudioClip> c);
   /// The clip Play uses, loading `clip` if it changed; null when there is none.

@@ -180,14 +180,15 @@ void MasterLimiter::process(float* s, std::size_t frames) {
     float& l = s[2 * i];
     float& r = s[2 * i + 1];
     const float peak = std::max(left_.push(l), right_.push(r));
-    pos_ = (pos_ + 1) % kWindow;
+    pos_ = (pos_ + 1) % kHold;
     needed_[pos_] = peak > threshold_ ? threshold_ / peak : 1.f;
-    // Held at the lowest gain any peak in the window asks for, then let back up slowly; the
-    // average over the window reaches that gain by the time the peak comes out of the delay.
+    // Held at the lowest gain any peak in the hold asks for, then let back up slowly; the average
+    // over the window reaches that gain by the time the peak comes out of the delay.
     const float lowest = *std::min_element(needed_.begin(), needed_.end());
     released_ = std::min(lowest, static_cast<float>(released_ + (1 - released_) * release_));
-    heldSum_ += released_ - held_[pos_];
-    held_[pos_] = released_;
+    heldPos_ = (heldPos_ + 1) % kWindow;
+    heldSum_ += released_ - held_[heldPos_];
+    held_[heldPos_] = released_;
     gain_ = static_cast<float>(std::min(1.0, heldSum_ / kWindow));
     float* d = &delay_[2 * delayPos_];
     const float outL = d[0] * gain_, outR = d[1] * gain_;

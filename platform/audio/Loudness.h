@@ -48,17 +48,21 @@ class MasterLimiter {
   explicit MasterLimiter(int rate, float ceilingDb = -1.f);
   /// Limits `frames` interleaved stereo frames in place.
   void process(float* stereo, std::size_t frames);
-  static constexpr int latency() { return kWindow - 1 + TruePeak::kDelay; }
+  static constexpr int latency() { return kHold; }
   /// The gain the last frame went out with (1: untouched).
   float gain() const { return gain_; }
 
  private:
-  static constexpr int kWindow = 64;  // frames of look-ahead, and of the gain's smoothing
+  static constexpr int kWindow = 64;  // frames over which the gain is smoothed
+  // Frames a peak holds the gain down: the smoothing and the samples a peak between two is made
+  // of, so every one of them goes out turned down.
+  static constexpr int kHold = kWindow + 2 * TruePeak::kDelay;
   float threshold_;
   double release_;
   TruePeak left_, right_;
-  std::array<float, kWindow> needed_{};  // the gain each of the last kWindow peaks asks for
-  std::array<float, kWindow> held_{};    // the released gain of the last kWindow frames
+  std::array<float, kHold> needed_{};  // the gain each of the last kHold peaks asks for
+  std::array<float, kWindow> held_{};  // the released gain of the last kWindow frames
+  unsigned heldPos_ = 0;
   double heldSum_ = kWindow;
   float released_ = 1;
   std::vector<float> delay_;  // latency() stereo frames
