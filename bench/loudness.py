@@ -10,6 +10,7 @@ Then the clips of each role, each at the level its source plays it (LUFS of the 
 Exits 0 whatever it measures, as the other benchmarks do: the figures are for reading."""
 import argparse
 import json
+import math
 import os
 import subprocess
 import sys
@@ -62,15 +63,26 @@ def climb(frames):
 
 
 def gallery(frames):
-    return [line for f in range(120, frames, 150) for line in (f"{f} key Down down", f"{f + 1} key Down up")]
+    # Only the arrows' taps sound here: the scene measures the taps' level.
+    return [f"{f} click HUD/ArrowRight" for f in range(120, frames, 150)]
 
 
 SCENES = [("house", "Main1", house), ("Block Hop", "Bounce", bounce), ("Dusk Dash", "DuskDashMenu", dash),
           ("Dusk Climb", "DuskClimbMenu", climb), ("effects gallery", "EffectsGallery", gallery)]
 
-# Each clip's role, and where a scene plays it from (its source's volume).
+# The loudness plan's roles: each clip with the volume its source plays it at. A role's clips sit
+# within 3 LU of each other as played; the patter (steps, bubble pops), started many times a
+# second, sits at least 10 LU under the music.
 ROLES = {
-    "music": {"bounce_menu": 0.55, "bounce_game": 0.55, "jumper_menu": 0.5, "jumper_run": 0.45, "jumper_climb": 0.45},
+    "music": {"bounce_menu": 1, "bounce_game": 1, "jumper_menu": 1, "jumper_run": 1, "jumper_climb": 1},
+    "taps": {"click": 0.75, "bounce_click": 1},
+    "rewards": {"buy": 1, "reward": 1, "keep": 1, "bounce_perfect": 1, "revive": 1},
+    "the cat's voice": {"meow": 1, "mrrp": 0.9, "hiss": 0.9, "purr": 1},
+    "house events": {"bite": 1, "bones": 1, "explosion": 1, "hand": 1, "scream": 1, "squeak": 0.6},
+    "game effects": {"bounce_hit": 1, "bounce_gameover": 1, "jumper_jump1": 0.8, "jumper_jump2": 0.8,
+                     "jumper_airjump": 0.8, "jumper_land": 0.8, "jumper_death": 0.8, "jumper_burst": 1},
+    "loops": {"water": 0.7, "flies": 1},
+    "patter": {"jumper_step1": 0.8, "jumper_step2": 0.8, "jumper_step3": 0.8, "pop": 0.2},
 }
 
 
@@ -104,6 +116,21 @@ def main():
                   f" {m['clipped']:>8}")
         sys.stdout.flush()
     print("aim: -16 +-2 LUFS integrated, true peak at most -1 dBTP, no clipped sample")
+    print()
+    print(f"{'role':<16} {'quietest':>20} {'loudest':>20} {'spread':>7}")
+    for role, clips in ROLES.items():
+        levels = []
+        for clip, volume in clips.items():
+            m = meter(args, os.path.join(ROOT, "assets", "sounds", clip + ".wav"))
+            levels.append((m["integrated"] + 20 * math.log10(volume), clip))
+        lo, hi = min(levels), max(levels)
+        print(f"{role:<16} {lo[1]:>12} {lo[0]:>7.1f} {hi[1]:>12} {hi[0]:>7.1f} {hi[0] - lo[0]:>7.1f}")
+    print("aim: a role's sounds within 3 LU of each other (LUFS of each clip alone, as its source plays it;"
+          " a clip under 0.4 s is one block)")
+    purr = meter(args, os.path.join(ROOT, "assets", "sounds", "purr.wav"), "--highpass", "300")
+    meow = meter(args, os.path.join(ROOT, "assets", "sounds", "meow.wav"), "--highpass", "300")
+    print(f"through a phone's speaker (300 Hz high-pass): purr {purr['integrated']:.1f}, meow {meow['integrated']:.1f}"
+          f" LUFS (aim: within 6 LU); the purr's DC {purr['dc']}")
 
 
 if __name__ == "__main__":

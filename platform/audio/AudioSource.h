@@ -30,6 +30,7 @@ class AudioSource : public Component {
   bool bypassEffects = false;         // plays around its group's effects
   bool bypassListenerEffects = false;  // kept: the listener has no effects
   bool bypassReverbZones = false;      // kept: the game has no reverb zones
+  float fadeIn = 0;                    // seconds Play rises over from silence (a loop that starts mid-sound)
 
   static void describe(Describe<AudioSource>& d);
   void validate(const ReadContext& ctx) const override;
@@ -82,6 +83,7 @@ class AudioSource : public Component {
   /// Sends a voice to the source's mixer group with its pan, as it starts.
   void route(AudioDevice& d, int voice);
 
+  float fade_ = 1;  // how far Play's fade-in has come, 0..1
   float appliedGain_ = -1, appliedPitch_ = -1, appliedPan_ = 0;
   bool appliedLoop_ = false;
   std::string groupLogged_;  // the unknown group already reported

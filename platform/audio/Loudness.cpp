@@ -148,6 +148,12 @@ LoudnessFigures measure(const float* x, std::size_t frames, int channels, int ra
   std::vector<double> blocks;
   for (std::size_t b = 0; b + 4 <= quarter.size(); ++b)
     blocks.push_back((quarter[b] + quarter[b + 1] + quarter[b + 2] + quarter[b + 3]) / static_cast<double>(4 * step));
+  // A sound shorter than a block (a tap, a step) is one block of its own length.
+  if (blocks.empty() && frames > 0) {
+    double all = 0;
+    for (double q : quarter) all += q;
+    blocks.push_back(all / static_cast<double>(frames));
+  }
   auto gated = [&blocks](double gate) {
     double p = 0;
     std::size_t n = 0;

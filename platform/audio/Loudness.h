@@ -35,7 +35,8 @@ struct LoudnessFigures {
   double seconds = 0;
 };
 
-/// BS.1770 figures of `frames` interleaved frames of `channels` (each weighted 1) at `rate`.
+/// BS.1770 figures of `frames` interleaved frames of `channels` (each weighted 1) at `rate`; a
+/// sound shorter than the standard's 400 ms block counts as one block of its own length.
 /// With `highpassHz` above 0 the sound first goes through a fourth-order high-pass there, as
 /// a phone's small speaker would play it.
 LoudnessFigures measure(const float* interleaved, std::size_t frames, int channels, int rate, double highpassHz = 0);

@@ -227,7 +227,7 @@ def game(v):
     objects.append(player(v))
     objects.append(darkness(v, "Player", "Run", 2.5, False))
     objects.append({"name": "Music", "components": [
-        {"type": "AudioSource", "clip": v["music"], "loop": True, "playOnAwake": True, "volume": 0.45}]})
+        {"type": "AudioSource", "clip": v["music"], "loop": True, "playOnAwake": True, "volume": 1.0}]})
     objects.append({"name": "Run", "components": [
         {"type": ns + ".GameOver", "uiFlash": "HUD/Flash", "score": "HUD/Run/ScorePlate/Value",
          "gameOverUI": ["HUD/GameOver"], "controls": ["HUD/Controls", "HUD/Run"],
@@ -254,7 +254,7 @@ def menu(v):
     # Now and then, going into a mini-game shows an advert first, at the rate the ads object sets.
     objects.append({"name": "Adverts", "components": [{"type": "ShowInterstitialOnInit", "LOCAL": False}]})
     objects.append({"name": "Menu", "components": [
-        {"type": "AudioSource", "playOnAwake": False, "volume": 0.5},
+        {"type": "AudioSource", "playOnAwake": False, "volume": 1.0},
         {"type": ns + ".MainMenu", "backgroundAudio": "jumper_menu.wav", "cameraFollow": "Main Camera",
          "darkness": "Darkness"},
         {"type": "LoadScene"}]})
