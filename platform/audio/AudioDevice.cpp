@@ -9,6 +9,10 @@
 #include <AL/alext.h>
 #include <AL/efx.h>
 
+#ifndef __EMSCRIPTEN__
+#include <SDL.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -115,6 +119,8 @@ struct AudioDevice::Impl {
   std::vector<Rendering> renderings;            // newest last
   SoftEffects soft;
   std::unique_ptr<MasterLimiter> limiter;  // on the rendered mix
+  unsigned card = 0;  // the sound card the mix is fed to through SDL (0: none)
+  std::vector<float> cardScratch;  // the card's own, on its thread
   std::uint64_t plays = 0;
 
   void bind() const {
@@ -350,6 +356,13 @@ AudioDevice::~AudioDevice() {
       break;
     }
   Impl& m = *impl_;
+#ifndef __EMSCRIPTEN__
+  // The card's thread renders from the context: it stops before the context goes.
+  if (m.card) {
+    SDL_CloseAudioDevice(m.card);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+#endif
   if (m.context) {
     m.bind();
     for (auto& v : m.voices)
@@ -376,8 +389,56 @@ std::unique_ptr<AudioDevice> AudioDevice::openNull() {
   return std::unique_ptr<AudioDevice>(new AudioDevice(Kind::Null, 44100, true));
 }
 
+#ifndef __EMSCRIPTEN__
+namespace {
+/// The card's thread asks for sound: the loopback's mix, through the limiter.
+void feedCard(void* user, Uint8* stream, int bytes) {
+  auto& m = *static_cast<AudioDevice::Impl*>(user);
+  const int frames = bytes / static_cast<int>(2 * sizeof(float));
+  m.render(m.device, stream, frames);
+  m.limiter->process(reinterpret_cast<float*>(stream), static_cast<std::size_t>(frames));
+}
+}  // namespace
+
+std::unique_ptr<AudioDevice> AudioDevice::openThroughCard() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  // The mix first: the card's callback is handed it as it opens.
+  std::string why;
+  std::unique_ptr<AudioDevice> dev = makeLoopback(44100, Kind::Playback, why);
+  if (!dev) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  Impl& m = *dev->impl_;
+  m.limiter = std::make_unique<MasterLimiter>(dev->rate_);
+  SDL_AudioSpec want{}, have{};
+  want.freq = dev->rate_;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 512;  // 12 ms: a sound a tap starts is heard within the frame after
+  want.callback = feedCard;
+  want.userdata = &m;
+  m.card = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!m.card) {
+    dev.reset();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  SDL_PauseAudioDevice(m.card, 0);
+  const char* driver = SDL_GetCurrentAudioDriver();
+  log().info(std::string("Audio: the sound card plays through SDL's ") + (driver ? driver : "?") + " driver at " +
+             std::to_string(have.freq) + " Hz");
+  return dev;
+}
+#endif
+
 std::unique_ptr<AudioDevice> AudioDevice::openDefault() {
   quietSoundBackends();
+#ifndef __EMSCRIPTEN__
+  // The sound card is fed by SDL from a mix made in memory, so its sound passes the same master
+  // limiter as a headless run's; where SDL finds no card, OpenAL looks for one itself.
+  if (std::unique_ptr<AudioDevice> dev = openThroughCard()) return dev;
+#endif
   ALCdevice* d = alcOpenDevice(nullptr);
   if (!d) return silent("cannot open the default playback device");
   const ALCint attrs[] = {ALC_MAX_AUXILIARY_SENDS, kWantedSends, 0};
@@ -406,25 +467,42 @@ void AudioDevice::renderOnly() {
 
 std::unique_ptr<AudioDevice> AudioDevice::openLoopback(int rate) {
   quietSoundBackends();
-  if (rate < kMinRate || rate > kMaxRate)
-    return silent("a loopback rate of " + std::to_string(rate) + " Hz is out of range");
   // A loopback mix needs no sound server: otherwise OpenAL's first call starts every backend
   // it has (JACK's among them), each touching shared state outside the process.
   renderOnly();
-  if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE)
-    return silent("OpenAL has no loopback extension");
+  std::string why;
+  std::unique_ptr<AudioDevice> dev = makeLoopback(rate, Kind::Loopback, why);
+  return dev ? std::move(dev) : silent(why);
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::makeLoopback(int rate, Kind kind, std::string& why) {
+  if (rate < kMinRate || rate > kMaxRate) {
+    why = "a loopback rate of " + std::to_string(rate) + " Hz is out of range";
+    return nullptr;
+  }
+  if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE) {
+    why = "OpenAL has no loopback extension";
+    return nullptr;
+  }
   // Fetched by name: the extension's prototypes are not exported by every build.
   auto openFn = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
   auto supportedFn =
       reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
   auto renderFn = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-  if (!openFn || !supportedFn || !renderFn) return silent("OpenAL's loopback extension is incomplete");
+  if (!openFn || !supportedFn || !renderFn) {
+    why = "OpenAL's loopback extension is incomplete";
+    return nullptr;
+  }
   ALCdevice* d = openFn(nullptr);
-  if (!d) return silent("cannot open a loopback device");
+  if (!d) {
+    why = "cannot open a loopback device";
+    return nullptr;
+  }
   const bool useFloat = supportedFn(d, rate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT) == ALC_TRUE;
-  if (!useFloat && supportedFn(d, rate, ALC_STEREO_SOFT, ALC_SHORT_SOFT) != ALC_TRUE) {
+  if (!useFloat && (kind != Kind::Loopback || supportedFn(d, rate, ALC_STEREO_SOFT, ALC_SHORT_SOFT) != ALC_TRUE)) {
     alcCloseDevice(d);
-    return silent("the loopback device cannot render stereo at " + std::to_string(rate) + " Hz");
+    why = "the loopback device cannot render stereo at " + std::to_string(rate) + " Hz";
+    return nullptr;
   }
   std::vector<ALCint> attrs = {ALC_FREQUENCY,
                                rate,
@@ -443,9 +521,10 @@ std::unique_ptr<AudioDevice> AudioDevice::openLoopback(int rate) {
   ALCcontext* c = alcCreateContext(d, attrs.data());
   if (!c) {
     alcCloseDevice(d);
-    return silent("cannot start the loopback device");
+    why = "cannot start the loopback device";
+    return nullptr;
   }
-  std::unique_ptr<AudioDevice> dev(new AudioDevice(Kind::Loopback, rate, true));
+  std::unique_ptr<AudioDevice> dev(new AudioDevice(kind, rate, true));
   Impl& m = *dev->impl_;
   m.device = d;
   m.context = c;

@@ -92,10 +92,17 @@ class AudioDevice {
   /// Frees `clip`'s buffer on whichever live device made it, stopping voices that play it.
   static void forgetBuffer(AudioClip& clip);
 
+ public:
+  struct Impl;  // public so the card's callback can be handed it
+
  private:
-  struct Impl;
   AudioDevice(Kind kind, int rate, bool makeCurrent);
   static std::unique_ptr<AudioDevice> silent(const std::string& why);
+  /// A loopback device of `kind` at `rate`; null with the reason in `why`.
+  static std::unique_ptr<AudioDevice> makeLoopback(int rate, Kind kind, std::string& why);
+  /// The default sound card through SDL, fed from a loopback mix on the card's thread; null when
+  /// SDL has no card.
+  static std::unique_ptr<AudioDevice> openThroughCard();
   void releaseBuffer(AudioClip& clip);
 
   Kind kind_;
