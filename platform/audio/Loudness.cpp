@@ -107,6 +107,19 @@ float TruePeak::push(float x) {
   return peak;
 }
 
+float TruePeak::overshoot() {
+  static const float most = [] {
+    float m = 1;
+    for (const auto& phase : taps()) {
+      float sum = 0;
+      for (float t : phase) sum += std::abs(t);
+      m = std::max(m, sum);
+    }
+    return m;
+  }();
+  return most;
+}
+
 float truePeakOf(const float* x, std::size_t frames, int channels, int channel) {
   TruePeak tp;
   float peak = 0;
@@ -176,6 +189,7 @@ MasterLimiter::MasterLimiter(int rate, float ceilingDb)
     // samples is made of.
     : threshold_(std::pow(10.f, (ceilingDb - 0.1f) / 20.f)),
       release_(1 - std::exp(-1.0 / (0.1 * std::max(1, rate)))),
+      quiet_(threshold_ / TruePeak::overshoot()),
       delay_(static_cast<std::size_t>(2 * latency()), 0.f) {
   needed_.fill(1);
   held_.fill(1);
@@ -185,12 +199,28 @@ void MasterLimiter::process(float* s, std::size_t frames) {
   for (std::size_t i = 0; i < frames; ++i) {
     float& l = s[2 * i];
     float& r = s[2 * i + 1];
-    const float peak = std::max(left_.push(l), right_.push(r));
-    pos_ = (pos_ + 1) % kHold;
-    needed_[pos_] = peak > threshold_ ? threshold_ / peak : 1.f;
+    const std::uint64_t now = ++step_;
+    // Most sound is far under the ceiling: a peak needs a loud sample among the taps' span.
+    if (std::max(std::abs(l), std::abs(r)) >= quiet_) loudUntil_ = now + 2 * TruePeak::kDelay + 1;
+    float peak = 0;
+    if (now <= loudUntil_) {
+      peak = std::max(left_.push(l), right_.push(r));
+    } else {
+      left_.feed(l);
+      right_.feed(r);
+    }
+    const float need = peak > threshold_ ? threshold_ / peak : 1.f;
+    needed_[now % kHold] = need;
+    auto low = [this](unsigned k) -> std::uint64_t& { return lows_[(lowsFront_ + k) % kHold]; };
+    while (lowsCount_ > 0 && needed_[low(lowsCount_ - 1) % kHold] >= need) --lowsCount_;
+    low(lowsCount_++) = now;
+    if (low(0) + kHold <= now) {
+      lowsFront_ = (lowsFront_ + 1) % kHold;
+      --lowsCount_;
+    }
     // Held at the lowest gain any peak in the hold asks for, then let back up slowly; the average
     // over the window reaches that gain by the time the peak comes out of the delay.
-    const float lowest = *std::min_element(needed_.begin(), needed_.end());
+    const float lowest = needed_[low(0) % kHold];
     released_ = std::min(lowest, static_cast<float>(released_ + (1 - released_) * release_));
     heldPos_ = (heldPos_ + 1) % kWindow;
     heldSum_ += released_ - held_[heldPos_];

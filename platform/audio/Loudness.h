@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace eng {
@@ -16,6 +17,13 @@ class TruePeak {
   /// Takes the next sample; returns the peak over the stretch from the sample kDelay + 1 back to
   /// the one kDelay back (both ends included).
   float push(float x);
+  /// Takes the next sample without working out the peak.
+  void feed(float x) {
+    pos_ = (pos_ + 1) & (kHistory - 1);
+    h_[pos_] = x;
+  }
+  /// How far above the largest sample the rebuilt wave can reach at most.
+  static float overshoot();
 
  private:
   static constexpr int kHistory = 16;  // a power of two above 2 * kDelay
@@ -61,14 +69,20 @@ class MasterLimiter {
   float threshold_;
   double release_;
   TruePeak left_, right_;
-  std::array<float, kHold> needed_{};  // the gain each of the last kHold peaks asks for
+  std::array<float, kHold> needed_{};  // the gain each of the last kHold peaks asks for, by step
+  // Steps of the hold whose asked gain is lower than every later one's, oldest first (a ring):
+  // the front is the lowest gain of the hold.
+  std::array<std::uint64_t, kHold> lows_{};
+  unsigned lowsFront_ = 0, lowsCount_ = 0;
+  std::uint64_t step_ = 0;
   std::array<float, kWindow> held_{};  // the released gain of the last kWindow frames
   unsigned heldPos_ = 0;
+  float quiet_;                 // a sample below this cannot make a peak over the threshold
+  std::uint64_t loudUntil_ = 0;  // the last step a loud sample can still be part of a peak
   double heldSum_ = kWindow;
   float released_ = 1;
   std::vector<float> delay_;  // latency() stereo frames
   std::size_t delayPos_ = 0;
-  unsigned pos_ = 0;
   float gain_ = 1;
 };
 
