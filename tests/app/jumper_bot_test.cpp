@@ -558,7 +558,8 @@ TEST_F(JumperBot, AWorseRunKeepsTheBestAndADashAndAClimbEachKeepTheirOwn) {
   auto label = [&](const Json& d, const std::string& path) {
     return (*component(d, path, "Text"))["text"].get<std::string>();
   };
-  // A short run from the menu: a little way on, then waiting for the dark (the dash backs into it).
+  // A short run from the menu: far enough on for the dark to set off, then waiting for it (the
+  // dash backs into it).
   auto shortRun = [&](const Variant& v, int goal) {
     testsupport::ControlledGame game({"--scene", v.menu, "--data-dir", data.string(), "--seed", seed()},
                                      data.string() + ".err");
@@ -578,14 +579,14 @@ TEST_F(JumperBot, AWorseRunKeepsTheBestAndADashAndAClimbEachKeepTheirOwn) {
     return text;
   };
 
-  const auto [dash, dashBest] = shortRun(kRunning, 2);
+  const auto [dash, dashBest] = shortRun(kRunning, 6);  // the dark sets off past x 10
   ASSERT_GT(dash, 0);
   ASSERT_LT(dash, 402);
   EXPECT_EQ(dashBest, "402") << "the game over shows the best on file";
   EXPECT_EQ(bytes("leveldata.dat"), jumper::scoreRecordBytes(jumper::kHorizontalScores, 402));
   EXPECT_EQ(menuLabel(kRunning), "Highscore: 402");
 
-  const auto [climb, climbBest] = shortRun(kClimbing, 1);
+  const auto [climb, climbBest] = shortRun(kClimbing, 4);  // and the climb's past a height of 5
   ASSERT_GT(climb, 0);
   EXPECT_EQ(climbBest, std::to_string(climb));
   EXPECT_EQ(bytes("leveldata-vertical.dat"), jumper::scoreRecordBytes(jumper::kVerticalScores, climb));
