@@ -186,8 +186,8 @@ void Game::runWindow() {
   // The browser owns the loop and calls a frame per display refresh. Simulating an endless loop
   // leaves run() by a JavaScript throw that runs no destructors, so what run() made on the
   // heap lives on; its stack frame does not, and nothing the loop uses may sit there.
-  // When the run ends (--frames, or the page asks), its outputs are written as on the desktop and the page hears
-  // of it, with the median time a frame's work took.
+  // When the run ends (--frames, or the page asks), its outputs are written as on the desktop
+  // and the page hears of it, with the median time a frame's work took.
   emscripten_set_main_loop_arg(
       [](void* self) {
         Game& game = *static_cast<Game*>(self);
