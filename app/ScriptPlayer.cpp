@@ -159,7 +159,8 @@ void ScriptPlayer::endOfFrame(eng::Engine&) {
 }
 
 std::string ScriptPlayer::dumpText(int indent) const {
-  return eng::dumpState(engine_, [](const eng::GameObject* o) { return eng::screenPositionOf(o); }).dump(indent) +
+  return eng::jsonText(eng::dumpState(engine_, [](const eng::GameObject* o) { return eng::screenPositionOf(o); }),
+                       indent) +
          "\n";
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/audio/AudioClip.h"
+#include "tests/app/ControlledGame.h"
 #include "platform/storage/DataDirLock.h"
 #include "platform/storage/Settings.h"
 
@@ -342,6 +343,50 @@ TEST_F(BinaryTest, BadInputIsNamedAndNothingIsWritten) {
   const std::string e = read(path("e.txt"));
   EXPECT_NE(e.find("data directory"), std::string::npos) << e;
   EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
+}
+
+TEST_F(BinaryTest, BytesThatAreNotUtf8AreDumpedReplacedAndRefusedInPrefKeys) {
+  for (const std::string& key : {std::string("k\xff"), std::string(257, 'k')}) {
+    const RunResult r = run("--frames 1 --pref '" + key + "=1' --dump " + path("never.json"));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.rfind("mimicat: usage error: --pref: the key is ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find(key), std::string::npos) << "the bad key is not echoed";
+    EXPECT_FALSE(fs::exists(path("never.json")));
+    EXPECT_FALSE(fs::exists(dir / "data"));
+  }
+  ASSERT_EQ(run("--frames 1 --pref " + std::string(256, 'k') + "=1").code, 0);
+
+  // Outside text on its way into the dump: a Latin-1 data folder named by the line that moves
+  // its damaged store aside, an animator file whose stray byte its error line quotes, then a key
+  // stored before keys were checked.
+  const std::string latin = path("caf\xe9");
+  fs::create_directories(latin);
+  std::ofstream(latin + "/settings.db", std::ios::binary) << std::string(3000, '\x5a');
+  fs::copy(MIMICAT_ASSET_DIR, dir / "assets", fs::copy_options::recursive);
+  std::ofstream(dir / "assets/animators/cat_mouth.json", std::ios::binary) << "{\"states\": [{\"name\": \"M\xff\"}]}";
+  const RunResult r = run("--frames 2 --data-dir '" + latin + "' --dump " + path("d.json"), "MIMICAT_ASSETS=" + path("assets"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const Json log = json("d.json")["log"];
+  auto logged = [&](const std::string& part) {
+    return std::any_of(log.begin(), log.end(), [&](const Json& l) {
+      const std::string t = l.get<std::string>();
+      return t.find(part) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(logged("caf\xef\xbf\xbd/settings.db' was damaged")) << log;
+  EXPECT_TRUE(logged("cat_mouth.json")) << log;
+  EXPECT_TRUE(logged("\"M\xef\xbf\xbd")) << log;
+  {
+    std::string error;
+    auto s = eng::Settings::open(latin, error);
+    ASSERT_NE(s, nullptr) << error;
+    s->setInt("k\xff", 7);
+    ASSERT_TRUE(s->commit());
+  }
+  testsupport::ControlledGame game({"--data-dir", latin, "--dump", path("end.json")});
+  EXPECT_EQ(game.step(2)["settings"]["k\xef\xbf\xbd"], 7);
+  EXPECT_EQ(game.finish(), 0);
+  EXPECT_EQ(json("end.json")["settings"]["k\xef\xbf\xbd"], 7);
 }
 
 namespace {
