@@ -127,7 +127,7 @@ Options parseOptions(const std::vector<std::string>& args) {
 // A stroke longer than this (ten minutes at 60 frames a second) is a typing slip.
 constexpr long kMaxStrokeFrames = 36000;
 
-bool parseScriptLine(const std::string& line, int lineNo, const std::string& name, ScriptEvent& out) {
+bool parseScriptLine(const std::string& line, long lineNo, const std::string& name, ScriptEvent& out) {
   static const std::set<std::string> kKeys = {"A", "D", "Left", "Right", "Up", "Down", "Space", "Return", "Escape",
                                               "Shift", "C", "E", "J", "L", "M", "N", "R", "S", "Y", "1", "2", "3", "4", "5", "6",
                                               "7", "8", "9"};
@@ -213,18 +213,6 @@ bool parseScriptLine(const std::string& line, int lineNo, const std::string& nam
   }
   out = std::move(e);
   return true;
-}
-
-std::vector<ScriptEvent> parseScript(const std::string& text, const std::string& name) {
-  std::vector<ScriptEvent> out;
-  std::istringstream in(text);
-  std::string raw;
-  int lineNo = 0;
-  while (std::getline(in, raw)) {
-    ScriptEvent e;
-    if (parseScriptLine(raw, ++lineNo, name, e)) out.push_back(std::move(e));
-  }
-  return out;
 }
 
 }  // namespace app

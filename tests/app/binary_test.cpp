@@ -1,7 +1,10 @@
 // The real binary through its headless interface: the dump, scripts, settings and bad input.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -524,6 +527,103 @@ TEST_F(BinaryTest, ControlFromStandardInputMatchesTheSameScript) {
   EXPECT_EQ(Json::parse(out), json("script.json"));
   EXPECT_EQ(json("end.json"), json("script.json")) << "the end of input ends the game as --frames would";
   EXPECT_NE(read(path("err.txt")).find("control:4: frame 5 has already run"), std::string::npos) << read(path("err.txt"));
+}
+
+TEST_F(BinaryTest, LinesThatCannotBeCarriedOutAreNamedByLineAndTheGameGoesOn) {
+  // Each bad line, and what its one error line says after "SOURCE:LINE: ".
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"3 call Nobody FeaturesController.sleep", "no object 'Nobody'"},
+      {"3 call GameController FeaturesController.Fly", "unknown operation 'FeaturesController.Fly'"},
+      {"3 call GameController FeaturesController.ChangeRoom many", "FeaturesController.ChangeRoom: expected an integer"},
+      {"3 click Nowhere", "no object 'Nowhere'"},
+      {"4 screenshot " + path("none/s.png"), "Could not write " + path("none/s.png")},
+      {"4 dump " + path("none/d.json"), "cannot write '" + path("none/d.json") + "'"}};
+  std::string lines;
+  for (const auto& [line, why] : bad) lines += line + "\n";
+  // After them, a line that works: the game is still there to answer it.
+  lines += "5 call GameController FeaturesController.ChangeRoom 1\n";
+  auto room = [&](const Json& d) {
+    return (*object(d, "GameController"))["components"]["FeaturesController"]["currentRoom"].get<int>();
+  };
+  auto expectNamed = [&](const std::string& err, const std::string& source, std::size_t extra) {
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+      const std::string want = "mimicat: " + source + ":" + std::to_string(i + 1) + ": " + bad[i].second;
+      EXPECT_NE(err.find(want), std::string::npos) << want << "\n" << err;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::count(err.begin(), err.end(), '\n')), bad.size() + extra) << err;
+  };
+
+  write("in.txt", lines);
+  const RunResult r = run("--frames 6 --input " + path("in.txt") + " --dump " + path("in.json"));
+  EXPECT_EQ(r.code, 1) << "a script that could not be carried out whole fails the run, after its outputs";
+  expectNamed(r.err, path("in.txt"), 0);
+  EXPECT_EQ(room(json("in.json")), 4);
+
+  // At --control the same lines, one over-long line, and the bot goes on being answered.
+  fs::remove_all(dir / "data");
+  write("control.txt", lines + "9 click " + std::string(70000, 'x') + "\nrun 6\ndump\n");
+  const std::string cmd = std::string(MIMICAT_BIN) + " --headless --control --data-dir " + path("data") + " --dump " +
+                          path("end.json") + " <" + path("control.txt") + " >" + path("out.txt") + " 2>" +
+                          path("err.txt");
+  EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+  const std::string err = read(path("err.txt"));
+  expectNamed(err, "--control", 1);
+  EXPECT_NE(err.find("mimicat: --control:8: the line is longer than 65536 bytes\n"), std::string::npos) << err;
+  EXPECT_EQ(room(Json::parse(read(path("out.txt")))), 4);
+  EXPECT_EQ(room(json("end.json")), 4);
+}
+
+namespace {
+/// The largest resident size in KiB the game reached running `args` headless.
+long peakKiB(const std::vector<std::string>& args) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    // Freed memory held back by AddressSanitizer would count as the game's.
+    ::setenv("ASAN_OPTIONS", "quarantine_size_mb=0:detect_leaks=0", 1);
+    std::vector<std::string> all = {MIMICAT_BIN, "--headless"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return usage.ru_maxrss;
+}
+}  // namespace
+
+TEST_F(BinaryTest, AScriptTakesMemoryInProportionToItsSize) {
+  // The most events a script can hold: the shortest lines, as many to a frame as a frame takes
+  // (16 MiB, 2.5 million events). Then strokes that each press for ten minutes of frames.
+  std::string tiny;
+  for (long f = 1, n = 0; tiny.size() < (16u << 20) - 16; n = (n + 1) % 10000) {
+    tiny += std::to_string(f) + " up\n";
+    if (n == 9999) ++f;
+  }
+  std::string strokes;
+  for (int i = 0; i < 1000; ++i) strokes += "1 stroke 0 0 500 900 36000\n";
+  write("one.txt", "1 up\n");
+  const std::vector<std::string> common = {"--frames", "3", "--data-dir", path("data"), "--input"};
+  auto peak = [&](const std::string& script) {
+    std::vector<std::string> args = common;
+    args.push_back(path(script));
+    return peakKiB(args);
+  };
+  const long base = peak("one.txt");
+  for (const auto& [name, text] : {std::pair{"tiny.txt", tiny}, std::pair{"strokes.txt", strokes}}) {
+    write(name, text);
+    const long grew = peak(name) - base;
+    // The text itself, a small entry per event, and room for the allocator's own ways.
+    const long bound = 7 * static_cast<long>(text.size() / 1024) + 16 * 1024;
+    EXPECT_LT(grew, bound) << name << ": " << text.size() / 1024 << " KiB of script";
+  }
 }
 
 TEST_F(BinaryTest, ARewardedAdvertPaysHalfASecondAfterItsRewardAndWithoutFillNothingIsShownOrPaid) {
