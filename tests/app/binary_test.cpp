@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/core/Engine.h"
 #include "tests/app/ControlledGame.h"
 #include "platform/storage/DataDirLock.h"
 #include "platform/storage/Settings.h"
@@ -22,6 +23,12 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;  // its shadow memory needs more address space than any limit
+#else
+constexpr bool kSanitized = false;
+#endif
 
 struct RunResult {
   int code = -1;
@@ -392,6 +399,28 @@ TEST_F(BinaryTest, BytesThatAreNotUtf8AreDumpedReplacedAndRefusedInPrefKeys) {
   EXPECT_EQ(json("end.json")["settings"]["k\xef\xbf\xbd"], 7);
 }
 
+TEST_F(BinaryTest, ATemplateThatSpawnsItselfStopsAtTheObjectLimitsAndTheGameGoesOn) {
+  // Every copy makes another copy every frame: twice as many objects each frame.
+  const std::string spawner = R"({"type": "Spawner", "pref_Obj": "Seed", "curveInterval": [[0, 0], [1000, 0]]})";
+  fs::create_directories(dir / "assets/scenes");
+  write("assets/scenes/Loop.json", R"({"templates": {"Seed": {"name": "Seed", "components": [)" + spawner +
+                                       R"(]}}, "objects": [{"name": "Root", "components": [)" + spawner + "]}]}");
+  // Held to a few GiB, so a game that grows without end fails here rather than the machine.
+  const std::string limit = kSanitized ? "" : "ulimit -v 4194304 && ";
+  const RunResult r = run("--scene Loop --frames 40 --dump " + path("d.json"), limit + "MIMICAT_ASSETS=" + path("assets"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string refusal = "Instantiate: template 'Seed' refused: ";
+  std::size_t lines = 0;
+  for (auto at = r.err.find(refusal); at != std::string::npos; at = r.err.find(refusal, at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << r.err.substr(0, 2000);
+  const Json d = json("d.json");
+  EXPECT_EQ(d["frame"], 40);
+  const Json& counts = d["objectCounts"];
+  EXPECT_EQ(counts["live"], eng::Engine::kMaxObjects) << "copies are made up to the limit, and no further";
+  EXPECT_EQ(counts["peakLive"], eng::Engine::kMaxObjects);
+  EXPECT_EQ(counts["peakMadeInAFrame"], eng::Engine::kMaxMadeInAFrame);
+}
+
 namespace {
 /// Peak sample of each 1/60 s frame of a 44.1 kHz stereo WAV written by --audio-out.
 std::vector<int> framePeaks(const std::string& wav) {
@@ -691,6 +720,10 @@ TEST_F(BinaryTest, EveryShippedSceneRunsCleanly) {
     const RunResult r = run("--scene " + s + " --frames 240 --input " + path("in.txt") + " --dump " + path("d.json"));
     EXPECT_EQ(r.code, 0) << s << ": " << r.err;
     EXPECT_EQ(r.err, "") << s;
+    // Far below the limits that stop a runaway template.
+    const Json counts = json("d.json")["objectCounts"];
+    EXPECT_LT(counts["peakLive"].get<std::size_t>(), eng::Engine::kMaxObjects / 10) << s;
+    EXPECT_LT(counts["peakMadeInAFrame"].get<std::size_t>(), eng::Engine::kMaxMadeInAFrame / 10) << s;
   }
 }
 
