@@ -612,13 +612,9 @@ long peakKiB(const std::vector<std::string>& args) {
     ::dup2(null, 2);
     // Freed memory held back by AddressSanitizer would count as the game's.
     ::setenv("ASAN_OPTIONS", "quarantine_size_mb=0:detect_leaks=0", 1);
-    std::vector<std::string> all = {MIMICAT_BIN, "--headless"};
+    std::vector<std::string> all = {"--headless"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    testsupport::execGame(all);
   }
   int status = 0;
   struct rusage usage {};
