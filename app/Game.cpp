@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -150,7 +149,7 @@ int Game::finish() {
   if (!storeSettings()) rc = 1;
   // Nobody watches an input file play: a line it could not carry out fails the run, once its
   // outputs are written. A bot at --control hears of each refusal as it happens.
-  if (!opts_.input.empty() && player_->failures(kInputSource) > 0) rc = 1;
+  if (!opts_.input.empty() && player_ && player_->failures(kInputSource) > 0) rc = 1;
   return rc;
 }
 
