@@ -401,6 +401,7 @@ bool AudioClip::SetData(const float* data, int count, int offsetSamples) {
   }
   for (; i < count; ++i) out[i] = clean(out[i]);
   dirty_ = true;
+  ++revision_;
   return true;
 }
 

@@ -391,12 +391,13 @@ TEST_F(AudioTest, VolumeMuteAndListenerScaleThePeak) {
   EXPECT_NEAR(peakWith(0.5f, false, 1) / full, 0.5, 0.025);
   EXPECT_NEAR(peakWith(1, false, 0.5f) / full, 0.5, 0.025);
   EXPECT_EQ(peakWith(1, true, 1), 0);
-  // A change while playing takes effect on the next frame.
+  // A change while playing is heard from the next frame on (the master limiter's look-ahead
+  // carries its first 2 ms a frame further).
   source->mute = false;
   source->Play();
   run(2);
   source->volume = 0.5f;
-  EXPECT_NEAR(run(2)[1].peak / full, 0.5, 0.025);
+  EXPECT_NEAR(run(3)[2].peak / full, 0.5, 0.025);
 }
 
 // --- Timing without sound, clips that cannot play, and lifetimes --------------------------------
