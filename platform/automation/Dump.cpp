@@ -22,7 +22,7 @@ Json dumpState(const Engine& e, const std::function<Vec2(const GameObject*)>& sc
   out["logDropped"] = log().dropped();
   Json statics = Json::object();
   for (const auto& t : registry().all())
-    for (const auto& s : t->statics) statics[s.name] = s.write();
+    for (const auto& s : t->statics) statics[s.name] = s.write(e);
   out["statics"] = std::move(statics);
   if (const auto* ads = adsdk::AdsService::of(e)) out["ads"] = ads->state();
   Json objects = Json::array();
