@@ -69,7 +69,6 @@ class RealFrame {
     device_ = eng::RenderDevice::createHeadless(width, height, error);
     if (!device_) throw std::runtime_error(error);
     engine_ = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);
-    engine_->setRenderDevice(device_.get());
     engine_->setScreenSize({static_cast<float>(width), static_cast<float>(height)});
     eng::installStandardSystems(*engine_);
     if (draw) engine_->addSystem<Draw>(*device_);

@@ -73,8 +73,6 @@ class StoreController : public eng::Component {
   eng::Sequence Brutaldead();
   eng::Sequence revivir();
 
-  int currentFoodNumber() const { return currentfoodNumber_; }
-
  private:
   bool validIndex(int index, const char* what) const;
   void showCount(int index);

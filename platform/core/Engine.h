@@ -34,7 +34,6 @@ namespace eng {
 
 class Settings;
 struct BuiltScene;
-class RenderDevice;
 class Camera;
 
 /// State of the game's own that one engine holds: one of each type, made on first use and
@@ -172,8 +171,6 @@ class Engine {
   /// Sets the stored settings; every service made so far hears of it.
   void setSettings(Settings* s);
   Settings* settings() const { return settings_; }
-  void setRenderDevice(RenderDevice* d) { render_ = d; }
-  RenderDevice* renderDevice() const { return render_; }
   /// Screen size in logical pixels (the render device's, or the configured size headless).
   Vec2 screenSize() const { return screenSize_; }
   void setScreenSize(Vec2 s) { screenSize_ = s; }
@@ -292,7 +289,6 @@ class Engine {
   Settings* settings_ = nullptr;
   std::filesystem::path dataDir_;
   std::filesystem::path recordingsDir_;
-  RenderDevice* render_ = nullptr;
   Vec2 screenSize_{540, 960};
   Engine* previous_ = nullptr;
   bool loading_ = false;

@@ -96,8 +96,6 @@ class Event {
   Connection AddListener(std::function<void()> fn) { return listeners_.connect(std::move(fn)); }
   /// Adds a code listener that leaves once `owner` is destroyed.
   Connection AddListener(Object* owner, std::function<void()> fn) { return listeners_.connect(owner, std::move(fn)); }
-  /// Removes the code listeners; the scene's calls stay.
-  void RemoveAllListeners() { listeners_.disconnectAll(); }
   std::vector<Binding> bindings;
 
  private:
