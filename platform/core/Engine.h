@@ -1,5 +1,6 @@
 // The engine: owns the scene's objects, runs the frame in its fixed order, and holds time,
-// input, randomness and the stored settings. One engine is current at a time.
+// input, randomness, the stored settings and the game's services (state that outlives scenes,
+// one of each per engine). One engine is current at a time.
 //
 // The moments, once and for all:
 //  - A scene load builds and checks every object first; a bad file changes nothing. Then the old
