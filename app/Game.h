@@ -48,6 +48,7 @@ class Game {
   /// Runs frame `f` of `dt` seconds with its scripted input, and mixes its sound.
   void step(long f, float dt);
   void renderAudio(float dt);
+  void restartWithStoredSettings();
   bool storeSettings();
   bool writeOutputs();
   /// What every run does at its end: the outputs asked for, and the last commit. The exit code.
