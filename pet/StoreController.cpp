@@ -2,7 +2,6 @@
 #include "pet/StoreController.h"
 
 #include "house/HouseState.h"
-#include "pet/LoadScene.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"

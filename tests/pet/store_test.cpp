@@ -249,6 +249,9 @@ TEST_F(StoreTest, StartOverAsksFirstThenOpensAFreshHouse) {
   EXPECT_FALSE(engine.FindPath("StartOverDialog")->activeSelf());
   StoreController::AddCoins(100);
   EXPECT_EQ(settings->getInt("money"), 100);
+  // Paid in from outside the store, the balance shows at the next frame.
+  frames(1);
+  EXPECT_EQ(engine.FindPath("HUD/Coins/Label")->GetComponent<Text>()->text, "100");
 }
 
 TEST_F(StoreTest, EachDeathEndsOnAPictureKeepsItsPropsInTheKitchenAndLeadsOnToTheHouseAfterIt) {
