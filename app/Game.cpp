@@ -44,6 +44,7 @@ EM_JS(void, tellPageGameEnded, (int rc, double frames, double medianMs), {
 EM_JS(void, tellPageFramesRun, (double frames), { Module.mimicatFrames = frames; });
 // True once the page has asked the run to end (Module.mimicatEndRun()), as --frames would.
 EM_JS(int, pageAsksToEnd, (), { return Module.mimicatEndAsked ? 1 : 0; });
+Game* pageGame = nullptr;  // the run the page's loop calls, for the page's own calls below
 #endif
 std::filesystem::path assetDir() {
   if (const char* env = std::getenv("MIMICAT_ASSETS"); env && *env) return env;
@@ -177,6 +178,7 @@ void Game::runHeadless() {
 void Game::runWindow() {
   windowLast_ = std::chrono::steady_clock::now();
 #ifdef __EMSCRIPTEN__
+  pageGame = this;
   // The browser owns the loop and calls a frame per display refresh. Simulating an endless loop
   // leaves run() by a JavaScript throw that runs no destructors, so what run() made on the
   // heap lives on; its stack frame does not, and nothing the loop uses may sit there.
@@ -193,6 +195,7 @@ void Game::runWindow() {
           return;
         }
         emscripten_cancel_main_loop();
+        pageGame = nullptr;
         const int rc = game.finish();
         auto& ms = game.frameMs_;
         double median = 0;
@@ -220,6 +223,10 @@ bool Game::windowFrame() {
   if (opts_.frames && f > *opts_.frames) return false;
   std::vector<eng::InputEvent> events;
   device_->pollEvents(events);
+  // The window may have changed shape (in the browser the picture is composed for its new one).
+  if (const eng::Vec2 size{static_cast<float>(device_->width()), static_cast<float>(device_->height())};
+      size != engine_->screenSize())
+    engine_->setScreenSize(size);
   bool quit = false;
   for (const auto& e : events) {
     if (e.kind == eng::InputEvent::Kind::Quit) quit = true;
@@ -231,7 +238,8 @@ bool Game::windowFrame() {
   windowLast_ = now;
   if (opts_.dt) real = *opts_.dt;
   step(f, static_cast<float>(std::min(real, 0.1)));
-  return !eng::input(*engine_).quitRequested();  // an Escape nothing in the scene took
+  // An Escape nothing in the scene took; in the browser there is nothing to quit to.
+  return !(eng::quitAvailable() && eng::input(*engine_).quitRequested());
 }
 
 namespace {
@@ -318,6 +326,8 @@ void Game::renderAudio(float dt) {
   if (audioOut_) audioOut_->append(audioBuffer_);
 }
 
+bool Game::storeNow() { return settings_ && settings_->commit(); }
+
 /// Commits what the frames could not, waiting a little for a lock held elsewhere; names what
 /// is lost when it cannot.
 bool Game::storeSettings() {
@@ -349,3 +359,11 @@ bool Game::writeOutputs() {
 }
 
 }  // namespace app
+
+#ifdef __EMSCRIPTEN__
+/// The page is being hidden (another tab, a locked phone): what the game holds is stored now,
+/// before the browser may end the page unasked. 1 when it is.
+extern "C" EMSCRIPTEN_KEEPALIVE int mimicat_store() {
+  return app::pageGame && app::pageGame->storeNow() ? 1 : 0;
+}
+#endif

@@ -40,6 +40,9 @@ class Game {
 
   /// Runs the game to its end; the process exit code.
   int run();
+  /// Writes what the frames have not stored yet, now (the page is being hidden); false when the
+  /// store cannot take it yet (the frames go on trying).
+  bool storeNow();
 
  private:
   void runHeadless();

@@ -66,5 +66,14 @@ class InputSystem : public System {
 Input& input(Engine& e);
 /// Queues an event for the start of the next frame of `e`.
 void queueInput(Engine& e, const InputEvent& ev);
+/// Whether the game can be quit from inside: not in the browser, where there is nothing to go
+/// back to, so an Escape there ends nothing and no way to quit is offered.
+constexpr bool quitAvailable() {
+#ifdef __EMSCRIPTEN__
+  return false;
+#else
+  return true;
+#endif
+}
 
 }  // namespace eng

@@ -265,6 +265,9 @@ class SdlRenderDevice final : public RenderDevice {
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+#ifdef __EMSCRIPTEN__
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) composeForCanvas();
+#endif
           stale_ = true;  // shown, uncovered, resized: what is on screen may be gone
           break;
         case SDL_RENDER_TARGETS_RESET:
@@ -903,6 +906,24 @@ class SdlRenderDevice final : public RenderDevice {
                                    : InputEvent::Kind::PointerMove,
             x, y, out);
   }
+
+#ifdef __EMSCRIPTEN__
+  // A phone turned round reshapes the page's canvas: the picture is composed again at the
+  // canvas's new size in device pixels, with its bands where the new shape puts them, rather
+  // than the old picture scaled down into it.
+  void composeForCanvas() {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0 || (w == width_ && h == height_)) return;
+    if (SDL_RenderSetLogicalSize(renderer_, w, h) != 0) {
+      log().error("Could not compose the picture at " + std::to_string(w) + "x" + std::to_string(h) + ": " + sdlError());
+      return;
+    }
+    width_ = w;
+    height_ = h;
+    current_.clear();
+    finished_.clear();
+  }
+#endif
 
   SDL_Window* window_;
   SDL_Surface* surface_;

@@ -6,7 +6,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenekit import PathRecorder, call, curve, img, keys, rt, text, write_json  # noqa: E402# noqa: E402
+from scenekit import FINGER, PathRecorder, call, curve, finger, img, keys, rt, text, write_json  # noqa: E402# noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
@@ -364,7 +364,7 @@ def pantry(offered, shelf_tint=None):
                           {"name": "Count", "position": [-6, 6, 0], "components": [
                               rt([1, 0], [1, 0], [40, 24]), text("0", 16, (0.35, 0.2, 0.1, 1), align=2)]},
                           {"name": "Price", "position": [0, -4, 0], "components": [
-                              rt([0.5, 1], [0.5, 1], [90, 34]), img("price_tag.svg"),
+                              rt([0.5, 1], [0.5, 1], [90, 34], finger([90, 34], down=2, wide=104)), img("price_tag.svg"),
                               button([call("GameController", "StoreController.Buy", i)])],
                            "children": [
                                {"name": "Coin", "position": [8, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [22, 22]), img("coin.svg")]},
@@ -418,7 +418,8 @@ def way_on():
              {"name": "Label", "position": [0, 10, 0], "components": [
                  rt([0.5, 0], [0.5, 0], [280, 32]), text("Your cat has died", 19, (1, 0.97, 0.9, 1))]},
              {"name": "GoOn", "position": [0, -12, 0], "components": [
-                 rt([0.5, 1], [0.5, 1], [200, 50]), img("price_tag.svg"), button([call("ToHouse", "LoadScene.GoToMain")])],
+                 rt([0.5, 1], [0.5, 1], [200, 50], finger([200, 50])), img("price_tag.svg"),
+                 button([call("ToHouse", "LoadScene.GoToMain")])],
               "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [190, 40]),
                                                             text("Go on", 20, (1, 1, 1, 1))]}]}]},
         keys("KeyGoOn", ["Return"], ["AfterDeath/Notice/GoOn"], DIALOG)]}
@@ -433,7 +434,7 @@ def start_over_dialog():
                                              call("ToFreshHouse", "LoadScene.LoadLevel")]),
             ("No", "No, keep them", 84, [close])]:
         answers.append({"name": name, "position": [x, 52, 0], "components": [
-            rt([0.5, 0.5], [0.5, 0.5], [150, 48]), img("price_tag.svg"), button(calls)],
+            rt([0.5, 0.5], [0.5, 0.5], [150, 48], finger([150, 48])), img("price_tag.svg"), button(calls)],
             "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [146, 40]),
                                                           text(label, 15, (1, 1, 1, 1))]}]})
     return {"name": "StartOverDialog", "active": False, "components": [{"type": "Canvas", "sortingOrder": 30}],
@@ -684,8 +685,9 @@ def scene(dead):
             for k, (vname, label) in enumerate(voices):
                 chosen = [call("TalkRoomUI/%s/Chosen" % other, "GameObject.SetActive", other == vname) for other, _ in voices]
                 children.append(keys("Key" + vname, [str(k + 1)], ["TalkRoomUI/" + vname]))
-                children.append({"name": vname, "position": [-8, 214 + BANNER + k * 48, 0], "components": [
-                    rt([1, 0], [1, 0], [100, 40]), img("price_tag.svg"),
+                # A fingertip apart, so each takes a press of its own.
+                children.append({"name": vname, "position": [-8, 214 + BANNER + k * (FINGER + 2), 0], "components": [
+                    rt([1, 0], [1, 0], [100, 40], finger([100, 40])), img("price_tag.svg"),
                     button([call("SpeechRepeater", "AdvancedSpeechRepeater.SetVoiceType", k)] + chosen)],
                     "children": [{"name": "Chosen", "active": k == 0, "components": [
                                      rt([0.5, 0.5], [0.5, 0.5], [100, 40]), img("voice_chosen.svg")]},
@@ -714,7 +716,7 @@ def scene(dead):
             children.append(keys("KeyGallery", ["E"], ["PlayRoomUI/Effects"], DIALOG))
             # Asks first (StartOverDialog), then forgets every stored setting and opens the house anew.
             children.append({"name": "StartOver", "position": [0, -60, 0], "components": [
-                rt([0.5, 1], [0.5, 0.5], [156, 46]), img("button_danger.svg"),
+                rt([0.5, 1], [0.5, 0.5], [156, 46], finger([156, 46])), img("button_danger.svg"),
                 button([call("StartOverDialog", "GameObject.SetActive", True)])],
                 "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [150, 36]),
                                                               text("Start over", 18, (1, 1, 1, 1))]}]})
@@ -752,7 +754,8 @@ def scene(dead):
         # Watch an advert for 100 coins: the press is connected to the rewarded placement by
         # name, and the control is dimmed while no advert has loaded.
         {"name": "RewardCoins", "position": [10, 160 + BANNER, 0], "components": [
-            rt([0, 0], [0, 0], [118, 40]), img("price_tag.svg"), button([]), {"type": "CanvasGroup", "alpha": 0.5},
+            rt([0, 0], [0, 0], [118, 40], finger([118, 40])), img("price_tag.svg"), button([]),
+            {"type": "CanvasGroup", "alpha": 0.5},
             {"type": "FindFunction", "AdName": "RewardedCoins"}],
          "children": [
              {"name": "Watch", "position": [8, -1, 0], "components": [rt([0, 0.5], [0, 0.5], [26, 26]), img("ad_watch.svg")]},
