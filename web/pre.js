@@ -119,6 +119,16 @@ Module['preRun'].push(function () {
     route();
     return before ? before() : undefined;
   };
+  // The moment the first picture is drawn, for the page's measures (bench/lighthouse.py).
+  var after = Module['postMainLoop'];
+  var drawn = false;
+  Module['postMainLoop'] = function () {
+    if (!drawn && typeof performance !== 'undefined' && performance.mark) {
+      drawn = true;
+      performance.mark('mimicat-first-frame');
+    }
+    if (after) after();
+  };
 })();
 
 // A good guest on a phone: while the page is hidden (another tab, a locked screen) the game's

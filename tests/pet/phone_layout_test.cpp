@@ -21,12 +21,6 @@ bool overlap(const Rect& a, const Rect& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-std::string pathOf(const GameObject* o) {
-  std::string p = o->name;
-  for (o = o->parent(); o; o = o->parent()) p = o->name + "/" + p;
-  return p;
-}
-
 class PhoneLayoutTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {

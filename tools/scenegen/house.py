@@ -702,7 +702,8 @@ def scene(dead):
             for (name, _, (px, py), (w, h)), (play, to, badge_y) in zip(
                     JUMPER_ENTRIES, [("PlayDash", "ToDuskDash", -78), ("PlayClimb", "ToDuskClimb", -52)]):
                 children.append({"name": play, "position": [px, py, 0], "components": [
-                    rt([0, 0], [0.5, 0.5], [w, h]), img("", [1, 1, 1, 0]), button([call(to, "LoadScene.LoadLevel")])],
+                    rt([0, 0], [0.5, 0.5], [w, h], finger([w, h])), img("", [1, 1, 1, 0]),
+                    button([call(to, "LoadScene.LoadLevel")])],
                     "children": [{"name": "Badge", "position": [0, badge_y, 0], "components": [
                         rt([0.5, 0.5], [0.5, 0.5], [96, 34]), img("price_tag.svg"), text("Play!", 16, (1, 1, 1, 1))]}]})
             children.append(keys("KeyPlay", ["Space"], ["PlayRoomUI/PlayBounce"], DIALOG))
