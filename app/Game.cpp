@@ -135,12 +135,15 @@ int Game::run() {
   player_ = &engine.addSystem<ScriptPlayer>(engine, *device_, std::move(*script_), finalShot);
   script_.reset();
 
-  try {
-    engine.loadSceneNow(opts_.scene);
-  } catch (const eng::SceneError& e) {
-    std::fprintf(stderr, "mimicat: %s\n", e.what());
-    return 1;
+#ifdef __EMSCRIPTEN__
+  // The page stays responsive through the start: the scene loads in a task of its own once
+  // this one has set the engine up, and the first frame runs in the next.
+  if (!headless) {
+    runWindow();
+    return 0;  // not reached: the page's loop goes on
   }
+#endif
+  if (!loadFirstScene()) return 1;
 
   if (opts_.control) runControlled();
   else if (headless) runHeadless();
@@ -149,6 +152,16 @@ int Game::run() {
   engine_ = nullptr;
   player_ = nullptr;
   return rc;
+}
+
+bool Game::loadFirstScene() {
+  try {
+    engine_->loadSceneNow(opts_.scene);
+  } catch (const eng::SceneError& e) {
+    std::fprintf(stderr, "mimicat: %s\n", e.what());
+    return false;
+  }
+  return true;
 }
 
 int Game::finish() {
@@ -187,6 +200,18 @@ void Game::runWindow() {
   emscripten_set_main_loop_arg(
       [](void* self) {
         Game& game = *static_cast<Game*>(self);
+        if (!game.sceneLoaded_) {
+          game.sceneLoaded_ = true;
+          if (game.loadFirstScene()) {
+            game.windowLast_ = std::chrono::steady_clock::now();  // the first frame's time starts now
+            return;
+          }
+          // Checked before the loop began, so only an unreadable file gets here.
+          emscripten_cancel_main_loop();
+          pageGame = nullptr;
+          tellPageGameEnded(1, 0, 0);
+          return;
+        }
         const double start = emscripten_get_now();
         const bool more = !pageAsksToEnd() && game.windowFrame();
         if (more) {

@@ -55,6 +55,8 @@ class Game {
   /// Runs frame `f` of `dt` seconds with its scripted input, and mixes its sound.
   void step(long f, float dt);
   void renderAudio(float dt);
+  /// Loads the scene the run starts in; false, having said why, when it cannot.
+  bool loadFirstScene();
   void restartWithStoredSettings();
   bool storeSettings();
   bool writeOutputs();
@@ -77,6 +79,7 @@ class Game {
   long windowFrames_ = 0;
   std::chrono::steady_clock::time_point windowLast_;
 #ifdef __EMSCRIPTEN__
+  bool sceneLoaded_ = false;     // the first scene loads in the page loop's first call
   std::vector<double> frameMs_;  // each frame's work, for the page's report
 #endif
 };

@@ -6,7 +6,8 @@ postMainLoop), beside the same frame of an empty scene in the same run.
 
 Prints, for each scene, the median and the 95th percentile of a frame's work in milliseconds,
 and the same less the empty frame's median (the scene's own work). A script plays each scene
-the while (the jumpers run and jump, Block Hop hops), so the games are measured in play.
+the while (the jumpers run and jump, Block Hop hops), so the games are measured in play; the
+house and the effects gallery as they idle.
 
 Usage: bench/phone_speed.py [--web build/web/app] [--frames 300] [--rate 4] [--scenes A,B]
 (needs chromium and python3-websocket, as the browser tests do).
@@ -27,9 +28,12 @@ import cdp  # noqa: E402
 EMPTY = "BenchEmpty"
 EMPTY_SCENE = {"objects": [{"name": "Main Camera", "tag": "MainCamera",
                             "components": [{"type": "Camera", "orthographic": True}]}]}
-# Held right, a jump every 40 frames, a tap every 50 (off the corners, where the way home is).
-PLAY = "30 key D down\n" + "".join(f"{f} key Space down\n{f + 2} key Space up\n" for f in range(60, 20000, 40)) + \
-       "".join(f"{f} down 50% 60%\n{f + 2} up 50% 60%\n" for f in range(45, 20000, 50))
+# The jumpers' runs: held right, a jump every 40 frames (the first key leaves the menu).
+RUN = "30 key D down\n" + "".join(f"{f} key Space down\n{f + 2} key Space up\n" for f in range(60, 20000, 40))
+# Block Hop: a tap every 50 frames, in the middle, clear of its buttons.
+HOP = "".join(f"{f} down 50% 60%\n{f + 2} up 50% 60%\n" for f in range(45, 20000, 50))
+# What plays each scene; the house and the gallery are measured as they idle.
+PLAY = {"Bounce": HOP, "DuskDashMenu": RUN, "DuskClimbMenu": RUN, "Game_Horizontal": RUN, "Game_Vertical": RUN}
 # Each frame's work, from the hook before the frame to the one after it.
 HOOKS = """(function () {
   window.benchWork = [];
@@ -51,7 +55,7 @@ def percentile(xs, p):
 def measure(url, scene, frames, rate, warm, tmp):
     b = cdp.Browser(os.path.join(tmp, scene), 390, 844, scale=3, mobile=True)
     try:
-        files = {"/tmp/play.txt": PLAY, f"/assets/scenes/{EMPTY}.json": json.dumps(EMPTY_SCENE)}
+        files = {"/tmp/play.txt": PLAY.get(scene, ""), f"/assets/scenes/{EMPTY}.json": json.dumps(EMPTY_SCENE)}
         b.before_load("window.mimicatFiles = " + json.dumps(files) + ";")
         b.before_load("window.mimicatFlags = " + json.dumps(["--scene", scene, "--input", "/tmp/play.txt"]) + ";")
         b.navigate(url + "?seed=1")

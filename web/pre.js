@@ -73,6 +73,7 @@ Module['preRun'].push(function () {
   ['touchend', 'click', 'keyup'].forEach(function (type) {
     document.addEventListener(type, resume, true);
   });
+  Module['mimicatSoundContexts'] = contexts;
   // The playback context's state ('suspended', 'running'), or 'none' (for tests).
   Module['mimicatSoundState'] = function () {
     return AL.currentCtx && AL.currentCtx.audioCtx ? AL.currentCtx.audioCtx.state : 'none';
@@ -119,13 +120,15 @@ Module['preRun'].push(function () {
     route();
     return before ? before() : undefined;
   };
-  // The moment the first picture is drawn, for the page's measures (bench/lighthouse.py).
+  // The moment the first picture is drawn (the loop's first call loads the scene), for the
+  // page's loading screen and its measures (bench/lighthouse.py).
   var after = Module['postMainLoop'];
   var drawn = false;
   Module['postMainLoop'] = function () {
-    if (!drawn && typeof performance !== 'undefined' && performance.mark) {
+    if (!drawn && Module['mimicatFrames'] >= 1) {
       drawn = true;
-      performance.mark('mimicat-first-frame');
+      if (typeof performance !== 'undefined' && performance.mark) performance.mark('mimicat-first-frame');
+      if (Module['onFirstFrame']) Module['onFirstFrame']();
     }
     if (after) after();
   };
@@ -137,19 +140,11 @@ Module['preRun'].push(function () {
 (function () {
   var paused = false;
   var suspended = [];  // the sound contexts this pause stopped, to start again
-  function soundContexts() {
-    var out = [];
-    if (typeof AL !== 'undefined') {
-      if (AL.currentCtx && AL.currentCtx.audioCtx) out.push(AL.currentCtx.audioCtx);
-      if (AL.sharedCaptureAudioCtx) out.push(AL.sharedCaptureAudioCtx);
-    }
-    return out;
-  }
   function pause() {
     if (paused || !Module['pauseMainLoop']) return;
     paused = true;
     Module['pauseMainLoop']();
-    suspended = soundContexts().filter(function (c) { return c.state === 'running'; });
+    suspended = Module['mimicatSoundContexts']().filter(function (c) { return c.state === 'running'; });
     suspended.forEach(function (c) { c.suspend(); });
     if (Module['_mimicat_store']) Module['_mimicat_store']();
     Module['mimicatPersist']();

@@ -50,23 +50,35 @@ SERVER = None
 URL = None
 
 
+class Server:
+    """serve.py on a folder: the build for every test, or a copy a test changes or cuts off."""
+
+    def __init__(self, folder):
+        serve = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "web", "serve.py")
+        self.proc = subprocess.Popen([sys.executable, serve, folder, "--port", "0", "--quiet"],
+                                     stdout=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline().split()
+        if len(line) != 2 or line[0] != "serving":
+            self.stop()
+            raise RuntimeError("the web server did not start")
+        self.url = line[1]
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(timeout=10)
+        self.proc.stdout.close()
+
+
 def setUpModule():
     global SERVER, URL
-    serve = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "web", "serve.py")
-    SERVER = subprocess.Popen([sys.executable, serve, ARGS.web, "--port", "0", "--quiet"],
-                              stdout=subprocess.PIPE, text=True)
-    line = SERVER.stdout.readline().split()
-    if len(line) != 2 or line[0] != "serving":
-        SERVER.kill()
-        raise RuntimeError("the web server did not start")
-    URL = line[1]
+    SERVER = Server(ARGS.web)
+    URL = SERVER.url
 
 
 def tearDownModule():
     if SERVER:
-        SERVER.terminate()
-        SERVER.wait(timeout=10)
-        SERVER.stdout.close()
+        SERVER.stop()
 
 
 def native(data_dir, *args):
@@ -360,26 +372,6 @@ class BrowserSoundTest(unittest.TestCase):
         self.assertGreater(peaks["mix"], 2, "the burst is far over full scale before the limiter")
         self.assertLessEqual(peaks["out"], ceiling * 1.0001)
         self.assertGreater(peaks["out"], ceiling * 0.8, "the limiter turns it down, not off")
-
-
-class Server:
-    """serve.py on a folder of its own, for tests that change what is served or cut it off."""
-
-    def __init__(self, folder):
-        serve = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "web", "serve.py")
-        self.proc = subprocess.Popen([sys.executable, serve, folder, "--port", "0", "--quiet"],
-                                     stdout=subprocess.PIPE, text=True)
-        line = self.proc.stdout.readline().split()
-        if len(line) != 2 or line[0] != "serving":
-            self.stop()
-            raise RuntimeError("the web server did not start")
-        self.url = line[1]
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            self.proc.wait(timeout=10)
-        self.proc.stdout.close()
 
 
 def kept_for_offline(browser):
