@@ -537,6 +537,16 @@ class BrowserAppTest(unittest.TestCase):
         self.assertLess(x, w)
         self.assertGreater(y, h * 0.75)
 
+    def test_escape_in_the_house_ends_nothing(self):
+        # On the desktop it quits; a page has nothing to go back to.
+        with Page(self.path("profile"), "seed=1") as b:
+            wait_frames(b, 5)
+            b.key("Escape", 27, between=lambda: wait_frames(b, 1))
+            wait_frames(b, 30)
+            ended = [t for _, t in b.console if "run ended" in t]
+            self.assertEqual(b.errors, [])
+        self.assertEqual(ended, [])
+
     def test_a_second_tab_waits_for_the_first(self):
         with Page(self.path("profile"), "seed=1") as first:
             wait_frames(first, 5)

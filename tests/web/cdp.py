@@ -204,6 +204,12 @@ class Browser:
         between()
         self.call("Input.dispatchMouseEvent", type="mouseReleased", x=x, y=y, button="left", clickCount=1)
 
+    def key(self, name, code, between=lambda: None):
+        """A key pressed and released (`name` as the page sees it, `code` its Windows key code)."""
+        self.call("Input.dispatchKeyEvent", type="rawKeyDown", key=name, code=name, windowsVirtualKeyCode=code)
+        between()
+        self.call("Input.dispatchKeyEvent", type="keyUp", key=name, code=name, windowsVirtualKeyCode=code)
+
     def tap(self, x, y, between=lambda: None):
         """A finger's touch at (x, y), `between` running while it is down."""
         self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
