@@ -38,12 +38,8 @@ int main(int argc, char** argv) {
   eng::log().setEcho(opts.verbose);
   app::registerGameComponents();
   const std::string scriptName = opts.input;
-#ifdef __EMSCRIPTEN__
-  // The page's loop goes on after main has returned, so the game outlives this frame.
-  auto* game = new app::Game(std::move(opts), std::move(script), scriptName, std::move(mic));
+  // On the heap: in the browser the page's loop runs the game on after main has been left
+  // without unwinding, so the game must outlive this frame.
+  const auto game = std::make_unique<app::Game>(std::move(opts), std::move(script), scriptName, std::move(mic));
   return game->run();
-#else
-  app::Game game(std::move(opts), std::move(script), scriptName, std::move(mic));
-  return game.run();
-#endif
 }
