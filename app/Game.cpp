@@ -72,8 +72,11 @@ int Game::run() {
     return 1;
   }
   if (!settings_->recovery().empty()) std::fprintf(stderr, "mimicat: %s\n", settings_->recovery().c_str());
-  for (const auto& [k, v] : opts_.prefs) settings_->setInt(k, v);
-  if (!storeSettings()) return 1;
+  for (const auto& [k, v] : opts_.prefs) settings_->preset(k, v);
+  // Without waiting: a store locked now keeps them for the frames to try again, as it keeps
+  // any frame's writes.
+  settings_->commit();
+  settings_->takeReread();  // read before any scene took a value from it: nothing to restart
   engine.setSettings(settings_.get());
   engine.setDataDir(*dir);
   if (!opts_.recordings.empty()) engine.setRecordingsDir(opts_.recordings);
@@ -233,6 +236,18 @@ void Game::step(long f, float dt) {
   player_->beginFrame(f);
   engine_->frame(dt);
   renderAudio(dt);
+  if (settings_->takeReread()) restartWithStoredSettings();
+}
+
+/// The store locked at start has been read: the scene, and whatever took its values from the
+/// store before, start again from what it holds.
+void Game::restartWithStoredSettings() {
+  engine_->setSettings(settings_.get());
+  try {
+    engine_->loadSceneNow(engine_->sceneName());
+  } catch (const eng::SceneError& e) {
+    eng::log().error(e.what());
+  }
 }
 
 /// Mixes the frame's share of sound on the loopback device, carrying the fraction of a

@@ -53,6 +53,7 @@ class Game : private eng::FrameLoop {
   /// Runs frame `f` of `dt` seconds with its scripted input, and mixes its sound.
   void step(long f, float dt);
   void renderAudio(float dt);
+  void restartWithStoredSettings();
   bool storeSettings();
   bool writeOutputs();
 

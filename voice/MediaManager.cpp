@@ -60,7 +60,6 @@ void MediaManager::StopListening() {
 
 void MediaManager::ClearCache() {
   if (!_latestVoiceAudioClip) return;
-  if (_soundContainer) _soundContainer->ClipLetGo(_latestVoiceAudioClip.get());
   _latestVoiceAudioClip->Destroy();
   _latestVoiceAudioClip = nullptr;
 }

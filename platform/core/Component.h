@@ -87,12 +87,18 @@ T* GameObject::AddComponent() {
   return static_cast<T*>(addComponent(std::make_unique<T>()));
 }
 
+template <class T, class Match>
+T* GameObject::FindComponentInChildren(const Match& match) const {
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get()); t && match(*t)) return t;
+  for (auto* c : children_)
+    if (auto* t = c->FindComponentInChildren<T>(match)) return t;
+  return nullptr;
+}
+
 template <class T>
 T* GameObject::GetComponentInChildren() const {
-  if (auto* t = GetComponent<T>()) return t;
-  for (auto* c : children_)
-    if (auto* t = c->GetComponentInChildren<T>()) return t;
-  return nullptr;
+  return FindComponentInChildren<T>([](const T&) { return true; });
 }
 
 }  // namespace eng

@@ -85,6 +85,10 @@ class GameObject : public Object {
   }
   template <class T>
   T* GetComponentInChildren() const;
+  /// The first T on this object or below it (depth first, children in order) for which
+  /// `match` holds; null when none does.
+  template <class T, class Match>
+  T* FindComponentInChildren(const Match& match) const;
   template <class T>
   T* AddComponent();
   /// Adds an already-built component (the scene loader's path).

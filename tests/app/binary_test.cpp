@@ -1,7 +1,10 @@
 // The real binary through its headless interface: the dump, scripts, settings and bad input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include <sstream>
 
 #include "platform/audio/AudioClip.h"
+#include "tests/app/ControlledGame.h"
 #include "platform/storage/DataDirLock.h"
 #include "platform/storage/Settings.h"
 
@@ -255,6 +259,36 @@ TEST_F(BinaryTest, ADamagedStoreIsMovedAsideAndTheGameStartsFresh) {
   EXPECT_TRUE(logged) << d["log"];
 }
 
+TEST_F(BinaryTest, WhatSavesCutShortLeftInTheRecordingsGoesAtTheNextStartAndNothingElse) {
+  const fs::path rec = dir / "data" / "recordings";
+  fs::create_directories(rec / ".repeat-a-folder.wav.tmp");
+  const std::vector<std::string> leftovers = {".repeat-2026-01-02_03-04-05.wav.tmp",
+                                              ".repeat-2026-01-02_03-04-06-2.wav.tmp"};
+  const std::vector<std::string> others = {"repeat-2026-01-02_03-04-05.wav", ".repeat-2026-01-02_03-04-07.wav",
+                                           ".take-1.wav.tmp", ".repeat-1.ogg.tmp", "repeat-1.wav.tmp", "notes.tmp"};
+  for (const auto& name : leftovers) std::ofstream(rec / name) << "half a recording";
+  for (const auto& name : others) std::ofstream(rec / name) << "not ours to remove";
+  fs::create_symlink(rec / "repeat-2026-01-02_03-04-05.wav", rec / ".repeat-a-link.wav.tmp");
+  // Another copy of the game, saving into the same folder right now.
+  const fs::path writing = rec / ".repeat-2026-01-02_03-04-08.wav.tmp";
+  const int held = ::open(writing.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  const RunResult r = run("--frames 2 --dump " + path("d.json"));
+  ::close(held);
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(rec / name)) << name;
+  for (const auto& name : others) EXPECT_EQ(read((rec / name).string()), "not ours to remove") << name;
+  EXPECT_TRUE(fs::is_symlink(rec / ".repeat-a-link.wav.tmp"));
+  EXPECT_TRUE(fs::is_directory(rec / ".repeat-a-folder.wav.tmp"));
+  EXPECT_TRUE(fs::exists(writing)) << "a file still being written stays";
+  const Json d = json("d.json");
+  bool said = false;
+  for (const auto& l : d["log"]) said |= l.get<std::string>().find("removed 2 unfinished recordings") != std::string::npos;
+  EXPECT_TRUE(said) << d["log"];
+}
+
 TEST_F(BinaryTest, WhatALockedStoreKeptOutIsNamedAtExit) {
   ASSERT_EQ(run("--frames 1 --pref money=100").code, 0);
   write("in.txt", "5 call GameController StoreController.Buy 4\n");
@@ -277,6 +311,79 @@ TEST_F(BinaryTest, WhatALockedStoreKeptOutIsNamedAtExit) {
   ASSERT_NE(s, nullptr) << error;
   EXPECT_EQ(s->getInt("money"), 100);
   EXPECT_FALSE(s->hasKey("food4"));
+}
+
+TEST_F(BinaryTest, AStoreLockedAtStartIsPlayedWithoutAndReadOnceItIsFree) {
+  ASSERT_EQ(run("--frames 1 --pref money=1000").code, 0);
+  // Another program holding the whole file: not even a read gets in.
+  sqlite3* other = nullptr;
+  auto hold = [&] {
+    ASSERT_EQ(sqlite3_open(path("data/settings.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  };
+  auto release = [&] {
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+  };
+  auto lockLines = [](const Json& d) {
+    int n = 0;
+    for (const auto& l : d["log"]) n += l.get<std::string>().find("is locked by another program") != std::string::npos;
+    return n;
+  };
+  auto coins = [](const Json& d) { return (*object(d, "HUD/Coins/Label"))["components"]["Text"]["text"]; };
+
+  // Locked the whole run: it plays every frame, and at exit says what it could not store.
+  hold();
+  RunResult r = run("--frames 20 --dump " + path("d.json"));
+  release();
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("not stored:"), std::string::npos) << r.err;
+  EXPECT_EQ(json("d.json")["frame"], 20);
+  EXPECT_EQ(lockLines(json("d.json")), 1);
+
+  // Freed during the run: from then on the game has what the file holds.
+  hold();
+  {
+    testsupport::ControlledGame game({"--data-dir", path("data"), "--pref", "food2=4"}, path("control.txt"));
+    Json d = game.step(10);
+    EXPECT_EQ(coins(d), "0") << "nothing could be read";
+    d = game.step(10);
+    EXPECT_EQ(lockLines(d), 1) << "said once";
+    release();
+    d = game.step(2);
+    EXPECT_EQ(d["scene"], "Main1");
+    EXPECT_EQ(coins(d), "1000") << "the house starts again with the stored coins";
+    EXPECT_EQ(d["settings"]["money"], 1000);
+    EXPECT_EQ(d["settings"]["food2"], 4) << "what was asked for from outside holds";
+    EXPECT_EQ(game.finish(), 0);
+  }
+  std::string error;
+  auto s = eng::Settings::open(dir / "data", error);
+  ASSERT_NE(s, nullptr) << error;
+  EXPECT_EQ(s->getInt("money"), 1000);
+  EXPECT_EQ(s->getInt("food2"), 4);
+}
+
+TEST_F(BinaryTest, AStoreOfALaterVersionIsLeftAsItIsAndTheGamePlaysWithoutStoring) {
+  fs::create_directories(dir / "data");
+  const fs::path file = dir / "data" / "settings.db";
+  sqlite3* later = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &later), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(later,
+                         "PRAGMA user_version=2; CREATE TABLE settings(key TEXT, value INTEGER, since TEXT);"
+                         "INSERT INTO settings VALUES('money', 900, 'today')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(later);
+  const std::string before = read(file.string());
+  const RunResult r = run("--frames 5 --pref money=5 --dump " + path("d.json"));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find("version 2"), std::string::npos) << r.err;
+  EXPECT_TRUE(read(file.string()) == before) << "the file is untouched";
+  for (const auto& e : fs::directory_iterator(dir / "data"))
+    EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos) << "never moved aside: " << e.path();
+  EXPECT_EQ(json("d.json")["settings"]["money"], 5) << "the run plays on in memory";
 }
 
 TEST_F(BinaryTest, ScreenshotHasTheAskedSize) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "jumper/DataPersistence.h"
 #include "tests/app/ControlledGame.h"
 
 namespace fs = std::filesystem;
@@ -545,4 +546,51 @@ TEST_F(JumperBot, AStandardFormatterBestIsShownAndANewBestIsWhatTheFormatterWoul
   EXPECT_EQ(label(again.step(2)), "Highscore: " + std::to_string(best)) << "a fresh launch reads the new best";
   EXPECT_EQ(again.finish(), 0);
   EXPECT_EQ(errors(), "");
+}
+
+TEST_F(JumperBot, AWorseRunKeepsTheBestAndADashAndAClimbEachKeepTheirOwn) {
+  fs::create_directories(data);
+  std::ofstream(data / "leveldata.dat", std::ios::binary) << jumper::scoreRecordBytes(jumper::kHorizontalScores, 402);
+  auto bytes = [&](const std::string& name) {
+    std::ifstream in(data / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  auto label = [&](const Json& d, const std::string& path) {
+    return (*component(d, path, "Text"))["text"].get<std::string>();
+  };
+  // A short run from the menu: far enough on for the dark to set off, then waiting for it (the
+  // dash backs into it).
+  auto shortRun = [&](const Variant& v, int goal) {
+    testsupport::ControlledGame game({"--scene", v.menu, "--data-dir", data.string(), "--seed", seed()},
+                                     data.string() + ".err");
+    Json d = leaveMenu(game, v);
+    d = play(game, d, v, 3000, goal).last;
+    if (v.axis == 0) game.send(std::to_string(game.frame() + 1) + " key A down");
+    for (int i = 0; i < 300 && !look(d, v).gameOver; ++i) d = game.step(10);
+    EXPECT_TRUE(look(d, v).gameOver);
+    EXPECT_EQ(game.finish(), 0);
+    EXPECT_EQ(errors(), "");
+    return std::make_pair(look(d, v).score, label(d, "HUD/GameOver/Card/BestPlate/Value"));
+  };
+  auto menuLabel = [&](const Variant& v) {
+    testsupport::ControlledGame game({"--scene", v.menu, "--data-dir", data.string()}, data.string() + ".err");
+    const std::string text = label(game.step(2), "HUD/Best/Label");
+    EXPECT_EQ(game.finish(), 0);
+    return text;
+  };
+
+  const auto [dash, dashBest] = shortRun(kRunning, 6);  // the dark sets off past x 10
+  ASSERT_GT(dash, 0);
+  ASSERT_LT(dash, 402);
+  EXPECT_EQ(dashBest, "402") << "the game over shows the best on file";
+  EXPECT_EQ(bytes("leveldata.dat"), jumper::scoreRecordBytes(jumper::kHorizontalScores, 402));
+  EXPECT_EQ(menuLabel(kRunning), "Highscore: 402");
+
+  const auto [climb, climbBest] = shortRun(kClimbing, 4);  // and the climb's past a height of 5
+  ASSERT_GT(climb, 0);
+  EXPECT_EQ(climbBest, std::to_string(climb));
+  EXPECT_EQ(bytes("leveldata-vertical.dat"), jumper::scoreRecordBytes(jumper::kVerticalScores, climb));
+  EXPECT_EQ(bytes("leveldata.dat"), jumper::scoreRecordBytes(jumper::kHorizontalScores, 402)) << "the climb keeps the dash's best";
+  EXPECT_EQ(menuLabel(kRunning), "Highscore: 402");
+  EXPECT_EQ(menuLabel(kClimbing), "Highscore: " + std::to_string(climb));
 }

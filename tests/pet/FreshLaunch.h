@@ -2,6 +2,7 @@
 // and the house's process-wide flags at their launch values.
 #pragma once
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,7 +34,8 @@ inline void freshLaunch() {
 /// running test (removed first, so nothing an earlier run left is seen); `dir` is set to it.
 inline std::unique_ptr<eng::Settings> openTestStore(const std::string& prefix, std::filesystem::path& dir) {
   dir = std::filesystem::temp_directory_path() /
-        (prefix + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        (prefix + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+         std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::string error;
   auto settings = eng::Settings::open(*eng::prepareDataDir(dir.string(), error), error);
