@@ -1,5 +1,6 @@
-// The layer check: the tree as it stands passes, and each kind of wrong-way include or link,
-// made in a copy of the tree, fails it with a line that names what is wrong.
+// The layer check: the tree as it stands passes, each kind of wrong-way include or link, made in a
+// copy of the tree, fails it with a line that names what is wrong, and an include on its way out
+// is let through only while the rules name it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,18 +82,19 @@ TEST_F(LayersTest, TheTreePassesAndEachWrongWayIncludeOrLinkFailsIt) {
     std::string want;            // in the error output
   };
   const Case cases[] = {
-      {"the engine's core reaching up into the renderer", "platform/core/Engine.cpp", "", "#include \"platform/render/Camera.h\"\n",
+      {"the engine's core reaching up into the renderer", "platform/core/Engine.cpp", "",
+       "#include \"platform/render/Camera.h\"\n",
        "wrong-way include: platform/core may not include platform/render/Camera.h"},
       {"a mini-game reaching into another", "bounce/Player.cpp", "", "#include \"jumper/Level.h\"\n",
        "wrong-way include: bounce may not include jumper/Level.h"},
       {"game code including SDL itself", "pet/Bathroom.cpp", "", "#include <SDL.h>\n",
        "pet may not include <SDL.h>"},
-      {"a library including what it does not link", "app/Cli.cpp", "", "#include \"platform/render/Painter.h\"\n",
+      {"a library including what it does not link", "app/Cli.cpp", "",
+       "#include \"platform/render/Painter.h\"\n",
        "platform/render/Painter.h belongs to mimicat_render, which mimicat_cli does not link"},
-      {"the core linking the renderer", "graph.txt", "glm::glm;mimicat_warnings", "glm::glm;mimicat_warnings;mimicat_render",
+      {"the core linking the renderer", "graph.txt", "glm::glm;mimicat_warnings",
+       "glm::glm;mimicat_warnings;mimicat_render",
        "mimicat_core links mimicat_render, which platform/core may not use"},
-      {"an exception whose include has gone", "ads/Placements.cpp", "#include \"pet/StoreController.h\"", "",
-       "ads/Placements.cpp no longer includes pet/StoreController.h; remove this exception"},
       {"a folder without a rule", "extra/New.cpp", "", "int x;\n", "no rule in layers.rules covers extra"},
   };
   for (const Case& c : cases) {
@@ -110,6 +112,21 @@ TEST_F(LayersTest, TheTreePassesAndEachWrongWayIncludeOrLinkFailsIt) {
     else
       fs::remove(dir / c.file);
   }
+}
+
+TEST_F(LayersTest, AnIncludeOnItsWayOutPassesWhileItIsNamedAndTheNameMustGoWithIt) {
+  // A mini-game still reaching into the house's rooms, and linking them for it.
+  const std::string include = "#include \"pet/Petting.h\"\n";
+  write("bounce/Player.cpp", read("bounce/Player.cpp") + include);
+  write("layers.rules", read("layers.rules") + "to go: bounce/Player.cpp -> pet/Petting.h\n");
+  ASSERT_NO_FATAL_FAILURE(
+      replace("graph.txt", "bounce/UIManager.cpp\tmimicat_house", "bounce/UIManager.cpp\tmimicat_pet;mimicat_house"));
+  std::string err;
+  EXPECT_EQ(check(err), 0) << err;
+  ASSERT_NO_FATAL_FAILURE(replace("bounce/Player.cpp", include, ""));
+  EXPECT_EQ(check(err), 1);
+  EXPECT_NE(err.find("bounce/Player.cpp no longer includes pet/Petting.h; remove this exception"), std::string::npos)
+      << err;
 }
 
 }  // namespace
