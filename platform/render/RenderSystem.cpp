@@ -176,7 +176,7 @@ void drawLight(Painter& p, const Camera& cam, const Light& l) {
   if (!tex) return;
   const float half = static_cast<float>(tex->width) * 0.5f;
   p.device().drawGlow({std::round(c.x - half), std::round(c.y - half), half * 2, half * 2}, *tex,
-             {l.color.r, l.color.g, l.color.b, l.color.a * strength});
+                      {l.color.r, l.color.g, l.color.b, l.color.a * strength});
 }
 
 /// Whether some camera sees any of `corners` (a box around what is drawn) inside its viewport.
