@@ -31,6 +31,9 @@ class Backend {
   static std::unique_ptr<Backend> openWindow(const std::string& title, int w, int h, std::string& error);
   /// No window: drawing onto a w x h surface in memory, no input of its own.
   static std::unique_ptr<Backend> headless(int w, int h, std::string& error);
+  /// The game has stopped with exit code `rc` outside a backend's loop (before any began, or
+  /// after one returned): the page, which has no terminal, hears of it; a desktop needs nothing.
+  static void stopped(int rc);
   virtual ~Backend() = default;
 
   virtual RenderDevice& device() = 0;

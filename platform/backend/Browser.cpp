@@ -14,6 +14,14 @@ namespace {
 EM_JS(void, tellPageGameEnded, (int rc, double frames, double medianMs), {
   if (Module.onGameEnd) Module.onGameEnd(rc, frames, medianMs);
 });
+// The frames run so far, so a script can wait on frames rather than on the clock.
+EM_JS(void, tellPageFramesRun, (double frames), { Module.mimicatFrames = frames; });
+// True once the page has asked the run to end (Module.mimicatEndRun()), as --frames would.
+EM_JS(int, pageAsksToEnd, (), { return Module.mimicatEndAsked ? 1 : 0; });
+// The page has no terminal: a game that stops before its first frame says so there too.
+EM_JS(void, tellPageGameStopped, (int rc), {
+  if (Module.onGameStopped) Module.onGameStopped(rc);
+});
 
 class PageCanvas final : public SdlWindow {
  public:
@@ -21,8 +29,9 @@ class PageCanvas final : public SdlWindow {
 
   // The browser owns the loop and calls a frame per display refresh. Simulating an endless loop
   // leaves run() by a JavaScript throw that runs no destructors, so what the run made on the
-  // heap lives on; its stack does not. When the run ends, its outputs are written as on the
-  // desktop and the page hears of it, with the median time a frame's work took.
+  // heap lives on; its stack does not. When the run ends (its frames have run, or the page
+  // asks), its outputs are written as on the desktop and the page hears of it, with the median
+  // time a frame's work took.
   int run(FrameLoop& loop) override {
     loop_ = &loop;
     emscripten_set_main_loop_arg([](void* self) { static_cast<PageCanvas*>(self)->frame(); }, this, 0, 1);
@@ -32,8 +41,9 @@ class PageCanvas final : public SdlWindow {
  private:
   void frame() {
     const double start = emscripten_get_now();
-    if (loop_->frame()) {
+    if (!pageAsksToEnd() && loop_->frame()) {
       frameMs_.push_back(emscripten_get_now() - start);
+      tellPageFramesRun(static_cast<double>(frameMs_.size()));
       return;
     }
     emscripten_cancel_main_loop();
@@ -65,5 +75,7 @@ std::unique_ptr<Backend> Backend::openWindow(const std::string& title, int w, in
   if (!canvas->open(title, winW, winH, false, error)) return nullptr;
   return canvas;
 }
+
+void Backend::stopped(int rc) { tellPageGameStopped(rc); }
 
 }  // namespace eng

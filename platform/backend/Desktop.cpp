@@ -51,4 +51,6 @@ std::unique_ptr<Backend> Backend::openWindow(const std::string& title, int w, in
   return window;
 }
 
+void Backend::stopped(int) {}
+
 }  // namespace eng
