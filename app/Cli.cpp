@@ -28,7 +28,7 @@ const char* usageText() {
          "               [--data-dir DIR] [--pref KEY=VALUE]... [--input FILE]\n"
          "               [--screenshot FILE.png] [--dump FILE.json] [--size WxH]\n"
          "               [--audio-out FILE.wav] [--real-audio] [--mic FILE.wav] [--control]\n"
-         "               [--recordings DIR] [--verbose]\n";
+         "               [--recordings DIR] [--lang CODE] [--verbose]\n";
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -47,6 +47,9 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.headless = true;
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--lang") {
+      o.lang = value();
+      if (o.lang.empty()) throw UsageError("--lang needs a language code (de, ja, pt_BR, ...)");
     } else if (a == "--frames") {
       const long n = number<long>(a, value());
       if (n < 0) throw UsageError("--frames must be 0 or more");

@@ -22,6 +22,8 @@
 #include "platform/audio/WavWriter.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/i18n/Translator.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/input/Input.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/standard/Standard.h"
@@ -30,6 +32,9 @@
 
 #ifndef MIMICAT_ASSET_DIR
 #define MIMICAT_ASSET_DIR "assets"
+#endif
+#ifndef MIMICAT_I18N_DIR
+#define MIMICAT_I18N_DIR "i18n"
 #endif
 
 namespace app {
@@ -45,6 +50,10 @@ EM_JS(void, tellPageGameEnded, (int rc, double frames, double medianMs), {
 std::filesystem::path assetDir() {
   if (const char* env = std::getenv("MIMICAT_ASSETS"); env && *env) return env;
   return MIMICAT_ASSET_DIR;
+}
+std::filesystem::path i18nDir() {
+  if (const char* env = std::getenv("MIMICAT_I18N_DIR"); env && *env) return env;
+  return MIMICAT_I18N_DIR;
 }
 }  // namespace
 
@@ -121,6 +130,12 @@ int Game::run() {
   const unsigned seed = opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}()));
   engine.seed(seed);
   eng::installStandardSystems(engine);
+  if (auto* t = eng::i18n::Translator::of(engine)) t->setDirectory(i18nDir());
+  eng::setCjkFontDir((i18nDir() / "fonts").string());
+  if (auto* prefs = eng::Preferences::of(engine)) {
+    if (!opts_.lang.empty()) prefs->askLanguage(opts_.lang);
+    prefs->apply(engine);
+  }
   if (auto* ads = eng::adsdk::AdsService::of(engine)) {
     // Its own generator from the same seed: adverts never shift the game's random numbers.
     ads->seed(seed);
@@ -287,6 +302,7 @@ void Game::step(long f, float dt) {
 /// store before, start again from what it holds.
 void Game::restartWithStoredSettings() {
   engine_->setSettings(settings_.get());
+  if (auto* prefs = eng::Preferences::of(*engine_)) prefs->apply(*engine_);
   try {
     engine_->loadSceneNow(engine_->sceneName());
   } catch (const eng::SceneError& e) {

@@ -105,6 +105,20 @@ class SdlRenderDevice final : public RenderDevice {
   int width() const override { return width_; }
   int height() const override { return height_; }
   bool headless() const override { return window_ == nullptr; }
+#ifndef __EMSCRIPTEN__
+  bool canFullscreen() const override { return window_ != nullptr; }
+  bool setFullscreen(bool on) override {
+    if (!window_) return false;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+      log().error(std::string("Could not change full screen: ") + SDL_GetError());
+      return false;
+    }
+    return true;
+  }
+  bool fullscreen() const override {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  }
+#endif
 
   void beginFrame(Color clear) override {
     current_.clear();
@@ -199,19 +213,27 @@ class SdlRenderDevice final : public RenderDevice {
     return use(svgTextures_[key] = makeTexture(s.get()));
   }
 
-  const Texture* text(const std::string& utf8, int pixelSize, bool bold) override {
+  const Texture* text(const std::string& utf8, int pixelSize, bool bold, i18n::Face face) override {
     if (utf8.empty()) return nullptr;
     pixelSize = std::clamp(pixelSize, 1, kMaxFontSize);
-    const std::string key = (bold ? "b" : "r") + std::to_string(pixelSize) + ":" + utf8;
+    const std::string key = std::to_string(fontKey(face, bold, pixelSize)) + ":" + utf8;
     if (auto it = texts_.find(key); it != texts_.end()) return use(it->second);
 
-    TTF_Font* f = font(bold, pixelSize);
+    TTF_Font* f = font(face, bold, pixelSize);
     if (!f) return nullptr;
     SurfacePtr s(TTF_RenderUTF8_Blended(f, utf8.c_str(), SDL_Color{255, 255, 255, 255}));
     // Whitespace-only text has no pixels; that is not worth an error line.
     if (!s && utf8.find_first_not_of(" \t") != std::string::npos && textErrors_.insert(utf8).second)
       log().error("Error rendering text '" + utf8 + "': " + TTF_GetError());
     return use(texts_[key] = makeTexture(s.get()));
+  }
+
+  float textWidth(const std::string& utf8, int pixelSize, bool bold, i18n::Face face) override {
+    if (utf8.empty()) return 0;
+    TTF_Font* f = font(face, bold, std::clamp(pixelSize, 1, kMaxFontSize));
+    int w = 0, h = 0;
+    if (!f || TTF_SizeUTF8(f, utf8.c_str(), &w, &h) != 0) return 0;
+    return static_cast<float>(w);
   }
 
   void endFrame() override {
@@ -790,17 +812,22 @@ class SdlRenderDevice final : public RenderDevice {
     if (failedPaths_.insert(path).second) log().error("Error loading file: " + path);
   }
 
-  TTF_Font* font(bool bold, int size) {
-    if (!ttfReady_ || fontFailed_[bold]) return nullptr;
-    const int key = size * 2 + (bold ? 1 : 0);
+  static int fontKey(i18n::Face face, bool bold, int size) {
+    return (size * 2 + (bold ? 1 : 0)) * 4 + static_cast<int>(face);
+  }
+
+  TTF_Font* font(i18n::Face face, bool bold, int size) {
+    const int which = static_cast<int>(face) * 2 + (bold ? 1 : 0);
+    if (!ttfReady_ || fontFailed_.count(which)) return nullptr;
+    const int key = fontKey(face, bold, size);
     if (auto it = fonts_.find(key); it != fonts_.end()) {
       it->second.lastUse = frame_;
       return it->second.font;
     }
-    const std::string path = fontPath(bold);
+    const std::string path = fontPath(face, bold);
     TTF_Font* f = TTF_OpenFont(path.c_str(), size);
     if (!f) {
-      fontFailed_[bold] = true;
+      fontFailed_.insert(which);
       log().error("Error loading font: " + path + " (" + TTF_GetError() + ")");
       return nullptr;
     }
@@ -925,7 +952,7 @@ class SdlRenderDevice final : public RenderDevice {
   std::unordered_set<SDL_Texture*> textLike_;  // headless textures blended with the generic arithmetic
   std::unordered_map<SDL_Texture*, Runs> runs_;
   std::unordered_set<std::string> failedPaths_, textErrors_;
-  bool fontFailed_[2] = {false, false};
+  std::unordered_set<int> fontFailed_;  // typeface and weight whose file would not open
   bool geometryErrorLogged_ = false, textureErrorLogged_ = false;
   bool stale_ = true;  // what the target shows is not finished_
   std::uint64_t drawnFrames_ = 0;
@@ -1077,11 +1104,30 @@ std::unique_ptr<RenderDevice> RenderDevice::createHeadless(int w, int h, std::st
   return std::make_unique<SdlRenderDevice>(nullptr, surface, renderer, w, h);
 }
 
+namespace {
+std::string& cjkFontDir() {
+  static std::string dir;
+  return dir;
+}
+}  // namespace
+
 std::string fontPath(bool bold) {
   const char* name = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
   if (const char* dir = std::getenv("MIMICAT_FONT_DIR"); dir && *dir)
     return (std::filesystem::path(dir) / name).string();
   return std::string("/usr/share/fonts/truetype/dejavu/") + name;
 }
+
+std::string fontPath(i18n::Face face, bool bold) {
+  const char* weight = bold ? "Bold" : "Regular";
+  switch (face) {
+    case i18n::Face::Latin: return fontPath(bold);
+    case i18n::Face::Japanese: return (std::filesystem::path(cjkFontDir()) / (std::string("NotoSansCJKjp-") + weight + ".otf")).string();
+    case i18n::Face::Chinese: return (std::filesystem::path(cjkFontDir()) / (std::string("NotoSansCJKsc-") + weight + ".otf")).string();
+  }
+  return fontPath(bold);
+}
+
+void setCjkFontDir(const std::string& dir) { cjkFontDir() = dir; }
 
 }  // namespace eng

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/i18n/Language.h"
 #include "platform/input/InputEvent.h"
 
 namespace eng {
@@ -38,6 +39,11 @@ class RenderDevice {
   virtual int width() const = 0;
   virtual int height() const = 0;
   virtual bool headless() const = 0;
+  /// Whether the picture can fill the screen (a desktop window can; headless and the page cannot).
+  virtual bool canFullscreen() const { return false; }
+  /// Fills the screen with the window, or gives it back its place; false when it cannot.
+  virtual bool setFullscreen(bool) { return false; }
+  virtual bool fullscreen() const { return false; }
 
   virtual void beginFrame(Color clear) = 0;
   /// A textured (or, with tex null, flat) quad; corners clockwise from top-left.
@@ -59,8 +65,12 @@ class RenderDevice {
   /// shape differs), cached by (path, size). Textures not used for a few hundred frames are
   /// evicted. Null (and one error line per path) on failure.
   virtual const Texture* svg(const std::string& path, int pxW, int pxH) = 0;
-  /// A line of white UTF-8 text (tint it when drawing), cached. Null when no font.
-  virtual const Texture* text(const std::string& utf8, int pixelSize, bool bold) = 0;
+  /// A line of white UTF-8 text in the typeface `face` (tint it when drawing), cached. Null
+  /// when no font.
+  virtual const Texture* text(const std::string& utf8, int pixelSize, bool bold,
+                              i18n::Face face = i18n::Face::Latin) = 0;
+  /// How wide text() would draw the line, without drawing it; 0 when no font.
+  virtual float textWidth(const std::string& utf8, int pixelSize, bool bold, i18n::Face face = i18n::Face::Latin) = 0;
   /// Presents the frame (window) and advances the cache's frame counter. A frame whose draws are
   /// the same as the last one's is not drawn again (unless the window lost its picture).
   virtual void endFrame() = 0;
@@ -80,5 +90,10 @@ class RenderDevice {
 
 /// The DejaVu font file to use: $MIMICAT_FONT_DIR or the Debian font folder.
 std::string fontPath(bool bold);
+/// The font file of a typeface: DejaVu for Latin, the game's cuts of Noto Sans CJK (made at build
+/// time, in the folder setCjkFontDir names) for Japanese and Chinese.
+std::string fontPath(i18n::Face face, bool bold);
+/// Where the CJK typefaces are (the build's i18n/fonts folder).
+void setCjkFontDir(const std::string& dir);
 
 }  // namespace eng
