@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/render/ScreenFade.h"
 #include "platform/storage/Settings.h"
 
@@ -203,7 +204,12 @@ void StoreController::DropFood(int index) {
 }
 
 void StoreController::ClearCache() {
-  if (eng::Settings* s = eng::engine().settings()) s->deleteAll();
+  eng::Settings* s = eng::engine().settings();
+  if (!s) return;
+  // The player's language and volumes are not the cat's progress: a fresh start keeps them.
+  const auto kept = eng::Preferences::storedChoices(*s);
+  s->deleteAll();
+  for (const auto& [key, value] : kept) s->setInt(key, value);
 }
 
 eng::Sequence StoreController::dead() {

@@ -93,6 +93,13 @@ void Preferences::setSoundVolume(Engine& e, float volume) {
   if (Settings* s = e.settings()) s->setInt(kSoundKey, percent(sound_));
 }
 
+std::vector<std::pair<std::string, int>> Preferences::storedChoices(const Settings& s) {
+  std::vector<std::pair<std::string, int>> out;
+  for (const char* key : {kLanguageKey, kMusicKey, kSoundKey})
+    if (s.hasKey(key)) out.emplace_back(key, s.getInt(key));
+  return out;
+}
+
 Json Preferences::state(const Engine& e) const {
   const RenderDevice* d = e.renderDevice();
   return Json{{"language", language_->code},

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/FileRead.h"
 #include "platform/core/System.h"
@@ -12,6 +14,7 @@
 namespace eng {
 
 class Engine;
+class Settings;
 
 class Preferences : public System {
  public:
@@ -41,6 +44,10 @@ class Preferences : public System {
   const i18n::Language& language() const { return *language_; }
   /// Where the language came from: "asked", "stored", "system", "default" or "chosen".
   const std::string& languageFrom() const { return from_; }
+
+  /// The player's choices in the store, to keep them through a start over (they are not the
+  /// game's progress).
+  static std::vector<std::pair<std::string, int>> storedChoices(const Settings& s);
 
   /// What the dump shows.
   Json state(const Engine& e) const;

@@ -88,6 +88,16 @@ class RenderDevice {
   virtual void pollEvents(std::vector<InputEvent>& out) = 0;
 };
 
+/// Whether the game runs in a desktop window that can fill the screen and be quit (true for the
+/// desktop build, headless runs too; false in the browser, whose page does both).
+inline bool windowControls() {
+#ifdef __EMSCRIPTEN__
+  return false;
+#else
+  return true;
+#endif
+}
+
 /// The DejaVu font file to use: $MIMICAT_FONT_DIR or the Debian font folder.
 std::string fontPath(bool bold);
 /// The font file of a typeface: DejaVu for Latin, the game's cuts of Noto Sans CJK (made at build
