@@ -25,6 +25,7 @@ struct AdText {
   float px;
   bool bold;
   Vec2 box;
+  bool banner = false;     // in banner units (else the card's)
   const char* after = "";  // drawn after it as it is (an arrow)
 };
 /// Every text the adverts draw, so that a test can see each fits in every language.

@@ -23,6 +23,8 @@ class Catalog {
   const std::string* find(std::string_view msgid, std::string_view context = {}) const;
   /// How many messages it translates (the header not counted).
   std::size_t size() const { return messages_.size(); }
+  /// Every translation, by its key: the English, after its context and "\x04" when it has one.
+  const std::unordered_map<std::string, std::string>& messages() const { return messages_; }
   /// The header's Language field, empty when it has none.
   const std::string& language() const { return language_; }
 

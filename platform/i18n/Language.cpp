@@ -32,9 +32,10 @@ std::vector<std::string> subtags(std::string_view tag) {
 }
 
 #ifdef __EMSCRIPTEN__
-EM_JS(char*, navigatorLanguages, (), {
+// The browser's languages, best first, joined by commas into `out`.
+EM_JS(void, navigatorLanguages, (char* out, int size), {
   const list = (typeof navigator !== "undefined" && (navigator.languages || [navigator.language])) || [];
-  return stringToNewUTF8(list.filter(Boolean).join(","));
+  stringToUTF8(list.filter(Boolean).join(","), out, size);
 });
 #endif
 
@@ -87,14 +88,14 @@ const Language& firstMatch(const std::vector<std::string>& tags) {
 std::vector<std::string> systemLanguages() {
   std::vector<std::string> out;
 #ifdef __EMSCRIPTEN__
-  char* list = navigatorLanguages();
-  std::string_view s(list ? list : "");
+  char list[512] = "";
+  navigatorLanguages(list, sizeof list);
+  const std::string_view s(list);
   for (std::size_t at = 0; at < s.size();) {
     const std::size_t end = std::min(s.find(',', at), s.size());
     if (end > at) out.emplace_back(s.substr(at, end - at));
     at = end + 1;
   }
-  std::free(list);
 #else
   const auto env = [](const char* name) -> std::string {
     const char* v = std::getenv(name);

@@ -5,7 +5,8 @@ from the code's texts marked i18n::N_("...") (found by xgettext). Then brings ev
 po/CODE.po up to date with it (msgmerge), so a new text shows there untranslated.
 
 Usage: extract.py [--root DIR] [--check]   (--check: write nothing; exit 1 when the template
-                                            is out of date with the scenes and the code)
+                                            is out of date with the scenes and the code, or
+                                            po/languages.txt and the catalogs disagree)
 """
 import argparse
 import glob
@@ -140,11 +141,24 @@ def main():
     fresh = template(root)
     if args.check:
         old = open(pot, encoding="utf-8").read() if os.path.exists(pot) else ""
+        ok = True
         if old != fresh:
             print("po/mimicat.pot is out of date with the scenes and the code: run tools/i18n/extract.py",
                   file=sys.stderr)
-            return 1
-        return 0
+            ok = False
+        listed = set()
+        with open(os.path.join(root, "po", "languages.txt"), encoding="utf-8") as f:
+            for line in f:
+                if line.strip() and not line.lstrip().startswith("#"):
+                    listed.add(line.split()[0])
+        catalogs = {os.path.basename(p)[:-3] for p in glob.glob(os.path.join(root, "po", "*.po"))}
+        for code in sorted(listed - catalogs - {"en"}):
+            print("po/languages.txt lists %s, which has no po/%s.po" % (code, code), file=sys.stderr)
+            ok = False
+        for code in sorted(catalogs - listed):
+            print("po/%s.po is not in po/languages.txt" % code, file=sys.stderr)
+            ok = False
+        return 0 if ok else 1
     with open(pot, "w", encoding="utf-8") as f:
         f.write(fresh)
     print("wrote po/mimicat.pot")
