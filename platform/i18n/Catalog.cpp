@@ -68,10 +68,12 @@ std::optional<Catalog> Catalog::parse(std::string_view b, std::string& error) {
     return std::nullopt;
   }
   // A string entry: its length and where it starts, with the NUL after it inside the file.
+  // (The tables were checked to lie inside the file, so their places fit a size_t.)
   const auto string = [&](std::uint64_t table, std::uint64_t i, std::string_view& out) {
-    const std::uint64_t len = word(b, table + i * 8, swap), off = word(b, table + i * 8 + 4, swap);
+    const auto at = static_cast<std::size_t>(table + i * 8);
+    const std::uint64_t len = word(b, at, swap), off = word(b, at + 4, swap);
     if (off + len >= b.size()) return false;
-    out = b.substr(off, len);
+    out = b.substr(static_cast<std::size_t>(off), static_cast<std::size_t>(len));
     return true;
   };
   Catalog c;
