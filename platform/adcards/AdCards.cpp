@@ -43,18 +43,6 @@ struct Promo {
 constexpr Promo kBlockHop{kHopTitle, kHopLine, kBannerHopTitle, kBannerHopLine};
 constexpr Promo kJumper{kJumperTitle, kJumperLine, kBannerJumperTitle, kBannerJumperLine};
 
-/// The device's widths for one weight and face.
-class Measure final : public i18n::TextMeasure {
- public:
-  Measure(RenderDevice& d, bool bold, i18n::Face face) : d_(d), bold_(bold), face_(face) {}
-  float width(const std::string& line, int px) const override { return d_.textWidth(line, px, bold_, face_); }
-
- private:
-  RenderDevice& d_;
-  bool bold_;
-  i18n::Face face_;
-};
-
 int pixels(float v) { return std::max(1, static_cast<int>(std::lround(v))); }
 
 i18n::Face face() {
@@ -150,17 +138,10 @@ void AdCardSystem::drawSprite(Engine& e, RenderDevice& d, const std::string& nam
 float AdCardSystem::drawText(RenderDevice& d, int which, Vec2 centre, float k, Color c) {
   const AdText& t = adTexts()[static_cast<std::size_t>(which)];
   const i18n::Face f = face();
-  const std::string s = i18n::tr(t.msgid) + t.after;
-  const i18n::TextFit fit =
-      i18n::fitText(s, Measure(d, t.bold, f), t.box.x * k, t.box.y * k, pixels(t.px * k), pixels(t.px * k * 0.6f), true);
-  const float first = centre.y - static_cast<float>(fit.lineStep) * static_cast<float>(fit.lines.size() - 1) * 0.5f;
-  for (std::size_t i = 0; i < fit.lines.size(); ++i)
-    if (const Texture* tex = d.text(fit.lines[i], fit.px, t.bold, f)) {
-      const float w = static_cast<float>(tex->width), h = static_cast<float>(tex->height);
-      const float y = first + static_cast<float>(fit.lineStep) * static_cast<float>(i);
-      quad(d, {centre.x - w * 0.5f, y - h * 0.5f, w, h}, tex, c);
-    }
-  return fit.width;
+  const float w = t.box.x * k, h = t.box.y * k;
+  const i18n::TextFit fit = i18n::fitText(i18n::tr(t.msgid) + t.after, DeviceTextMeasure(d, t.bold, f), w, h,
+                                          pixels(t.px * k), pixels(t.px * k * 0.6f), true);
+  return drawTextLines(d, fit, t.bold, f, {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, 1, c);
 }
 
 void AdCardSystem::drawNumber(RenderDevice& d, int n, Vec2 centre, float px, Color c) {

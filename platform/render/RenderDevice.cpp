@@ -1127,4 +1127,21 @@ std::string fontPath(i18n::Face face, bool bold) {
 
 void setCjkFontDir(const std::string& dir) { cjkFontDir() = dir; }
 
+float drawTextLines(RenderDevice& d, const i18n::TextFit& fit, bool bold, i18n::Face face, const Rect& box, int align,
+                    Color tint) {
+  const float step = static_cast<float>(fit.lineStep);
+  const float first = box.y + box.h * 0.5f - step * static_cast<float>(fit.lines.size() - 1) * 0.5f;
+  for (std::size_t i = 0; i < fit.lines.size(); ++i) {
+    const Texture* tex = d.text(fit.lines[i], fit.px, bold, face);
+    if (!tex) continue;
+    const float tw = static_cast<float>(tex->width), th = static_cast<float>(tex->height);
+    const float x = align == 1 ? box.x + (box.w - tw) * 0.5f : align == 2 ? box.x + box.w - tw : box.x;
+    const float y = first + step * static_cast<float>(i) - th * 0.5f;
+    const Vec2 corners[4] = {{x, y}, {x + tw, y}, {x + tw, y + th}, {x, y + th}};
+    const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    d.drawQuad(corners, tex, tint, uv);
+  }
+  return fit.width;
+}
+
 }  // namespace eng

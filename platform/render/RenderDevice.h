@@ -10,6 +10,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/i18n/Language.h"
+#include "platform/i18n/TextLayout.h"
 #include "platform/input/InputEvent.h"
 
 namespace eng {
@@ -87,6 +88,23 @@ class RenderDevice {
   /// Mouse and the first finger down both drive the one pointer; Escape or closing the window quits.
   virtual void pollEvents(std::vector<InputEvent>& out) = 0;
 };
+
+/// A device's widths for one weight and typeface, to lay text out as the device will draw it.
+class DeviceTextMeasure final : public i18n::TextMeasure {
+ public:
+  DeviceTextMeasure(RenderDevice& d, bool bold, i18n::Face face) : d_(d), bold_(bold), face_(face) {}
+  float width(const std::string& line, int px) const override { return d_.textWidth(line, px, bold_, face_); }
+
+ private:
+  RenderDevice& d_;
+  bool bold_;
+  i18n::Face face_;
+};
+
+/// Draws laid-out lines in white tinted by `tint`, one under another about the middle of `box`,
+/// each aligned in it (0 left, 1 centred, 2 right); the widest line's width.
+float drawTextLines(RenderDevice& d, const i18n::TextFit& fit, bool bold, i18n::Face face, const Rect& box, int align,
+                    Color tint);
 
 /// Whether the game runs in a desktop window that can fill the screen and be quit (true for the
 /// desktop build, headless runs too; false in the browser, whose page does both).

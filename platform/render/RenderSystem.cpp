@@ -205,37 +205,11 @@ Color withAlpha(Color c, float a) {
   return c;
 }
 
-/// The device's widths, for laying text out in the face and weight it is drawn in.
-class DeviceMeasure final : public i18n::TextMeasure {
- public:
-  DeviceMeasure(RenderDevice& d, bool bold, i18n::Face face) : d_(d), bold_(bold), face_(face) {}
-  float width(const std::string& line, int px) const override { return d_.textWidth(line, px, bold_, face_); }
-
- private:
-  RenderDevice& d_;
-  bool bold_;
-  i18n::Face face_;
-};
-
-/// A label fitted into its rectangle: its lines centred on the rectangle's middle, one under another.
+/// A label fitted into its rectangle.
 void drawText(RenderDevice& d, const Text& t, const Rect& r, float scale, Color tint) {
   if (t.shown().empty()) return;
   const i18n::Face face = t.face();
-  const i18n::TextFit& fit = t.fit(DeviceMeasure(d, t.bold, face), r.w, r.h, scale);
-  const float mid = r.y + r.h * 0.5f;
-  const float first = mid - static_cast<float>(fit.lineStep) * static_cast<float>(fit.lines.size() - 1) * 0.5f;
-  for (std::size_t i = 0; i < fit.lines.size(); ++i) {
-    const Texture* tex = d.text(fit.lines[i], fit.px, t.bold, face);
-    if (!tex) continue;
-    const float tw = static_cast<float>(tex->width), th = static_cast<float>(tex->height);
-    float x = r.x;
-    if (t.alignment == Text::Center) x = r.x + (r.w - tw) * 0.5f;
-    if (t.alignment == Text::Right) x = r.x + r.w - tw;
-    const float y = first + static_cast<float>(fit.lineStep) * static_cast<float>(i) - th * 0.5f;
-    const Vec2 corners[4] = {{x, y}, {x + tw, y}, {x + tw, y + th}, {x, y + th}};
-    const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    d.drawQuad(corners, tex, tint, uv);
-  }
+  drawTextLines(d, t.fit(DeviceTextMeasure(d, t.bold, face), r.w, r.h, scale), t.bold, face, r, t.alignment, tint);
 }
 
 void drawUiObject(Engine& e, RenderDevice& d, const GameObject& o, float scale) {

@@ -35,17 +35,6 @@ struct Place {
   float w = 0, h = 0;
 };
 
-class Measure final : public i18n::TextMeasure {
- public:
-  Measure(eng::RenderDevice& d, bool bold, i18n::Face face) : d_(d), bold_(bold), face_(face) {}
-  float width(const std::string& line, int px) const override { return d_.textWidth(line, px, bold_, face_); }
-
- private:
-  eng::RenderDevice& d_;
-  bool bold_;
-  i18n::Face face_;
-};
-
 /// The list `key` of a scene object, or an empty one.
 const Json& list(const Json& o, const char* key) {
   static const Json none = Json::array();
@@ -160,7 +149,7 @@ TEST_F(TextFitTest, EveryTextFitsItsBoxInEveryLanguage) {
         t.bold = p.bold;
         t.wrap = p.wrap;
         const std::string& shown = t.shown();
-        const i18n::TextFit& fit = t.fit(Measure(*device_, p.bold, t.face()), p.w * scale, p.h * scale, scale);
+        const i18n::TextFit& fit = t.fit(eng::DeviceTextMeasure(*device_, p.bold, t.face()), p.w * scale, p.h * scale, scale);
         EXPECT_TRUE(fit.fits) << lang.code << " at " << scale << "x, " << p.where << ": \"" << shown << "\" needs "
                               << fit.width << "x" << fit.height << " at " << fit.px << " px in " << p.w * scale << "x"
                               << p.h * scale;
