@@ -135,13 +135,26 @@ void AdCardSystem::drawSprite(Engine& e, RenderDevice& d, const std::string& nam
   if (const Texture* t = sprite(e, d, name, r)) quad(d, r, t, tint);
 }
 
+const i18n::TextFit& AdCardSystem::fitted(RenderDevice& d, int which, float k) {
+  const AdText& t = adTexts()[static_cast<std::size_t>(which)];
+  const i18n::Translator* tr = i18n::Translator::current();
+  const void* lang = tr ? &tr->language() : nullptr;
+  const unsigned revision = tr ? tr->revision() : 0;
+  if (fits_.size() < adTexts().size()) fits_.resize(adTexts().size());
+  // Measuring takes the font library's time, and the banner draws its texts every frame.
+  Fitted& c = fits_[static_cast<std::size_t>(which)];
+  if (c.k != k || c.language != lang || c.revision != revision) {
+    c = {k, lang, revision,
+         i18n::fitText(i18n::tr(t.msgid) + t.after, DeviceTextMeasure(d, t.bold, face()), t.box.x * k, t.box.y * k,
+                       pixels(t.px * k), pixels(t.px * k * 0.6f), true)};
+  }
+  return c.fit;
+}
+
 float AdCardSystem::drawText(RenderDevice& d, int which, Vec2 centre, float k, Color c) {
   const AdText& t = adTexts()[static_cast<std::size_t>(which)];
-  const i18n::Face f = face();
   const float w = t.box.x * k, h = t.box.y * k;
-  const i18n::TextFit fit = i18n::fitText(i18n::tr(t.msgid) + t.after, DeviceTextMeasure(d, t.bold, f), w, h,
-                                          pixels(t.px * k), pixels(t.px * k * 0.6f), true);
-  return drawTextLines(d, fit, t.bold, f, {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, 1, c);
+  return drawTextLines(d, fitted(d, which, k), t.bold, face(), {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, 1, c);
 }
 
 void AdCardSystem::drawNumber(RenderDevice& d, int n, Vec2 centre, float px, Color c) {
@@ -161,9 +174,7 @@ void AdCardSystem::drawOverlay(Engine& e, RenderDevice& d) {
 void AdCardSystem::drawTag(Engine& e, RenderDevice& d, int which, Vec2 corner, float w, float h, float k,
                            bool fromRight) {
   // The tag grows with its word, which is longer in some languages.
-  const AdText& t = adTexts()[static_cast<std::size_t>(which)];
-  const float word = d.textWidth(i18n::tr(t.msgid) + t.after, pixels(t.px * k), t.bold, face());
-  w = std::max(w, std::min(word, t.box.x * k) + h * 0.8f);
+  w = std::max(w, fitted(d, which, k).width + h * 0.8f);
   const Rect tag{fromRight ? corner.x - w : corner.x, corner.y, w, h};
   drawSprite(e, d, "ad_tag.svg", tag);
   drawText(d, which, {tag.x + tag.w * 0.5f, tag.y + tag.h * 0.5f}, k, {0.36f, 0.2f, 0.1f, 1});

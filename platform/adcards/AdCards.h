@@ -44,6 +44,8 @@ class AdCardSystem : public OverlaySystem {
   float drawText(RenderDevice& d, int which, Vec2 centre, float k, Color c);
   /// A number, centred on `centre`.
   void drawNumber(RenderDevice& d, int n, Vec2 centre, float px, Color c);
+  /// adTexts()[which] laid out at `k`, kept until the size or the language changes.
+  const i18n::TextFit& fitted(RenderDevice& d, int which, float k);
   /// The "Ad" tag: at least w x h, wider for a longer word; its top corner at `corner`, the
   /// right one when `fromRight`.
   void drawTag(Engine& e, RenderDevice& d, int which, Vec2 corner, float w, float h, float k, bool fromRight = true);
@@ -53,6 +55,13 @@ class AdCardSystem : public OverlaySystem {
   bool capturing_ = false;      // a press that began on an advert is the advert's until released
   bool pressOnClose_ = false;
   std::map<std::string, std::string> paths_;
+  struct Fitted {
+    float k = -1;
+    const void* language = nullptr;
+    unsigned revision = 0;
+    i18n::TextFit fit;
+  };
+  std::vector<Fitted> fits_;  // by text
 };
 
 }  // namespace eng::adsdk

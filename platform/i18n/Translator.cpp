@@ -6,10 +6,6 @@
 
 namespace eng::i18n {
 
-Translator* Translator::of(const Engine& e) { return e.system<Translator>(); }
-
-Translator* Translator::current() { return Engine::hasCurrent() ? of(Engine::current()) : nullptr; }
-
 void Translator::setLanguage(const Language& lang) {
   if (&lang == language_) return;
   language_ = &lang;

@@ -7,22 +7,19 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/System.h"
+#include "platform/core/Engine.h"
 #include "platform/i18n/Catalog.h"
 #include "platform/i18n/Language.h"
 
-namespace eng {
-class Engine;
-}
-
 namespace eng::i18n {
 
-class Translator : public System {
+/// One per engine (its service), looked up in constant time: every label asks it every frame.
+class Translator : public Service {
  public:
-  /// The translator of `e`, null when none was installed.
-  static Translator* of(const Engine& e);
-  /// The current engine's, null when there is no engine or it has none.
-  static Translator* current();
+  /// The translator of `e`.
+  static Translator* of(const Engine& e) { return &e.service<Translator>(); }
+  /// The current engine's, null when there is no engine.
+  static Translator* current() { return Engine::hasCurrent() ? of(Engine::current()) : nullptr; }
 
   /// The folder of the compiled catalogs, CODE.mo each.
   void setDirectory(std::filesystem::path dir) { dir_ = std::move(dir); }

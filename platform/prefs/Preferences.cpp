@@ -18,8 +18,6 @@ int percent(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.
 float unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.f, 1.f) : 1.f; }
 }  // namespace
 
-Preferences* Preferences::of(const Engine& e) { return e.system<Preferences>(); }
-
 void Preferences::askLanguage(const std::string& tag) {
   asked_ = i18n::match(tag);
   if (!asked_) log().warning("The game has no language '" + tag + "'; it speaks the player's or the system's");

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "platform/core/FileRead.h"
-#include "platform/core/System.h"
+#include "platform/core/Engine.h"
 #include "platform/i18n/Language.h"
 
 namespace eng {
 
-class Engine;
 class Settings;
 
-class Preferences : public System {
+/// One per engine (its service).
+class Preferences : public Service {
  public:
   static constexpr const char* kLanguageKey = "language";  // the chosen language's stored number
   static constexpr const char* kMusicKey = "musicVolume";  // 0..100
@@ -24,8 +24,8 @@ class Preferences : public System {
   static constexpr const char* kMusicGroup = "Music";
   static constexpr const char* kSoundGroup = "Effects";
 
-  /// The preferences of `e`, null when none were installed.
-  static Preferences* of(const Engine& e);
+  /// The preferences of `e`.
+  static Preferences* of(const Engine& e) { return &e.service<Preferences>(); }
 
   /// A language asked for from outside for this run (--lang, the page's ?lang=): it goes before
   /// the stored choice and is not stored. One warning line when the game has no such language.

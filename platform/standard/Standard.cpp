@@ -11,8 +11,6 @@
 #include "platform/audio/Microphone.h"
 #include "platform/core/SceneLink.h"
 #include "platform/core/StartEvent.h"
-#include "platform/i18n/Translator.h"
-#include "platform/prefs/Preferences.h"
 #include "platform/ui/KeyControl.h"
 #include "platform/ui/Slider.h"
 #include "platform/input/Input.h"
@@ -89,8 +87,6 @@ std::optional<std::pair<Ray, float>> mainCameraRay(Vec2 pixel) {
 
 void installStandardSystems(Engine& e) {
   if (!e.system<InputSystem>()) e.addSystem<InputSystem>();
-  e.addSystem<i18n::Translator>();
-  e.addSystem<Preferences>();
   // Advert notifications arrive at the frame's start; an advert on screen takes the frame's presses.
   e.addSystem<adsdk::AdsService>();
   e.addSystem<adsdk::AdCardSystem>();

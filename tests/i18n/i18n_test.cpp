@@ -230,7 +230,7 @@ class LabelTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   fs::path dir;
   eng::Engine engine;
-  i18n::Translator& translator = engine.addSystem<i18n::Translator>();
+  i18n::Translator& translator = engine.service<i18n::Translator>();
 };
 
 TEST_F(LabelTest, ShowsTheTextInTheGamesLanguage) {
@@ -296,8 +296,8 @@ class PreferencesTest : public ::testing::Test {
   fs::path dir;
   std::unique_ptr<eng::Settings> settings;
   eng::Engine engine;
-  i18n::Translator& translator = engine.addSystem<i18n::Translator>();
-  eng::Preferences& prefs = engine.addSystem<eng::Preferences>();
+  i18n::Translator& translator = engine.service<i18n::Translator>();
+  eng::Preferences& prefs = engine.service<eng::Preferences>();
 };
 
 TEST_F(PreferencesTest, TheLanguageAskedForThenTheStoredThenTheSystemsThenEnglish) {

@@ -128,7 +128,7 @@ class TextFitTest : public ::testing::Test {
   }
   std::unique_ptr<eng::RenderDevice> device_;
   eng::Engine engine_;  // current while the test runs: the labels read its translator
-  i18n::Translator& translator_ = engine_.addSystem<i18n::Translator>();
+  i18n::Translator& translator_ = engine_.service<i18n::Translator>();
 };
 
 TEST_F(TextFitTest, EveryTextFitsItsBoxInEveryLanguage) {
