@@ -88,7 +88,7 @@ def code_pot(root):
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "code.pot")
         subprocess.run(["xgettext", "--language=C++", "--from-code=UTF-8", "--keyword=N_",
-                        "--omit-header", "--add-comments=TRANSLATORS:", "-o", out] + sources,
+                        "--omit-header", "--add-location=file", "--add-comments=TRANSLATORS:", "-o", out] + sources,
                        cwd=root, check=True)
         return open(out, encoding="utf-8").read() if os.path.exists(out) else ""
 
@@ -126,8 +126,8 @@ def template(root):
             a, b = os.path.join(tmp, "scenes.pot"), os.path.join(tmp, "code.pot")
             open(a, "w", encoding="utf-8").write(text)
             open(b, "w", encoding="utf-8").write(HEADER + "\n" + code)
-            text = subprocess.run(["msgcat", "--sort-output", "--to-code=UTF-8", a, b], check=True,
-                                  capture_output=True, text=True).stdout
+            text = subprocess.run(["msgcat", "--sort-output", "--add-location=file", "--to-code=UTF-8", a, b],
+                                  check=True, capture_output=True, text=True).stdout
     return text
 
 
@@ -163,7 +163,8 @@ def main():
         f.write(fresh)
     print("wrote po/mimicat.pot")
     for po in sorted(glob.glob(os.path.join(root, "po", "*.po"))):
-        subprocess.run(["msgmerge", "--quiet", "--update", "--backup=none", "--no-fuzzy-matching", po, pot], check=True)
+        subprocess.run(["msgmerge", "--quiet", "--update", "--backup=none", "--no-fuzzy-matching",
+                        "--add-location=file", po, pot], check=True)
         print("updated", os.path.relpath(po, root))
     return 0
 
