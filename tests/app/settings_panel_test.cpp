@@ -1,6 +1,7 @@
 // The settings panel through the real binary, as a player and a bot use it: the language found,
 // chosen, stored and asked for; the volumes; the panel's keys; a fresh start keeping them.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -149,4 +150,32 @@ TEST_F(SettingsPanelTest, AnyLanguageFoundFallsBackToEnglish) {
   EXPECT_EQ(d["preferences"]["languageFrom"], "default");
   EXPECT_EQ(shown(d, "TalkRoomUI/Title"), "Living room");
   EXPECT_EQ(game.finish(), 0);
+}
+
+TEST_F(SettingsPanelTest, AWindowFillsTheScreenAndQuitsFromThePanel) {
+  // A real window, unseen: full screen on and off again, then "Quit" ends the run long before
+  // its last frame.
+  const fs::path script = dir / "in.txt";
+  std::ofstream(script) << "10 call Settings SettingsPanel.Open\n"
+                           "11 call Settings SettingsPanel.ToggleFullScreen\n"
+                           "20 dump " << (dir / "on.json").string() << "\n"
+                           "21 call Settings SettingsPanel.ToggleFullScreen\n"
+                           "30 dump " << (dir / "off.json").string() << "\n"
+                           "31 call Settings/Panel/Card/Quit Button.Press\n";
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=none "
+                          "ASAN_OPTIONS=detect_leaks=0 " + std::string(MIMICAT_BIN) + " --frames 100000 --data-dir " +
+                          (dir / "data").string() + " --input " + script.string() + " --dump " +
+                          (dir / "end.json").string() + " 2>/dev/null";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const auto read = [&](const char* name) {
+    std::ifstream in(dir / name);
+    return Json::parse(in);
+  };
+  const Json on = read("on.json"), off = read("off.json"), end = read("end.json");
+  EXPECT_TRUE(on["preferences"]["canFullscreen"].get<bool>());
+  EXPECT_TRUE(on["preferences"]["fullscreen"].get<bool>());
+  EXPECT_TRUE(object(on, "Settings/Panel/Card/FullScreen/Chosen")["active"].get<bool>());
+  EXPECT_FALSE(off["preferences"]["fullscreen"].get<bool>());
+  EXPECT_LT(end["frame"].get<long>(), 100) << "Quit ends the window's run";
 }
