@@ -89,7 +89,8 @@ void SettingsPanel::ApplyVolumes() {
 }
 
 void SettingsPanel::ToggleFullScreen() {
-  if (eng::RenderDevice* d = eng::engine().renderDevice(); d && d->canFullscreen()) d->setFullscreen(!d->fullscreen());
+  if (eng::RenderDevice* d = eng::engine().renderDevice(); d && d->canFullscreen())
+    d->setFullscreen(!d->fullscreen());
   show();
 }
 

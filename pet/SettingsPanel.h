@@ -12,12 +12,14 @@ namespace pet {
 
 class SettingsPanel : public eng::Component {
  public:
-  eng::Weak<eng::GameObject> panel;         // shown while open
-  eng::Weak<eng::GameObject> languageList;  // its children are named by language code, each with a "Chosen" mark
+  eng::Weak<eng::GameObject> panel;  // shown while open
+  eng::Weak<eng::GameObject>
+      languageList;  // its children are named by language code, each with a "Chosen" mark
   eng::Weak<eng::Slider> musicSlider;
   eng::Weak<eng::Slider> soundSlider;
-  eng::Weak<eng::GameObject> fullScreenMark;            // shown while the window fills the screen
-  std::vector<eng::Weak<eng::GameObject>> desktopOnly;  // hidden where there is no desktop window (the browser)
+  eng::Weak<eng::GameObject> fullScreenMark;  // shown while the window fills the screen
+  std::vector<eng::Weak<eng::GameObject>>
+      desktopOnly;  // hidden where there is no desktop window (the browser)
 
   static void describe(eng::Describe<SettingsPanel>& d);
   void Start() override;

@@ -13,8 +13,11 @@ constexpr std::uint32_t kMagic = 0x950412de;
 constexpr char kContextGlue = '\x04';
 
 std::uint32_t word(std::string_view b, std::size_t at, bool swap) {
-  const auto u = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])); };
-  return swap ? (u(0) << 24 | u(1) << 16 | u(2) << 8 | u(3)) : (u(3) << 24 | u(2) << 16 | u(1) << 8 | u(0));
+  const auto u = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i]));
+  };
+  return swap ? (u(0) << 24 | u(1) << 16 | u(2) << 8 | u(3))
+              : (u(3) << 24 | u(2) << 16 | u(1) << 8 | u(0));
 }
 
 /// The header's value for `field` ("Language"), empty when absent.
@@ -24,7 +27,8 @@ std::string headerField(std::string_view header, std::string_view field) {
     std::size_t end = header.find('\n', at);
     if (end == std::string_view::npos) end = header.size();
     const std::string_view line = header.substr(at, end - at);
-    if (line.size() > field.size() && line.substr(0, field.size()) == field && line[field.size()] == ':') {
+    if (line.size() > field.size() && line.substr(0, field.size()) == field &&
+        line[field.size()] == ':') {
       std::string_view v = line.substr(field.size() + 1);
       while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
       return std::string(v);
@@ -62,7 +66,8 @@ std::optional<Catalog> Catalog::parse(std::string_view b, std::string& error) {
     error = "catalog revision " + std::to_string(revision >> 16) + " is not known";
     return std::nullopt;
   }
-  const std::uint64_t count = word(b, 8, swap), originals = word(b, 12, swap), translations = word(b, 16, swap);
+  const std::uint64_t count = word(b, 8, swap), originals = word(b, 12, swap),
+                      translations = word(b, 16, swap);
   if (originals + count * 8 > b.size() || translations + count * 8 > b.size()) {
     error = "its string tables run past the end of the file";
     return std::nullopt;

@@ -34,7 +34,8 @@ std::vector<std::string> subtags(std::string_view tag) {
 #ifdef __EMSCRIPTEN__
 // The browser's languages, best first, joined by commas into `out`.
 EM_JS(void, navigatorLanguages, (char* out, int size), {
-  const list = (typeof navigator !== "undefined" && (navigator.languages || [navigator.language])) || [];
+  const list =
+      (typeof navigator != = "undefined" && (navigator.languages || [navigator.language])) || [];
   stringToUTF8(list.filter(Boolean).join(","), out, size);
 });
 #endif
@@ -70,7 +71,8 @@ const Language* match(std::string_view tag) {
   if (lang == "zh") {
     // Traditional characters are a script of their own, told by the script or the region.
     for (std::size_t i = 1; i < parts.size(); ++i)
-      if (parts[i] == "hant" || parts[i] == "tw" || parts[i] == "hk" || parts[i] == "mo") return nullptr;
+      if (parts[i] == "hant" || parts[i] == "tw" || parts[i] == "hk" || parts[i] == "mo")
+        return nullptr;
     return byCode("zh_CN");
   }
   if (lang == "pt") return byCode("pt_BR");  // our only Portuguese

@@ -27,16 +27,17 @@ char32_t next(std::string_view s, std::size_t& at) {
 }
 
 bool cjk(char32_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
-         (c >= 0x3000 && c <= 0x303F);
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x3000 && c <= 0x303F);
 }
 
 /// CJK marks a line may not start with: closing punctuation, small kana, the long vowel mark.
 bool noLineStart(char32_t c) {
   static constexpr char32_t kList[] = {
-      U'、', U'。', U'，', U'．', U'！', U'？', U'：', U'；', U'）', U'」', U'』', U'】', U'〉', U'》', U'ー',
-      U'…', U'ぁ', U'ぃ', U'ぅ', U'ぇ', U'ぉ', U'っ', U'ゃ', U'ゅ', U'ょ', U'ァ', U'ィ', U'ゥ', U'ェ', U'ォ',
-      U'ッ', U'ャ', U'ュ', U'ョ', U'・', U'!', U'?', U':', U';', U')', U',', U'.', U'%'};
+      U'、', U'。', U'，', U'．', U'！', U'？', U'：', U'；', U'）', U'」', U'』',
+      U'】', U'〉', U'》', U'ー', U'…',  U'ぁ', U'ぃ', U'ぅ', U'ぇ', U'ぉ', U'っ',
+      U'ゃ', U'ゅ', U'ょ', U'ァ', U'ィ', U'ゥ', U'ェ', U'ォ', U'ッ', U'ャ', U'ュ',
+      U'ョ', U'・', U'!',  U'?',  U':',  U';',  U')',  U',',  U'.',  U'%'};
   return std::find(std::begin(kList), std::end(kList), c) != std::end(kList);
 }
 
@@ -69,7 +70,8 @@ std::vector<Piece> pieces(std::string_view s) {
       prev = 0;
       continue;
     }
-    // Between two CJK characters (or where CJK meets a word) a line may break, as their rules allow.
+    // Between two CJK characters (or where CJK meets a word) a line may break, as their rules
+    // allow.
     const bool cjkJoin = prev && (cjk(prev) || cjk(c)) && !out.back().text.empty();
     if (cjkJoin && !noLineStart(c) && !noLineEnd(prev)) out.emplace_back();
     out.back().text.append(bytes);
@@ -82,7 +84,8 @@ std::vector<Piece> pieces(std::string_view s) {
 }
 
 /// The pieces set greedily into lines no wider than `w` (a piece wider alone keeps a line).
-std::vector<std::string> breakLines(const std::vector<Piece>& ps, const TextMeasure& m, float w, int px) {
+std::vector<std::string> breakLines(const std::vector<Piece>& ps, const TextMeasure& m, float w,
+                                    int px) {
   std::vector<std::string> lines;
   std::string line;
   const Piece* last = nullptr;  // the piece that ends `line`
@@ -117,7 +120,9 @@ std::vector<std::string> breakLines(const std::vector<Piece>& ps, const TextMeas
 int lineStep(int px) { return static_cast<int>(std::ceil(static_cast<float>(px) * 1.2f)); }
 
 float lineHeight(int px, std::size_t lines) {
-  return lines == 0 ? 0.f : static_cast<float>(px) + static_cast<float>(lineStep(px)) * static_cast<float>(lines - 1);
+  return lines == 0 ? 0.f
+                    : static_cast<float>(px) +
+                          static_cast<float>(lineStep(px)) * static_cast<float>(lines - 1);
 }
 
 std::string oneLine(std::string_view text) {
@@ -127,13 +132,16 @@ std::string oneLine(std::string_view text) {
     const std::size_t start = at;
     const char32_t c = next(text, at);
     if (c == kSoftHyphen) continue;
-    if (c == U'\n') out += ' ';
-    else out.append(text.substr(start, at - start));
+    if (c == U'\n')
+      out += ' ';
+    else
+      out.append(text.substr(start, at - start));
   }
   return out;
 }
 
-TextFit fitText(const std::string& text, const TextMeasure& m, float boxW, float boxH, int px, int minPx, bool wrap) {
+TextFit fitText(const std::string& text, const TextMeasure& m, float boxW, float boxH, int px,
+                int minPx, bool wrap) {
   const bool hard = text.find('\n') != std::string::npos;
   const std::string single = oneLine(text);
   const std::vector<Piece> ps = wrap ? pieces(text) : std::vector<Piece>{};

@@ -22,7 +22,7 @@ struct TextFit {
   int lineStep = 0;                // pixels from one line's centre to the next
   float width = 0;                 // the widest line
   float height = 0;                // the lines' height, by lineHeight()
-  bool fits = false;               // inside the box, even at the smallest size (else drawn there anyway)
+  bool fits = false;  // inside the box, even at the smallest size (else drawn there anyway)
 };
 
 /// Pixels from one line to the next at `px`.
@@ -32,8 +32,8 @@ float lineHeight(int px, std::size_t lines);
 
 /// Lays `text` out in a box of `boxW` x `boxH` pixels at `px`, or smaller down to `minPx`;
 /// `wrap` allows more than one line. A newline in the text always breaks.
-TextFit fitText(const std::string& text, const TextMeasure& measure, float boxW, float boxH, int px, int minPx,
-                bool wrap);
+TextFit fitText(const std::string& text, const TextMeasure& measure, float boxW, float boxH, int px,
+                int minPx, bool wrap);
 
 /// The text as one line: soft hyphens removed, newlines as spaces.
 std::string oneLine(std::string_view text);

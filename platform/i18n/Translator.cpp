@@ -19,12 +19,15 @@ const Catalog* Translator::catalog(const Language& lang) const {
   if (fresh) {
     std::string error;
     it->second = Catalog::load(dir_ / (std::string(lang.code) + ".mo"), error);
-    if (!it->second) log().error("Language " + std::string(lang.code) + ": " + error + "; its texts stay in English");
+    if (!it->second)
+      log().error("Language " + std::string(lang.code) + ": " + error +
+                  "; its texts stay in English");
   }
   return it->second ? &*it->second : nullptr;
 }
 
-const std::string& Translator::translate(const std::string& msgid, const std::string& context) const {
+const std::string& Translator::translate(const std::string& msgid,
+                                         const std::string& context) const {
   return translate(*language_, msgid, context);
 }
 

@@ -35,7 +35,8 @@ class Translator : public Service {
   /// `msgid` in the current language (itself when the catalog has no translation).
   const std::string& translate(const std::string& msgid, const std::string& context = {}) const;
   /// The same in any language.
-  const std::string& translate(const Language& lang, const std::string& msgid, const std::string& context = {}) const;
+  const std::string& translate(const Language& lang, const std::string& msgid,
+                               const std::string& context = {}) const;
 
  private:
   const Catalog* catalog(const Language& lang) const;

@@ -20,14 +20,16 @@ float unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.f, 1.f) : 1.f; }
 
 void Preferences::askLanguage(const std::string& tag) {
   asked_ = i18n::match(tag);
-  if (!asked_) log().warning("The game has no language '" + tag + "'; it speaks the player's or the system's");
+  if (!asked_)
+    log().warning("The game has no language '" + tag + "'; it speaks the player's or the system's");
 }
 
 float Preferences::storedVolume(const Engine& e, const char* key) const {
   const Settings* s = e.settings();
   if (!s || !s->hasKey(key)) return 1;
   const int v = s->getInt(key);
-  if (v < 0 || v > 100) log().warning(std::string("Stored ") + key + " " + std::to_string(v) + " is outside 0..100");
+  if (v < 0 || v > 100)
+    log().warning(std::string("Stored ") + key + " " + std::to_string(v) + " is outside 0..100");
   return static_cast<float>(std::clamp(v, 0, 100)) / 100.f;
 }
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/FileRead.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileRead.h"
 #include "platform/i18n/Language.h"
 
 namespace eng {

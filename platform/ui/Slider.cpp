@@ -41,7 +41,8 @@ void Slider::Grab() {
 void Slider::show() {
   if (GameObject* f = fill.get())
     if (auto* img = f->GetComponent<Image>()) img->fillAmount = value;
-  if (GameObject* k = knob.get()) k->transform.localPosition.x = knobFrom + (knobTo - knobFrom) * value;
+  if (GameObject* k = knob.get())
+    k->transform.localPosition.x = knobFrom + (knobTo - knobFrom) * value;
 }
 
 }  // namespace eng

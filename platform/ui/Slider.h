@@ -15,7 +15,7 @@ class Slider : public Component {
   Weak<GameObject> fill;  // an Image whose fillAmount shows the value
   Weak<GameObject> knob;  // moved from knobFrom to knobTo (local x, reference pixels)
   float knobFrom = 0, knobTo = 100;
-  float step = 0.05f;     // the value moves in steps of this (0: any value)
+  float step = 0.05f;  // the value moves in steps of this (0: any value)
   Event onChanged;
 
   static void describe(Describe<Slider>& d);

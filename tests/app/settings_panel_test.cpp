@@ -21,9 +21,10 @@ namespace {
 class SettingsPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("mimicat-panel-" +
-                                       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                                       "-" + std::to_string(::getpid()));
+    dir = fs::temp_directory_path() /
+          ("mimicat-panel-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+           std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     // The game reads the locale from its environment, which it takes from this process.
@@ -35,8 +36,10 @@ class SettingsPanelTest : public ::testing::Test {
   }
   void TearDown() override {
     for (const auto& [k, v] : saved)
-      if (v) ::setenv(k.c_str(), v->c_str(), 1);
-      else ::unsetenv(k.c_str());
+      if (v)
+        ::setenv(k.c_str(), v->c_str(), 1);
+      else
+        ::unsetenv(k.c_str());
     fs::remove_all(dir);
   }
   std::vector<std::string> args(std::vector<std::string> more = {}) const {
@@ -75,14 +78,16 @@ TEST_F(SettingsPanelTest, TheLocaleThenThePlayersChoiceStoredAndApplied) {
     EXPECT_EQ(d["preferences"]["language"], "de");
     EXPECT_EQ(d["preferences"]["languageFrom"], "system");
     EXPECT_EQ(shown(d, "HUD/Meters/Sleep/Label"), "Schlaf");
-    EXPECT_EQ(object(d, "HUD/Meters/Sleep/Label")["components"]["Text"]["text"], "Sleep") << "the dump keeps the English";
+    EXPECT_EQ(object(d, "HUD/Meters/Sleep/Label")["components"]["Text"]["text"], "Sleep")
+        << "the dump keeps the English";
     // O opens the panel; the language list marks the one spoken.
     game.send(std::to_string(game.frame() + 1) + " key O down");
     game.send(std::to_string(game.frame() + 2) + " key O up");
     d = game.step(2);
     EXPECT_TRUE(object(d, "Settings/Panel")["active"].get<bool>());
     EXPECT_TRUE(object(d, "Settings/Panel/Card/Languages/de/Chosen")["active"].get<bool>());
-    EXPECT_TRUE(object(d, "Settings/Panel/Card/Quit")["active"].get<bool>()) << "the desktop build can quit";
+    EXPECT_TRUE(object(d, "Settings/Panel/Card/Quit")["active"].get<bool>())
+        << "the desktop build can quit";
     // A room key does nothing while the panel is up: the microphone stays on.
     game.send(std::to_string(game.frame() + 1) + " key M down");
     d = game.step(2);
@@ -97,7 +102,8 @@ TEST_F(SettingsPanelTest, TheLocaleThenThePlayersChoiceStoredAndApplied) {
     EXPECT_TRUE(object(d, "Settings/Panel/Card/Languages/ja/Chosen")["active"].get<bool>());
     EXPECT_FALSE(object(d, "Settings/Panel/Card/Languages/de/Chosen")["active"].get<bool>());
     // The music slider: the volume follows, stored in percent.
-    game.send(std::to_string(game.frame() + 1) + " call Settings/Panel/Card/Music/Slider Slider.SetValue 0.4");
+    game.send(std::to_string(game.frame() + 1) +
+              " call Settings/Panel/Card/Music/Slider Slider.SetValue 0.4");
     d = game.step(2);
     EXPECT_FLOAT_EQ(d["preferences"]["musicVolume"].get<float>(), 0.4f);
     EXPECT_EQ(d["settings"]["musicVolume"], 40);
@@ -124,7 +130,8 @@ TEST_F(SettingsPanelTest, TheLocaleThenThePlayersChoiceStoredAndApplied) {
     EXPECT_EQ(game.finish(), 0);
   }
   {
-    // --lang speaks for one run and stores nothing; a language the game lacks is said and passed over.
+    // --lang speaks for one run and stores nothing; a language the game lacks is said and passed
+    // over.
     testsupport::ControlledGame game(args({"--lang", "fr"}));
     const Json d = game.step(1);
     EXPECT_EQ(d["preferences"]["language"], "fr");
@@ -158,14 +165,19 @@ TEST_F(SettingsPanelTest, AWindowFillsTheScreenAndQuitsFromThePanel) {
   const fs::path script = dir / "in.txt";
   std::ofstream(script) << "10 call Settings SettingsPanel.Open\n"
                            "11 call Settings SettingsPanel.ToggleFullScreen\n"
-                           "20 dump " << (dir / "on.json").string() << "\n"
+                           "20 dump "
+                        << (dir / "on.json").string()
+                        << "\n"
                            "21 call Settings SettingsPanel.ToggleFullScreen\n"
-                           "30 dump " << (dir / "off.json").string() << "\n"
+                           "30 dump "
+                        << (dir / "off.json").string()
+                        << "\n"
                            "31 call Settings/Panel/Card/Quit Button.Press\n";
-  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=none "
-                          "ASAN_OPTIONS=detect_leaks=0 " + std::string(MIMICAT_BIN) + " --frames 100000 --data-dir " +
-                          (dir / "data").string() + " --input " + script.string() + " --dump " +
-                          (dir / "end.json").string() + " 2>/dev/null";
+  const std::string cmd =
+      "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=none "
+      "ASAN_OPTIONS=detect_leaks=0 " +
+      std::string(MIMICAT_BIN) + " --frames 100000 --data-dir " + (dir / "data").string() +
+      " --input " + script.string() + " --dump " + (dir / "end.json").string() + " 2>/dev/null";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const auto read = [&](const char* name) {

@@ -30,10 +30,12 @@ namespace i18n = eng::i18n;
 namespace {
 
 /// A .mo file as msgfmt writes one, in either byte order, from (key, translation) pairs.
-std::string moFile(const std::vector<std::pair<std::string, std::string>>& entries, bool bigEndian = false) {
+std::string moFile(const std::vector<std::pair<std::string, std::string>>& entries,
+                   bool bigEndian = false) {
   std::string out;
   const auto put = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>(bigEndian ? v >> (24 - 8 * i) : v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      out += static_cast<char>(bigEndian ? v >> (24 - 8 * i) : v >> (8 * i));
   };
   const auto n = static_cast<std::uint32_t>(entries.size());
   put(0x950412de);
@@ -47,11 +49,13 @@ std::string moFile(const std::vector<std::pair<std::string, std::string>>& entri
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ids, texts;
   const std::uint32_t base = 28 + 16 * n;
   for (const auto& [id, text] : entries) {
-    ids.emplace_back(static_cast<std::uint32_t>(id.size()), base + static_cast<std::uint32_t>(strings.size()));
+    ids.emplace_back(static_cast<std::uint32_t>(id.size()),
+                     base + static_cast<std::uint32_t>(strings.size()));
     strings += id + '\0';
   }
   for (const auto& [id, text] : entries) {
-    texts.emplace_back(static_cast<std::uint32_t>(text.size()), base + static_cast<std::uint32_t>(strings.size()));
+    texts.emplace_back(static_cast<std::uint32_t>(text.size()),
+                       base + static_cast<std::uint32_t>(strings.size()));
     strings += text + '\0';
   }
   for (const auto& [len, off] : ids) put(len), put(off);
@@ -68,8 +72,10 @@ class FakeMeasure final : public i18n::TextMeasure {
     float w = 0;
     for (std::size_t i = 0; i < line.size(); ++i) {
       const auto c = static_cast<unsigned char>(line[i]);
-      if (c < 0x80) w += 0.5f;
-      else if ((c & 0xC0) != 0x80) w += 1.f;
+      if (c < 0x80)
+        w += 0.5f;
+      else if ((c & 0xC0) != 0x80)
+        w += 1.f;
     }
     return w * static_cast<float>(px);
   }
@@ -80,14 +86,18 @@ struct EnvGuard {
     for (const auto& [name, value] : vars) {
       const char* old = std::getenv(name);
       saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-      if (value) ::setenv(name, value, 1);
-      else ::unsetenv(name);
+      if (value)
+        ::setenv(name, value, 1);
+      else
+        ::unsetenv(name);
     }
   }
   ~EnvGuard() {
     for (const auto& [name, value] : saved)
-      if (value) ::setenv(name, value->c_str(), 1);
-      else ::unsetenv(name);
+      if (value)
+        ::setenv(name, value->c_str(), 1);
+      else
+        ::unsetenv(name);
   }
   std::vector<std::pair<const char*, std::optional<std::string>>> saved;
 };
@@ -98,8 +108,11 @@ TEST(Catalog, ReadsTranslationsContextsAndPluralsInEitherByteOrder) {
   for (const bool big : {false, true}) {
     std::string error;
     const auto c = i18n::Catalog::parse(
-        moFile({{"", kHeader}, {"Sleep", "Schlafen"}, {std::string("meter\x04Sleep"), "Schlaf"},
-                {std::string("one cat\0%d cats", 15), std::string("eine Katze\0%d Katzen", 19)}, {"Empty", ""}},
+        moFile({{"", kHeader},
+                {"Sleep", "Schlafen"},
+                {std::string("meter\x04Sleep"), "Schlaf"},
+                {std::string("one cat\0%d cats", 15), std::string("eine Katze\0%d Katzen", 19)},
+                {"Empty", ""}},
                big),
         error);
     ASSERT_TRUE(c) << error;
@@ -116,7 +129,8 @@ TEST(Catalog, RefusesDamagedFilesSayingWhat) {
   const std::string good = moFile({{"", kHeader}, {"Cat", "Katze"}});
   std::string pointsOut = good;
   pointsOut[28 + 8 + 4] = '\x7f';  // the second original's offset, far past the end
-  std::string latin = moFile({{"", "Content-Type: text/plain; charset=ISO-8859-1\n"}, {"Cat", "Katze"}});
+  std::string latin =
+      moFile({{"", "Content-Type: text/plain; charset=ISO-8859-1\n"}, {"Cat", "Katze"}});
   const struct {
     const char* name;
     std::string bytes;
@@ -140,11 +154,12 @@ TEST(Language, FindsTheGamesLanguageForLocalesAndBrowserTags) {
     const char* tag;
     const char* code;  // null: none of ours
   } cases[] = {
-      {"de_AT.UTF-8", "de"}, {"de-DE", "de"},       {"fr_CA@euro", "fr"}, {"es-419", "es"},
-      {"pt-PT", "pt_BR"},    {"pt_BR.utf8", "pt_BR"}, {"ja_JP.UTF-8", "ja"}, {"zh-CN", "zh_CN"},
-      {"zh-Hans-SG", "zh_CN"}, {"zh", "zh_CN"},     {"zh-TW", nullptr},   {"zh_HK.UTF-8", nullptr},
-      {"zh-Hant", nullptr},  {"en_GB", "en"},       {"C", nullptr},       {"POSIX", nullptr},
-      {"it_IT", nullptr},    {"", nullptr},
+      {"de_AT.UTF-8", "de"}, {"de-DE", "de"},    {"fr_CA@euro", "fr"},
+      {"es-419", "es"},      {"pt-PT", "pt_BR"}, {"pt_BR.utf8", "pt_BR"},
+      {"ja_JP.UTF-8", "ja"}, {"zh-CN", "zh_CN"}, {"zh-Hans-SG", "zh_CN"},
+      {"zh", "zh_CN"},       {"zh-TW", nullptr}, {"zh_HK.UTF-8", nullptr},
+      {"zh-Hant", nullptr},  {"en_GB", "en"},    {"C", nullptr},
+      {"POSIX", nullptr},    {"it_IT", nullptr}, {"", nullptr},
   };
   for (const auto& c : cases) {
     const i18n::Language* l = i18n::match(c.tag);
@@ -163,15 +178,23 @@ TEST(Language, FindsTheGamesLanguageForLocalesAndBrowserTags) {
 
 TEST(Language, ReadsTheDesktopLocaleAsGettextDoes) {
   {
-    EnvGuard env({{"LANGUAGE", "ja:de"}, {"LC_ALL", nullptr}, {"LC_MESSAGES", "fr_FR.UTF-8"}, {"LANG", "es_ES.UTF-8"}});
+    EnvGuard env({{"LANGUAGE", "ja:de"},
+                  {"LC_ALL", nullptr},
+                  {"LC_MESSAGES", "fr_FR.UTF-8"},
+                  {"LANG", "es_ES.UTF-8"}});
     EXPECT_EQ(i18n::systemLanguages(), (std::vector<std::string>{"ja", "de", "fr_FR.UTF-8"}));
   }
   {
-    EnvGuard env({{"LANGUAGE", "ja"}, {"LC_ALL", "C"}, {"LC_MESSAGES", "fr_FR"}, {"LANG", "es_ES"}});
-    EXPECT_EQ(i18n::systemLanguages(), (std::vector<std::string>{"C"})) << "the plain locale speaks no list";
+    EnvGuard env(
+        {{"LANGUAGE", "ja"}, {"LC_ALL", "C"}, {"LC_MESSAGES", "fr_FR"}, {"LANG", "es_ES"}});
+    EXPECT_EQ(i18n::systemLanguages(), (std::vector<std::string>{"C"}))
+        << "the plain locale speaks no list";
   }
   {
-    EnvGuard env({{"LANGUAGE", nullptr}, {"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr}, {"LANG", "pt_BR.UTF-8"}});
+    EnvGuard env({{"LANGUAGE", nullptr},
+                  {"LC_ALL", nullptr},
+                  {"LC_MESSAGES", nullptr},
+                  {"LANG", "pt_BR.UTF-8"}});
     EXPECT_STREQ(i18n::firstMatch(i18n::systemLanguages()).code, "pt_BR");
   }
 }
@@ -209,7 +232,8 @@ TEST(TextLayout, CjkBreaksBetweenCharactersButNotBeforeClosingMarks) {
   // 20 px a character: four to a line of 80.
   const auto f = i18n::fitText("ねこがおなか。すいた", m, 80, 100, 20, 20, true);
   ASSERT_TRUE(f.fits);
-  for (const auto& line : f.lines) EXPECT_NE(line.rfind("。", 0), 0u) << "a line starts with a full stop";
+  for (const auto& line : f.lines)
+    EXPECT_NE(line.rfind("。", 0), 0u) << "a line starts with a full stop";
   std::string joined;
   for (const auto& line : f.lines) joined += line;
   EXPECT_EQ(joined, "ねこがおなか。すいた");
@@ -222,8 +246,11 @@ class LabelTest : public ::testing::Test {
     dir = fs::temp_directory_path() / ("mimicat-i18n-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "de.mo", std::ios::binary)
-        << moFile({{"", kHeader}, {"Highscore: %s", "Rekord: %s"}, {"Sleep", "Schlafen"},
-                   {std::string("meter\x04Sleep"), "Schlaf"}, {"sparkles", "Funken"}});
+        << moFile({{"", kHeader},
+                   {"Highscore: %s", "Rekord: %s"},
+                   {"Sleep", "Schlafen"},
+                   {std::string("meter\x04Sleep"), "Schlaf"},
+                   {"sparkles", "Funken"}});
     std::ofstream(dir / "fr.mo", std::ios::binary) << "not a catalog";
     translator.setDirectory(dir);
   }
@@ -270,7 +297,8 @@ TEST_F(LabelTest, ACatalogThatCannotBeReadLeavesTheTextsInEnglish) {
   EXPECT_EQ(translator.translate("Sleep"), "Sleep");
   int lines = 0;
   for (const auto& l : eng::log().lines())
-    if (l.level == eng::LogLevel::Error && l.text.find("stay in English") != std::string::npos) ++lines;
+    if (l.level == eng::LogLevel::Error && l.text.find("stay in English") != std::string::npos)
+      ++lines;
   EXPECT_EQ(lines, 2) << "one line for each language that cannot be read";
   translator.setLanguage(*i18n::byCode("fr"));
   EXPECT_EQ(translator.translate("Sleep"), "Sleep");
@@ -314,7 +342,8 @@ TEST_F(PreferencesTest, TheLanguageAskedForThenTheStoredThenTheSystemsThenEnglis
   prefs.apply(engine);
   EXPECT_STREQ(translator.language().code, "fr");
   EXPECT_EQ(prefs.languageFrom(), "asked");
-  EXPECT_EQ(settings->getInt(eng::Preferences::kLanguageKey), i18n::byCode("de")->id) << "asked for is not stored";
+  EXPECT_EQ(settings->getInt(eng::Preferences::kLanguageKey), i18n::byCode("de")->id)
+      << "asked for is not stored";
   // A later release's language number is left stored, and the system's is spoken meanwhile.
   prefs.askLanguage("xx");
   settings->setInt(eng::Preferences::kLanguageKey, 99);
@@ -344,9 +373,11 @@ TEST(GroupGain, ThePlayersVolumeReachesPlayingVoicesOfTheGroupAndBelow) {
   auto device = eng::AudioDevice::openLoopback();
   if (device->kind() != eng::AudioDevice::Kind::Loopback) GTEST_SKIP() << "no loopback device";
   eng::AudioMixer::setActive(eng::AudioMixer::parse(
-      R"({"groups": [{"name": "Effects"}, {"name": "Voice", "parent": "Effects"}, {"name": "Music"}]})", "test"));
+      R"({"groups": [{"name": "Effects"}, {"name": "Voice", "parent": "Effects"}, {"name": "Music"}]})",
+      "test"));
   std::vector<float> tone(44100);
-  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * static_cast<float>(std::sin(static_cast<double>(i) * 0.05));
+  for (std::size_t i = 0; i < tone.size(); ++i)
+    tone[i] = 0.5f * static_cast<float>(std::sin(static_cast<double>(i) * 0.05));
   const auto clip = eng::AudioClip::Create("tone", static_cast<int>(tone.size()), 1, 44100);
   clip->SetData(tone.data(), static_cast<int>(tone.size()), 0);
   // The device takes a moment to hear a change, so each measure renders a while first.
@@ -387,13 +418,16 @@ TEST(Scenes, EverySoundPlaysThroughAGroupWhoseVolumeThePlayerSets) {
   const std::set<std::string> ours = {eng::Preferences::kMusicGroup, eng::Preferences::kSoundGroup};
   std::vector<fs::path> files;
   for (const char* folder : {"scenes", "templates"})
-    for (const auto& e : fs::directory_iterator(fs::path(MIMICAT_ASSET_DIR) / folder)) files.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(fs::path(MIMICAT_ASSET_DIR) / folder))
+      files.push_back(e.path());
   int sources = 0;
-  std::function<void(const eng::Json&, const std::string&)> walk = [&](const eng::Json& j, const std::string& where) {
+  std::function<void(const eng::Json&, const std::string&)> walk = [&](const eng::Json& j,
+                                                                       const std::string& where) {
     if (j.is_object()) {
       if (j.value("type", "") == "AudioSource") {
         ++sources;
-        EXPECT_TRUE(ours.count(j.value("outputAudioMixerGroup", ""))) << where << ": " << eng::jsonExcerpt(j);
+        EXPECT_TRUE(ours.count(j.value("outputAudioMixerGroup", "")))
+            << where << ": " << eng::jsonExcerpt(j);
       }
       for (const auto& [k, v] : j.items()) walk(v, where);
     } else if (j.is_array()) {
@@ -409,5 +443,6 @@ TEST(Scenes, EverySoundPlaysThroughAGroupWhoseVolumeThePlayerSets) {
   EXPECT_GT(sources, 20);
   // The voices' groups sit under Effects.
   const auto mixer = eng::AudioMixer::load(fs::path(MIMICAT_ASSET_DIR) / "audio" / "mixer.json");
-  for (const char* g : {"DEFAULT", "ROBOT", "TEENAGER"}) EXPECT_EQ(mixer->group(g)->parent, "Effects") << g;
+  for (const char* g : {"DEFAULT", "ROBOT", "TEENAGER"})
+    EXPECT_EQ(mixer->group(g)->parent, "Effects") << g;
 }

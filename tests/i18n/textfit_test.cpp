@@ -3,8 +3,8 @@
 // shrinking as the control allows.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -49,7 +49,8 @@ bool hasLetters(const std::string& s) {
 }
 
 /// Every catalog text of the scenes' labels, with its box.
-void scenePlaces(const fs::path& file, const Json& o, const std::string& prefix, std::vector<Place>& out) {
+void scenePlaces(const fs::path& file, const Json& o, const std::string& prefix,
+                 std::vector<Place>& out) {
   const std::string path = prefix + o.value("name", "");
   Json box = nullptr;
   for (const Json& c : list(o, "components"))
@@ -66,7 +67,8 @@ void scenePlaces(const fs::path& file, const Json& o, const std::string& prefix,
     p.bold = c.value("bold", false);
     p.wrap = c.value("wrap", true);
     if (box.is_array()) p.w = box[0].get<float>(), p.h = box[1].get<float>();
-    const bool catalog = p.format.empty() ? c.value("translate", true) && hasLetters(p.msgid) : true;
+    const bool catalog =
+        p.format.empty() ? c.value("translate", true) && hasLetters(p.msgid) : true;
     if (catalog) out.push_back(p);
   }
   for (const Json& child : list(o, "children")) scenePlaces(file, child, path + "/", out);
@@ -80,7 +82,8 @@ std::vector<Place> allPlaces() {
     if (!eng::loadJsonFile(entry.path(), eng::FileKind::Scene, doc, error)) ADD_FAILURE() << error;
     for (const Json& o : list(doc, "objects")) scenePlaces(entry.path(), o, "", out);
     if (const auto t = doc.find("templates"); t != doc.end() && t->is_object())
-      for (const auto& [name, tmpl] : t->items()) scenePlaces(entry.path(), tmpl, "template " + name + ": ", out);
+      for (const auto& [name, tmpl] : t->items())
+        scenePlaces(entry.path(), tmpl, "template " + name + ": ", out);
   }
   // What the code writes into a scene's label, in that label's box.
   const auto into = [&](const std::string& where, const std::string& msgid) {
@@ -124,7 +127,8 @@ class TextFitTest : public ::testing::Test {
     translator_.setDirectory(MIMICAT_I18N_DIR);
     // Every typeface is there, or nothing below would measure anything.
     for (const auto face : {i18n::Face::Latin, i18n::Face::Japanese, i18n::Face::Chinese})
-      ASSERT_GT(device_->textWidth("\xE7\x8C\xAB cat", 20, true, face), 20.f) << eng::fontPath(face, true);
+      ASSERT_GT(device_->textWidth("\xE7\x8C\xAB cat", 20, true, face), 20.f)
+          << eng::fontPath(face, true);
   }
   std::unique_ptr<eng::RenderDevice> device_;
   eng::Engine engine_;  // current while the test runs: the labels read its translator
@@ -149,10 +153,11 @@ TEST_F(TextFitTest, EveryTextFitsItsBoxInEveryLanguage) {
         t.bold = p.bold;
         t.wrap = p.wrap;
         const std::string& shown = t.shown();
-        const i18n::TextFit& fit = t.fit(eng::DeviceTextMeasure(*device_, p.bold, t.face()), p.w * scale, p.h * scale, scale);
-        EXPECT_TRUE(fit.fits) << lang.code << " at " << scale << "x, " << p.where << ": \"" << shown << "\" needs "
-                              << fit.width << "x" << fit.height << " at " << fit.px << " px in " << p.w * scale << "x"
-                              << p.h * scale;
+        const i18n::TextFit& fit = t.fit(eng::DeviceTextMeasure(*device_, p.bold, t.face()),
+                                         p.w * scale, p.h * scale, scale);
+        EXPECT_TRUE(fit.fits) << lang.code << " at " << scale << "x, " << p.where << ": \"" << shown
+                              << "\" needs " << fit.width << "x" << fit.height << " at " << fit.px
+                              << " px in " << p.w * scale << "x" << p.h * scale;
         // Nothing is cut: every character of the text is on one of the lines.
         std::string joined;
         for (const auto& l : fit.lines) joined += l;
@@ -181,7 +186,8 @@ TEST_F(TextFitTest, EveryCatalogTextHasAPlaceOnScreen) {
       std::string pattern = "^";
       for (std::size_t at = 0;;) {
         const std::size_t hole = p.format.find("%s", at);
-        for (char c : p.format.substr(at, hole == std::string::npos ? std::string::npos : hole - at))
+        for (char c :
+             p.format.substr(at, hole == std::string::npos ? std::string::npos : hole - at))
           pattern += std::string(std::strchr(".^$|()[]{}*+?\\/", c) && c ? "\\" : "") + c;
         if (hole == std::string::npos) break;
         pattern += "(.*?)";
@@ -192,5 +198,6 @@ TEST_F(TextFitTest, EveryCatalogTextHasAPlaceOnScreen) {
         for (std::size_t i = 1; i < m.size(); ++i) placed.insert(m[i].str());
     }
   }
-  for (const auto& [key, text] : de->messages()) EXPECT_TRUE(placed.count(key)) << "no control shows \"" << key << "\"";
+  for (const auto& [key, text] : de->messages())
+    EXPECT_TRUE(placed.count(key)) << "no control shows \"" << key << "\"";
 }
