@@ -33,11 +33,12 @@ std::vector<std::string> subtags(std::string_view tag) {
 
 #ifdef __EMSCRIPTEN__
 // The browser's languages, best first, joined by commas into `out`.
+// clang-format off
 EM_JS(void, navigatorLanguages, (char* out, int size), {
-  const list =
-      (typeof navigator != = "undefined" && (navigator.languages || [navigator.language])) || [];
+  const list = (typeof navigator !== "undefined" && (navigator.languages || [navigator.language])) || [];
   stringToUTF8(list.filter(Boolean).join(","), out, size);
 });
+// clang-format on
 #endif
 
 }  // namespace
