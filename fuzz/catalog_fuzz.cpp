@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!error.empty()) std::abort();
   for (const auto& [key, text] : c->messages()) {
+    // A key is "context\x04msgid", or the msgid alone (which may itself start with the glue).
     const std::size_t glue = key.find('\x04');
-    const std::string* found = glue == std::string::npos
+    const std::string* found = glue == std::string::npos || glue == 0
                                    ? c->find(key)
                                    : c->find(key.substr(glue + 1), key.substr(0, glue));
     if (!found || *found != text || text.empty()) std::abort();
