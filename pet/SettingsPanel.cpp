@@ -3,9 +3,9 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Window.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/Preferences.h"
-#include "platform/render/RenderDevice.h"
 
 namespace pet {
 
@@ -33,7 +33,7 @@ bool SettingsPanel::open() const {
 
 void SettingsPanel::Start() {
   for (const auto& o : desktopOnly)
-    if (eng::GameObject* g = o.get()) g->SetActive(eng::windowControls());
+    if (eng::GameObject* g = o.get()) g->SetActive(eng::desktopBuild());
   show();
 }
 
@@ -53,8 +53,8 @@ void SettingsPanel::show() {
   if (auto* s = musicSlider.get()) s->Show(prefs->musicVolume());
   if (auto* s = soundSlider.get()) s->Show(prefs->soundVolume());
   if (eng::GameObject* m = fullScreenMark.get()) {
-    const eng::RenderDevice* d = e.renderDevice();
-    const bool on = d && d->fullscreen();
+    const eng::WindowControls* w = e.window();
+    const bool on = w && w->fullscreen();
     if (m->activeSelf() != on) m->SetActive(on);
   }
 }
@@ -89,8 +89,7 @@ void SettingsPanel::ApplyVolumes() {
 }
 
 void SettingsPanel::ToggleFullScreen() {
-  if (eng::RenderDevice* d = eng::engine().renderDevice(); d && d->canFullscreen())
-    d->setFullscreen(!d->fullscreen());
+  if (eng::WindowControls* w = eng::engine().window(); w && w->canFullscreen()) w->setFullscreen(!w->fullscreen());
   show();
 }
 

@@ -7,8 +7,8 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Window.h"
 #include "platform/i18n/Translator.h"
-#include "platform/render/RenderDevice.h"
 #include "platform/storage/Settings.h"
 
 namespace eng {
@@ -101,13 +101,13 @@ std::vector<std::pair<std::string, int>> Preferences::storedChoices(const Settin
 }
 
 Json Preferences::state(const Engine& e) const {
-  const RenderDevice* d = e.renderDevice();
+  const WindowControls* w = e.window();
   return Json{{"language", language_->code},
               {"languageFrom", from_},
               {"musicVolume", music_},
               {"soundVolume", sound_},
-              {"fullscreen", d && d->fullscreen()},
-              {"canFullscreen", d && d->canFullscreen()}};
+              {"fullscreen", w && w->fullscreen()},
+              {"canFullscreen", w && w->canFullscreen()}};
 }
 
 }  // namespace eng

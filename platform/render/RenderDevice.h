@@ -1,5 +1,6 @@
-// The drawing surface: a hardware-accelerated SDL window, or a software renderer on a surface
-// when headless. Everything is in logical pixels (the game's fixed resolution, letterboxed).
+// The drawing surface: SDL's renderer on a window (which a backend makes, platform/backend), or a
+// software renderer on a surface when headless. Everything is in logical pixels (the game's
+// fixed resolution, letterboxed).
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,6 @@
 #include "platform/core/Math.h"
 #include "platform/i18n/Language.h"
 #include "platform/i18n/TextLayout.h"
-#include "platform/input/InputEvent.h"
 
 namespace eng {
 
@@ -30,21 +30,15 @@ struct Vertex {
 
 class RenderDevice {
  public:
-  /// A resizable window of logical size w x h (letterboxed when resized), hardware renderer.
-  static std::unique_ptr<RenderDevice> createWindow(const std::string& title, int w, int h,
-                                                    std::string& error);
   /// A software renderer on a w x h RGBA surface; needs no display.
   static std::unique_ptr<RenderDevice> createHeadless(int w, int h, std::string& error);
+  /// Whether a picture of w x h pixels can be drawn; if not, says why in `error` and the log.
+  static bool sizeOk(int w, int h, std::string& error);
   virtual ~RenderDevice() = default;
 
   virtual int width() const = 0;
   virtual int height() const = 0;
   virtual bool headless() const = 0;
-  /// Whether the picture can fill the screen (a desktop window can; headless and the page cannot).
-  virtual bool canFullscreen() const { return false; }
-  /// Fills the screen with the window, or gives it back its place; false when it cannot.
-  virtual bool setFullscreen(bool) { return false; }
-  virtual bool fullscreen() const { return false; }
 
   virtual void beginFrame(Color clear) = 0;
   /// A textured (or, with tex null, flat) quad; corners clockwise from top-left.
@@ -84,9 +78,11 @@ class RenderDevice {
   virtual bool savePNG(const std::string& path, std::string& error) = 0;
   /// How many SVG and text textures the caches hold now (diagnostics and tests).
   virtual std::size_t cachedTextures() const = 0;
-  /// Window events since the last call, pointer positions in logical pixels. Headless: none.
-  /// Mouse and the first finger down both drive the one pointer; Escape or closing the window quits.
-  virtual void pollEvents(std::vector<InputEvent>& out) = 0;
+  /// What the window shows has gone (it was uncovered or resized, or its targets were reset):
+  /// the next frame is drawn whole, even if it is the same as the last.
+  virtual void pictureLost() = 0;
+  /// The graphics device lost every texture: they are made again as they are drawn.
+  virtual void texturesLost() = 0;
 };
 
 /// A device's widths for one weight and typeface, to lay text out as the device will draw it.
@@ -105,16 +101,6 @@ class DeviceTextMeasure final : public i18n::TextMeasure {
 /// each aligned in it (0 left, 1 centred, 2 right); the widest line's width.
 float drawTextLines(RenderDevice& d, const i18n::TextFit& fit, bool bold, i18n::Face face, const Rect& box, int align,
                     Color tint);
-
-/// Whether the game runs in a desktop window that can fill the screen and be quit (true for the
-/// desktop build, headless runs too; false in the browser, whose page does both).
-inline bool windowControls() {
-#ifdef __EMSCRIPTEN__
-  return false;
-#else
-  return true;
-#endif
-}
 
 /// The DejaVu font file to use: $MIMICAT_FONT_DIR or the Debian font folder.
 std::string fontPath(bool bold);

@@ -1,5 +1,6 @@
 // The screen-space UI layer: canvases, rectangles, images with fill, text labels and buttons.
 // UI rectangles are in reference pixels with the origin at the top left and y pointing down.
+// A canvas draws its tree through the render layer's Painter, each control drawing itself.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "platform/core/System.h"
 #include "platform/i18n/Language.h"
 #include "platform/i18n/TextLayout.h"
+#include "platform/render/Painter.h"
 
 namespace eng {
 
@@ -38,8 +40,9 @@ struct FieldCodec<UnitFloat> {
   static Json write(const UnitFloat& v) { return static_cast<float>(v); }
 };
 
-/// The root of a UI layer, drawn over the world in order of sortingOrder.
-class Canvas : public Component {
+/// The root of a UI layer, drawn over the world in order of sortingOrder: its active objects
+/// in tree order, each object's controls before its children.
+class Canvas : public ScreenLayer {
  public:
   int sortingOrder = 0;
   Vec2 referenceResolution{540, 960};
@@ -52,6 +55,22 @@ class Canvas : public Component {
         .field("referenceResolution", &Canvas::referenceResolution)
         .field("fitPicture", &Canvas::fitPicture);
   }
+  int layerOrder() const override { return sortingOrder; }
+  void drawLayer(Painter& p) const override;
+};
+
+/// A control that draws itself when its canvas draws (an image, a text label); a new kind of
+/// control is a new subclass, and the renderer stays as it is.
+class Graphic : public Component {
+ public:
+  /// Where and how the control's object is drawn this frame.
+  struct Place {
+    Rect rect;    // window pixels
+    float alpha;  // the CanvasGroups' above it, multiplied
+    float shade;  // a colour factor: below 1 while a button on the object is held down
+    float scale;  // window pixels per reference pixel
+  };
+  virtual void draw(Painter& p, const Place& at) const = 0;
 };
 
 /// Fades a UI subtree and can stop it taking presses.
@@ -76,7 +95,7 @@ class RectTransform : public Component {
   }
 };
 
-class Image : public Component {
+class Image : public Graphic {
  public:
   enum FillMethod { None = 0, Horizontal = 1 };
   std::string sprite;  // empty: a flat rectangle of the colour
@@ -95,12 +114,13 @@ class Image : public Component {
     checkAssetField(ctx, "sprite", "sprites", sprite);
     if (fillMethod != None && fillMethod != Horizontal) ctx.fail("fillMethod must be 0 (none) or 1 (horizontal)");
   }
+  void draw(Painter& p, const Place& at) const override;
 };
 
 /// A label. What it shows is `text` in the game's language (from its catalog), fitted into its
 /// rectangle: on one line at fontSize if it can, else over more lines (wrap), else smaller, down
 /// to minFontSize.
-class Text : public Component {
+class Text : public Graphic {
  public:
   enum Align { Left = 0, Center = 1, Right = 2 };
   std::string text;  // the English, as set by the scene or the code
@@ -129,6 +149,7 @@ class Text : public Component {
   /// Laid out in a box of `w` x `h` pixels at `scale` pixels per reference pixel; kept while
   /// nothing it depends on changes.
   const i18n::TextFit& fit(const i18n::TextMeasure& m, float w, float h, float scale) const;
+  void draw(Painter& p, const Place& at) const override;
 
  private:
   struct Shown {
