@@ -31,6 +31,7 @@ class SdlWindow : public Backend {
   void pollEvents(std::vector<InputEvent>& out) override;
 
  protected:
+  SDL_Window* window() const { return window_; }
   /// For a picture of w x h logical pixels; video must have started (it stops with the window).
   /// With `recompose`, a window that changes shape gets its picture composed again at its new
   /// size in pixels (the page's canvas on a phone turned round); else the picture is scaled.

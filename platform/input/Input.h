@@ -37,6 +37,8 @@ class Input {
   const std::set<std::string>& keysDown() const { return keysDown_; }
   /// The window was closed, or Escape went down in a frame in which nothing claimed it.
   bool quitRequested() const { return quit_; }
+  /// The player asked to quit (a "Quit" control): a window closes after this frame.
+  void requestQuit() { quit_ = true; }
   /// Marks a key that went down this frame as used: one control acts on it, and an Escape
   /// claimed so (by a dialog or a mini-game's way home) does not quit.
   void claim(const std::string& name) { claimed_.insert(name); }
@@ -66,14 +68,5 @@ class InputSystem : public System {
 Input& input(Engine& e);
 /// Queues an event for the start of the next frame of `e`.
 void queueInput(Engine& e, const InputEvent& ev);
-/// Whether the game can be quit from inside: not in the browser, where there is nothing to go
-/// back to, so an Escape there ends nothing and no way to quit is offered.
-constexpr bool quitAvailable() {
-#ifdef __EMSCRIPTEN__
-  return false;
-#else
-  return true;
-#endif
-}
 
 }  // namespace eng
