@@ -164,7 +164,9 @@ def wait_for_file(path, timeout=60):
         return f.read()
 
 
-class BrowserTest(unittest.TestCase):
+class WithTempFolder(unittest.TestCase):
+    """A test with a folder of its own for profiles, downloads and copies, gone after it."""
+
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
         self.addCleanup(self.tmp.cleanup)
@@ -172,6 +174,8 @@ class BrowserTest(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.tmp.name, name)
 
+
+class BrowserTest(WithTempFolder):
     def test_first_frames_match_the_desktop_picture(self):
         frames = 3
         with Page(self.path("profile"), f"frames={frames}&seed=1&dt={DT}") as b:
@@ -401,16 +405,9 @@ def kept_for_offline(browser):
     return browser.evaluate("caches.keys()")
 
 
-class BrowserAppTest(unittest.TestCase):
+class BrowserAppTest(WithTempFolder):
     """The page as a phone app: installable, playable offline, a new build taken whole, paused
     while hidden, one tab at a time."""
-
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-
-    def path(self, name):
-        return os.path.join(self.tmp.name, name)
 
     def test_chromium_finds_it_installable(self):
         with Page(self.path("profile"), "seed=1", 390, 844, 3, True) as b:
