@@ -7,6 +7,7 @@
 #include "platform/input/Input.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/standard/Standard.h"
+#include "platform/video/VideoRecorder.h"
 
 namespace app {
 
@@ -123,6 +124,7 @@ void ScriptPlayer::calls(eng::Engine&) {
 
 bool ScriptPlayer::wantsPicture() const {
   if (finalShot_ && frame_ == *finalShot_) return true;
+  if (const auto* video = engine_.system<eng::VideoRecorder>(); video && video->wantsPicture(engine_)) return true;
   auto it = byFrame_.find(frame_);
   if (it == byFrame_.end()) return false;
   for (const auto& e : it->second)

@@ -17,13 +17,20 @@ BUILD_PACKAGES="
   libglm-dev
   libopenal-dev
   libbox2d-dev
+  libavformat-dev
+  libavcodec-dev
+  libavutil-dev
+  libswscale-dev
+  libswresample-dev
 "
-# The tests also run the browser build's sound packer (Python 3).
+# The tests also run the browser build's sound packer (Python 3), and read the videos the game
+# keeps back with FFmpeg's tools.
 TEST_PACKAGES="
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
   python3
+  ffmpeg
 "
 # The end-to-end sound test runs a private sound server with a pipe as its microphone.
 E2E_PACKAGES="

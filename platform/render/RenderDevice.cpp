@@ -236,8 +236,9 @@ class SdlRenderDevice final : public RenderDevice {
     SurfacePtr shot;
     SDL_Surface* image = surface_;
     if (window_) {
-      shot = replayLastFrame(error);
-      if (!shot) {
+      shot.reset(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32));
+      if (!shot) error = "Could not take a screenshot: " + sdlError();
+      if (!shot || !replayLastFrame(SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch, error)) {
         log().error(error);
         return false;
       }
@@ -251,6 +252,17 @@ class SdlRenderDevice final : public RenderDevice {
       log().error(error);
       return false;
     }
+    return true;
+  }
+
+  bool readPixels(std::uint32_t* argb, std::string& error) override {
+    if (window_) return replayLastFrame(SDL_PIXELFORMAT_ARGB8888, argb, width_ * 4, error);
+    flushClear();
+    SDL_RenderFlush(renderer_);
+    const auto rowBytes = static_cast<std::size_t>(width_) * 4;
+    for (int y = 0; y < height_; ++y)
+      std::memcpy(argb + static_cast<std::size_t>(y) * width_, static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch,
+                  rowBytes);
     return true;
   }
 
@@ -702,28 +714,26 @@ class SdlRenderDevice final : public RenderDevice {
     return t;
   }
 
-  // Redraws the last finished frame into an offscreen target of the game's size and reads it back;
-  // the window's own back buffer is undefined once presented.
-  SurfacePtr replayLastFrame(std::string& error) {
+  // Redraws the last finished frame into an offscreen target of the game's size and reads it back
+  // into `pixels` in `format`; the window's own back buffer is undefined once presented.
+  bool replayLastFrame(Uint32 format, void* pixels, int pitch, std::string& error) {
     if (!SDL_RenderTargetSupported(renderer_)) {
       error = "Could not take a screenshot: the renderer cannot draw offscreen";
-      return nullptr;
+      return false;
     }
     SDL_Texture* target =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width_, height_);
-    SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32));
     SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-    bool ok = target && shot && SDL_SetRenderTarget(renderer_, target) == 0;
+    bool ok = target && SDL_SetRenderTarget(renderer_, target) == 0;
     if (ok) {
       replay(finished_);
-      ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
+      ok = SDL_RenderReadPixels(renderer_, nullptr, format, pixels, pitch) == 0;
     }
     if (!ok) error = "Could not take a screenshot: " + sdlError();
     SDL_SetRenderTarget(renderer_, previous);
     if (target) SDL_DestroyTexture(target);
     stale_ = true;  // some renderers lose the window's picture when the target changes
-    if (!ok) shot.reset();
-    return shot;
+    return ok;
   }
 
   const Texture* use(CachedTexture& c) {
