@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -48,9 +47,8 @@ std::filesystem::path assetDir() {
 }
 }  // namespace
 
-Game::Game(Options opts, std::vector<ScriptEvent> script, std::string scriptName,
-           std::unique_ptr<eng::MicrophoneBackend> mic)
-    : opts_(std::move(opts)), script_(std::move(script)), scriptName_(std::move(scriptName)), mic_(std::move(mic)) {}
+Game::Game(Options opts, ScriptQueue script, std::unique_ptr<eng::MicrophoneBackend> mic)
+    : opts_(std::move(opts)), script_(std::move(script)), mic_(std::move(mic)) {}
 
 Game::~Game() = default;
 
@@ -130,9 +128,8 @@ int Game::run() {
   }
   std::optional<long> finalShot;
   if (!opts_.screenshot.empty() && opts_.frames) finalShot = *opts_.frames;
-  player_ = &engine.addSystem<ScriptPlayer>(engine, *device_, scriptName_, finalShot);
-  for (auto& e : script_) player_->add(std::move(e));
-  script_.clear();
+  player_ = &engine.addSystem<ScriptPlayer>(engine, *device_, std::move(*script_), finalShot);
+  script_.reset();
 
   try {
     engine.loadSceneNow(opts_.scene);
@@ -141,14 +138,9 @@ int Game::run() {
     return 1;
   }
 
-  try {
-    if (opts_.control) runControlled();
-    else if (headless) runHeadless();
-    else runWindow();
-  } catch (const ScriptError& e) {
-    std::fprintf(stderr, "mimicat: %s\n", e.what());
-    return 1;
-  }
+  if (opts_.control) runControlled();
+  else if (headless) runHeadless();
+  else runWindow();
   const int rc = finish();
   engine_ = nullptr;
   player_ = nullptr;
@@ -158,6 +150,9 @@ int Game::run() {
 int Game::finish() {
   int rc = writeOutputs() ? 0 : 1;
   if (!storeSettings()) rc = 1;
+  // Nobody watches an input file play: a line it could not carry out fails the run, once its
+  // outputs are written. A bot at --control hears of each refusal as it happens.
+  if (!opts_.input.empty() && player_ && player_->failures(kInputSource) > 0) rc = 1;
   return rc;
 }
 
@@ -235,17 +230,41 @@ bool Game::windowFrame() {
   return !eng::input(*engine_).quitRequested();  // an Escape nothing in the scene took
 }
 
+namespace {
+enum class LineRead { Line, TooLong, End };
+
+/// The next line of `in` without its newline, held to `limit` bytes: the rest of a longer one
+/// is skipped, never stored.
+LineRead readLine(std::FILE* in, std::string& line, std::size_t limit) {
+  line.clear();
+  bool tooLong = false;
+  int c;
+  while ((c = std::getc(in)) != EOF && c != '\n') {
+    if (line.size() < limit) line += static_cast<char>(c);
+    else tooLong = true;
+  }
+  if (c == EOF && line.empty() && !tooLong) return LineRead::End;
+  return tooLong ? LineRead::TooLong : LineRead::Line;
+}
+}  // namespace
+
 void Game::runControlled() {
   const float dt = static_cast<float>(opts_.dt ? *opts_.dt : 1.0 / 60.0);
+  ScriptQueue& queue = player_->queue();
+  const int source = queue.addSource("--control");
   long ran = 0;
-  int lineNo = 0;
+  long lineNo = 0;
   // Commands come a line at a time, so a bot can read each dump before it decides what next.
-  for (std::string line; std::getline(std::cin, line);) {
-    ++lineNo;
+  std::string line;
+  for (LineRead got; (got = readLine(stdin, line, ScriptQueue::kMaxLineBytes)) != LineRead::End;) {
+    const std::string where = "--control:" + std::to_string(++lineNo) + ": ";
+    if (got == LineRead::TooLong) {
+      std::fprintf(stderr, "mimicat: %sthe line is longer than %zu bytes\n", where.c_str(), ScriptQueue::kMaxLineBytes);
+      continue;
+    }
     std::istringstream words(line.substr(0, line.find('#')));
     std::string first;
     if (!(words >> first)) continue;
-    const std::string where = "control:" + std::to_string(lineNo) + ": ";
     if (first == "run") {
       long n = -1;
       std::string extra;
@@ -259,18 +278,8 @@ void Game::runControlled() {
       std::fwrite(text.data(), 1, text.size(), stdout);
       std::fflush(stdout);
     } else {
-      ScriptEvent e;
-      try {
-        if (!parseScriptLine(line, lineNo, "control", e)) continue;
-      } catch (const UsageError& err) {
-        std::fprintf(stderr, "mimicat: %s\n", err.what());
-        continue;
-      }
-      if (e.frame <= ran) {
-        std::fprintf(stderr, "mimicat: %sframe %ld has already run (the last was %ld)\n", where.c_str(), e.frame, ran);
-        continue;
-      }
-      player_->add(std::move(e));
+      std::string error;
+      if (!queue.addLine(line, lineNo, source, ran + 1, error)) std::fprintf(stderr, "mimicat: %s\n", error.c_str());
     }
   }
 }

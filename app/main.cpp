@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
   app::Options opts;
-  std::vector<app::ScriptEvent> script;
+  app::ScriptQueue script;
   std::unique_ptr<eng::MicrophoneBackend> mic;
   try {
     opts = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -21,10 +21,11 @@ int main(int argc, char** argv) {
       std::fputs(app::usageText(), stdout);
       return 0;
     }
+    script.addSource(opts.input);  // app::kInputSource
     if (!opts.input.empty()) {
       std::string text, error;
       if (!eng::readFile(opts.input, eng::FileKind::Script, text, error)) throw app::UsageError("--input: " + error);
-      script = app::parseScript(text, opts.input);
+      script.addScript(std::move(text), app::kInputSource);
     }
     if (!opts.mic.empty()) {
       std::string why;
@@ -37,13 +38,12 @@ int main(int argc, char** argv) {
   }
   eng::log().setEcho(opts.verbose);
   app::registerGameComponents();
-  const std::string scriptName = opts.input;
 #ifdef __EMSCRIPTEN__
   // The page's loop goes on after main has returned, so the game outlives this frame.
-  auto* game = new app::Game(std::move(opts), std::move(script), scriptName, std::move(mic));
+  auto* game = new app::Game(std::move(opts), std::move(script), std::move(mic));
   return game->run();
 #else
-  app::Game game(std::move(opts), std::move(script), scriptName, std::move(mic));
+  app::Game game(std::move(opts), std::move(script), std::move(mic));
   return game.run();
 #endif
 }

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,10 +77,23 @@ class Engine {
   void validateScene(const std::string& name);
 
   // --- Objects --------------------------------------------------------------------------
+  /// Templates are scene data, and one that makes copies of itself would grow without end:
+  /// past these an instance is refused (Instantiate gives null, with one error line naming the
+  /// template each scene), and the game goes on with what it has.
+  static constexpr std::size_t kMaxObjects = 100000;
+  static constexpr std::size_t kMaxMadeInAFrame = 10000;
+  /// Objects alive now (destroyed ones until the end of their frame), made this frame, and the
+  /// most of each there have been.
+  struct ObjectCounts {
+    std::size_t live = 0, madeThisFrame = 0, peakLive = 0, peakMadeInAFrame = 0;
+  };
+  ObjectCounts objectCounts() const;
+
   GameObject* CreateObject(const std::string& name, GameObject* parent = nullptr);
   /// Makes an object from a template at a world position and rotation. Outside a frame it wakes
   /// at once; during a frame it is in the scene at once (found, parented, shown or hidden) but
-  /// wakes at the frame's next wake point, after the call that made it has returned.
+  /// wakes at the frame's next wake point, after the call that made it has returned. Null when
+  /// the template is missing or bad, or the limits above refuse it.
   GameObject* Instantiate(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent = nullptr);
   /// Makes an object from a template at a world position, keeping the template's own rotation.
   GameObject* Instantiate(const TemplateRef& t, Vec3 position, GameObject* parent = nullptr);
@@ -220,6 +234,9 @@ class Engine {
   };
 
   void install(std::unique_ptr<BuiltScene> b, const std::string& name);
+  /// Whether `count` more objects of template `name` fit the limits; says so once if not.
+  bool roomFor(const std::string& name, std::size_t count);
+  void noteMade(std::size_t count);
   void wake(GameObject* o);
   void enableHooks(GameObject* o, bool enable);
   void enableComponent(Component* c);
@@ -265,6 +282,8 @@ class Engine {
   long lastSerial_ = 0;
   bool inFrame_ = false;
   std::vector<Weak<GameObject>> created_;  // made during the frame, waiting for the wake point
+  std::size_t madeThisFrame_ = 0, peakLive_ = 0, peakMadeInAFrame_ = 0;
+  std::set<std::string> refusedTemplates_;  // said so in this scene already
 };
 
 /// Shorthands for game code.

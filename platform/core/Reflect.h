@@ -357,9 +357,12 @@ class Describe {
 /// Every component type the game knows, by name.
 class TypeRegistry {
  public:
+  /// Registers T under `name`; registering it again under the same name does nothing. A name
+  /// taken by another type, or T under a second name, is a programmer's slip: std::logic_error
+  /// naming both (the first would otherwise shadow the second silently).
   template <class T>
   void add(const std::string& name) {
-    if (find(typeid(T))) return;
+    if (!admit(typeid(T), name)) return;
     auto t = std::make_unique<ComponentType>();
     t->name = name;
     t->create = [] { return std::make_unique<T>(); };
@@ -373,6 +376,8 @@ class TypeRegistry {
   const std::vector<std::unique_ptr<ComponentType>>& all() const { return types_; }
 
  private:
+  /// True when `ti` is new under a free `name`; false when it is there already under it.
+  bool admit(const std::type_info& ti, const std::string& name) const;
   std::vector<std::unique_ptr<ComponentType>> types_;
   std::vector<std::pair<const std::type_info*, const ComponentType*>> byType_;
 };

@@ -232,16 +232,14 @@ class SdlRenderDevice final : public RenderDevice {
     evict();
   }
 
+  // The caller says what went wrong, naming what asked for the picture.
   bool savePNG(const std::string& path, std::string& error) override {
     SurfacePtr shot;
     SDL_Surface* image = surface_;
     if (window_) {
       shot.reset(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32));
       if (!shot) error = "Could not take a screenshot: " + sdlError();
-      if (!shot || !replayLastFrame(SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch, error)) {
-        log().error(error);
-        return false;
-      }
+      if (!shot || !replayLastFrame(SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch, error)) return false;
       image = shot.get();
     } else {
       flushClear();
@@ -249,7 +247,6 @@ class SdlRenderDevice final : public RenderDevice {
     }
     if (IMG_SavePNG(image, path.c_str()) != 0) {
       error = "Could not write " + path + ": " + IMG_GetError();
-      log().error(error);
       return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <sstream>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/core/Engine.h"
 #include "tests/app/ControlledGame.h"
 #include "platform/storage/DataDirLock.h"
 #include "platform/storage/Settings.h"
@@ -22,6 +24,12 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;  // its shadow memory needs more address space than any limit
+#else
+constexpr bool kSanitized = false;
+#endif
 
 struct RunResult {
   int code = -1;
@@ -451,6 +459,72 @@ TEST_F(BinaryTest, BadInputIsNamedAndNothingIsWritten) {
   EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
 }
 
+TEST_F(BinaryTest, BytesThatAreNotUtf8AreDumpedReplacedAndRefusedInPrefKeys) {
+  for (const std::string& key : {std::string("k\xff"), std::string(257, 'k')}) {
+    const RunResult r = run("--frames 1 --pref '" + key + "=1' --dump " + path("never.json"));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.rfind("mimicat: usage error: --pref: the key is ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find(key), std::string::npos) << "the bad key is not echoed";
+    EXPECT_FALSE(fs::exists(path("never.json")));
+    EXPECT_FALSE(fs::exists(dir / "data"));
+  }
+  ASSERT_EQ(run("--frames 1 --pref " + std::string(256, 'k') + "=1").code, 0);
+
+  // Outside text on its way into the dump: a Latin-1 data folder named by the line that moves
+  // its damaged store aside, an animator file whose stray byte its error line quotes, then a key
+  // stored before keys were checked.
+  const std::string latin = path("caf\xe9");
+  fs::create_directories(latin);
+  std::ofstream(latin + "/settings.db", std::ios::binary) << std::string(3000, '\x5a');
+  fs::copy(MIMICAT_ASSET_DIR, dir / "assets", fs::copy_options::recursive);
+  std::ofstream(dir / "assets/animators/cat_mouth.json", std::ios::binary) << "{\"states\": [{\"name\": \"M\xff\"}]}";
+  const RunResult r = run("--frames 2 --data-dir '" + latin + "' --dump " + path("d.json"), "MIMICAT_ASSETS=" + path("assets"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const Json log = json("d.json")["log"];
+  auto logged = [&](const std::string& part) {
+    return std::any_of(log.begin(), log.end(), [&](const Json& l) {
+      const std::string t = l.get<std::string>();
+      return t.find(part) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(logged("caf\xef\xbf\xbd/settings.db' was damaged")) << log;
+  EXPECT_TRUE(logged("cat_mouth.json")) << log;
+  EXPECT_TRUE(logged("\"M\xef\xbf\xbd")) << log;
+  {
+    std::string error;
+    auto s = eng::Settings::open(latin, error);
+    ASSERT_NE(s, nullptr) << error;
+    s->setInt("k\xff", 7);
+    ASSERT_TRUE(s->commit());
+  }
+  testsupport::ControlledGame game({"--data-dir", latin, "--dump", path("end.json")});
+  EXPECT_EQ(game.step(2)["settings"]["k\xef\xbf\xbd"], 7);
+  EXPECT_EQ(game.finish(), 0);
+  EXPECT_EQ(json("end.json")["settings"]["k\xef\xbf\xbd"], 7);
+}
+
+TEST_F(BinaryTest, ATemplateThatSpawnsItselfStopsAtTheObjectLimitsAndTheGameGoesOn) {
+  // Every copy makes another copy every frame: twice as many objects each frame.
+  const std::string spawner = R"({"type": "Spawner", "pref_Obj": "Seed", "curveInterval": [[0, 0], [1000, 0]]})";
+  fs::create_directories(dir / "assets/scenes");
+  write("assets/scenes/Loop.json", R"({"templates": {"Seed": {"name": "Seed", "components": [)" + spawner +
+                                       R"(]}}, "objects": [{"name": "Root", "components": [)" + spawner + "]}]}");
+  // Held to a few GiB, so a game that grows without end fails here rather than the machine.
+  const std::string limit = kSanitized ? "" : "ulimit -v 4194304 && ";
+  const RunResult r = run("--scene Loop --frames 40 --dump " + path("d.json"), limit + "MIMICAT_ASSETS=" + path("assets"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string refusal = "Instantiate: template 'Seed' refused: ";
+  std::size_t lines = 0;
+  for (auto at = r.err.find(refusal); at != std::string::npos; at = r.err.find(refusal, at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << r.err.substr(0, 2000);
+  const Json d = json("d.json");
+  EXPECT_EQ(d["frame"], 40);
+  const Json& counts = d["objectCounts"];
+  EXPECT_EQ(counts["live"], eng::Engine::kMaxObjects) << "copies are made up to the limit, and no further";
+  EXPECT_EQ(counts["peakLive"], eng::Engine::kMaxObjects);
+  EXPECT_EQ(counts["peakMadeInAFrame"], eng::Engine::kMaxMadeInAFrame);
+}
+
 namespace {
 /// Peak sample of each 1/60 s frame of a 44.1 kHz stereo WAV written by --audio-out.
 std::vector<int> framePeaks(const std::string& wav) {
@@ -588,6 +662,99 @@ TEST_F(BinaryTest, ControlFromStandardInputMatchesTheSameScript) {
   EXPECT_NE(read(path("err.txt")).find("control:4: frame 5 has already run"), std::string::npos) << read(path("err.txt"));
 }
 
+TEST_F(BinaryTest, LinesThatCannotBeCarriedOutAreNamedByLineAndTheGameGoesOn) {
+  // Each bad line, and what its one error line says after "SOURCE:LINE: ".
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"3 call Nobody FeaturesController.sleep", "no object 'Nobody'"},
+      {"3 call GameController FeaturesController.Fly", "unknown operation 'FeaturesController.Fly'"},
+      {"3 call GameController FeaturesController.ChangeRoom many", "FeaturesController.ChangeRoom: expected an integer"},
+      {"3 click Nowhere", "no object 'Nowhere'"},
+      {"4 screenshot " + path("none/s.png"), "Could not write " + path("none/s.png")},
+      {"4 dump " + path("none/d.json"), "cannot write '" + path("none/d.json") + "'"}};
+  std::string lines;
+  for (const auto& [line, why] : bad) lines += line + "\n";
+  // After them, a line that works: the game is still there to answer it.
+  lines += "5 call GameController FeaturesController.ChangeRoom 1\n";
+  auto room = [&](const Json& d) {
+    return (*object(d, "GameController"))["components"]["FeaturesController"]["currentRoom"].get<int>();
+  };
+  auto expectNamed = [&](const std::string& err, const std::string& source, std::size_t extra) {
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+      const std::string want = "mimicat: " + source + ":" + std::to_string(i + 1) + ": " + bad[i].second;
+      EXPECT_NE(err.find(want), std::string::npos) << want << "\n" << err;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::count(err.begin(), err.end(), '\n')), bad.size() + extra) << err;
+  };
+
+  write("in.txt", lines);
+  const RunResult r = run("--frames 6 --input " + path("in.txt") + " --dump " + path("in.json"));
+  EXPECT_EQ(r.code, 1) << "a script that could not be carried out whole fails the run, after its outputs";
+  expectNamed(r.err, path("in.txt"), 0);
+  EXPECT_EQ(room(json("in.json")), 4);
+
+  // At --control the same lines, one over-long line, and the bot goes on being answered.
+  fs::remove_all(dir / "data");
+  write("control.txt", lines + "9 click " + std::string(70000, 'x') + "\nrun 6\ndump\n");
+  const std::string cmd = std::string(MIMICAT_BIN) + " --headless --control --data-dir " + path("data") + " --dump " +
+                          path("end.json") + " <" + path("control.txt") + " >" + path("out.txt") + " 2>" +
+                          path("err.txt");
+  EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+  const std::string err = read(path("err.txt"));
+  expectNamed(err, "--control", 1);
+  EXPECT_NE(err.find("mimicat: --control:8: the line is longer than 65536 bytes\n"), std::string::npos) << err;
+  EXPECT_EQ(room(Json::parse(read(path("out.txt")))), 4);
+  EXPECT_EQ(room(json("end.json")), 4);
+}
+
+namespace {
+/// The largest resident size in KiB the game reached running `args` headless.
+long peakKiB(const std::vector<std::string>& args) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    // Freed memory held back by AddressSanitizer would count as the game's.
+    ::setenv("ASAN_OPTIONS", "quarantine_size_mb=0:detect_leaks=0", 1);
+    std::vector<std::string> all = {"--headless"};
+    all.insert(all.end(), args.begin(), args.end());
+    testsupport::execGame(all);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return usage.ru_maxrss;
+}
+}  // namespace
+
+TEST_F(BinaryTest, AScriptTakesMemoryInProportionToItsSize) {
+  // The most events a script can hold: the shortest lines, as many to a frame as a frame takes
+  // (16 MiB, 2.5 million events). Then strokes that each press for ten minutes of frames.
+  std::string tiny;
+  for (long f = 1, n = 0; tiny.size() < (16u << 20) - 16; n = (n + 1) % 10000) {
+    tiny += std::to_string(f) + " up\n";
+    if (n == 9999) ++f;
+  }
+  std::string strokes;
+  for (int i = 0; i < 1000; ++i) strokes += "1 stroke 0 0 500 900 36000\n";
+  write("one.txt", "1 up\n");
+  const std::vector<std::string> common = {"--frames", "3", "--data-dir", path("data"), "--input"};
+  auto peak = [&](const std::string& script) {
+    std::vector<std::string> args = common;
+    args.push_back(path(script));
+    return peakKiB(args);
+  };
+  const long base = peak("one.txt");
+  for (const auto& [name, text] : {std::pair{"tiny.txt", tiny}, std::pair{"strokes.txt", strokes}}) {
+    write(name, text);
+    const long grew = peak(name) - base;
+    // The text itself, a small entry per event, and room for the allocator's own ways.
+    const long bound = 7 * static_cast<long>(text.size() / 1024) + 16 * 1024;
+    EXPECT_LT(grew, bound) << name << ": " << text.size() / 1024 << " KiB of script";
+  }
+}
+
 TEST_F(BinaryTest, ARewardedAdvertPaysHalfASecondAfterItsRewardAndWithoutFillNothingIsShownOrPaid) {
   // The kitchen, the rewarded control pressed; the advert runs five seconds to its reward.
   write("in.txt", "3 call GameController FeaturesController.ChangeRoom -3\n"
@@ -653,6 +820,10 @@ TEST_F(BinaryTest, EveryShippedSceneRunsCleanly) {
     const RunResult r = run("--scene " + s + " --frames 240 --input " + path("in.txt") + " --dump " + path("d.json"));
     EXPECT_EQ(r.code, 0) << s << ": " << r.err;
     EXPECT_EQ(r.err, "") << s;
+    // Far below the limits that stop a runaway template.
+    const Json counts = json("d.json")["objectCounts"];
+    EXPECT_LT(counts["peakLive"].get<std::size_t>(), eng::Engine::kMaxObjects / 10) << s;
+    EXPECT_LT(counts["peakMadeInAFrame"].get<std::size_t>(), eng::Engine::kMaxMadeInAFrame / 10) << s;
   }
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "jumper/DataPersistence.h"
+#include "platform/core/Engine.h"
 #include "tests/app/ControlledGame.h"
 
 namespace fs = std::filesystem;
@@ -443,6 +444,13 @@ class JumperBot : public ::testing::Test {
   fs::path data;
 };
 
+/// A whole run streams chunk after chunk, the most objects any scene makes; far below the limits
+/// that stop a runaway template.
+void expectFarBelowTheObjectLimits(const Json& d) {
+  EXPECT_LT(d["objectCounts"]["peakLive"].get<std::size_t>(), eng::Engine::kMaxObjects / 10);
+  EXPECT_LT(d["objectCounts"]["peakMadeInAFrame"].get<std::size_t>(), eng::Engine::kMaxMadeInAFrame / 10);
+}
+
 /// A sanitized build runs the game and the bot's search many times slower: a whole run there
 /// takes far longer than a test may, and the jumper's code is covered there by its own tests.
 #if defined(__SANITIZE_ADDRESS__)
@@ -468,6 +476,7 @@ TEST_F(JumperBot, RunsFromTheMenuUntilTheDarkCatchesItAndIsPaidThenRestarts) {
   EXPECT_EQ(money(d), before + run.score / 5) << "the run's coins are paid at the death";
   EXPECT_EQ((*component(d, "HUD/GameOver/Card/CoinsPlate/Value", "Text"))["text"], "+" + std::to_string(run.score / 5));
   EXPECT_EQ(errors(), "");
+  expectFarBelowTheObjectLimits(d);
 
   game.send(std::to_string(game.frame() + 1) + " click HUD/GameOver/Card/Restart");
   d = game.step(4);
@@ -496,6 +505,7 @@ TEST_F(JumperBot, ClimbsFromTheMenuUntilTheDarkCatchesItThenAPressClimbsAgain) {
   EXPECT_GE(run.score, 300);
   EXPECT_EQ(money(d), before) << "the climb pays no coins";
   EXPECT_EQ(errors(), "");
+  expectFarBelowTheObjectLimits(d);
 
   d = game.step(30);
   EXPECT_EQ(d["scene"], v.game);
