@@ -2,6 +2,7 @@
 // encoded as a WebM on the encoder's own thread, kept in memory until the game keeps the file.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -61,6 +62,8 @@ class DesktopTake final : public VideoTake {
     f.height = device_->height();
     f.fps = fps;
     f.sampleRate = audio.rate();
+    // VP9 unless asked otherwise ("libvpx" makes VP8, which older players know).
+    if (const char* codec = std::getenv("MIMICAT_VIDEO_ENCODER"); codec && *codec) f.videoCodec = codec;
     encoder_ = std::make_unique<WebmEncoder>(f);
     sound_ = std::make_shared<SoundIn>();
     sound_->encoder = encoder_.get();
