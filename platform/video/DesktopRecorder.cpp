@@ -85,7 +85,9 @@ class DesktopTake final : public VideoTake {
 
   void endOfFrame(Engine& e) override {
     if (state_ != VideoRecorder::State::Recording) return;
-    if (encoder_->done()) return fail(encoder_->error());
+    // A window gives up as soon as the encoder does; a headless run learns of it at the end, so
+    // its dumps do not depend on when the encoder's thread got there.
+    if (!device_->headless() && encoder_->done()) return fail(encoder_->error());
     const long n = slots_.take(e.clock().unscaledDeltaTime);
     if (n > 0) {
       std::vector<std::uint32_t> picture = encoder_->buffer();

@@ -2,6 +2,7 @@
 // its streams are, one of its pictures, and its sound.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
