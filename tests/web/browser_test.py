@@ -265,15 +265,16 @@ class BrowserVoiceTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.tmp.cleanup()
 
-    def repeat(self, name, voice=0):
-        """The browser hears the speech through its fake microphone in `voice`, and S keeps the
-        repeat: the run's code, its per-10-frame (frame, body, mouth) states, the saver's dump, the
-        downloaded file, and the microphone's console lines."""
+    def repeat(self, name, voice=0, key="S", keeper="RepeatSaver"):
+        """The browser hears the speech through its fake microphone in `voice`, and `key` has the
+        `keeper` keep the repeat: the run's code, its per-10-frame (frame, body, mouth) states, the
+        keeper's dump, the downloaded file, and the microphone's console lines."""
         script = "".join(f"{f} dump /tmp/d{f}.json\n" for f in range(10, self.FRAMES + 1, 10))
         script += f"2 call SpeechRepeater AdvancedSpeechRepeater.SetVoiceType {voice}\n"
-        # S keeps the repeat once it is over (a press before that does nothing): in the browser,
-        # a download. The page's frames follow the browser's clock, so S is pressed again and again.
-        script += "".join(f"{f} key S down\n{f + 1} key S up\n" for f in range(300, self.FRAMES - 10, 10))
+        # The key keeps the repeat once it is over (a press before that does nothing): in the
+        # browser, a download. The page's frames follow the browser's clock, so it is pressed again
+        # and again.
+        script += "".join(f"{f} key {key} down\n{f + 1} key {key} up\n" for f in range(300, self.FRAMES - 10, 10))
         downloads = os.path.join(self.tmp.name, name)
         os.makedirs(downloads)
         with Page(os.path.join(self.tmp.name, name + "-profile"), f"frames={self.FRAMES}&seed=1&input=/tmp/script.txt",
@@ -287,7 +288,7 @@ class BrowserVoiceTest(unittest.TestCase):
                 states.append((f, d["Cat"]["components"]["Animator"]["state"],
                                d["Cat/Mouth"]["components"]["Animator"]["state"]))
             saver = {o["path"]: o for o in json.loads(read_file(b, f"/tmp/d{self.FRAMES}.json"))["objects"]}[
-                "RepeatKeeper"]["components"]["RepeatSaver"]
+                "RepeatKeeper"]["components"][keeper]
             mic_lines = [t for _, t in b.console if "Microphone" in t]
             self.assertEqual(b.errors, [])
             wav = b""
@@ -312,6 +313,23 @@ class BrowserVoiceTest(unittest.TestCase):
         self.assertRegex(saver["lastFile"], r"^repeat-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.wav$")
         self.assertEqual((wav[:4], wav[8:12]), (b"RIFF", b"WAVE"))
         self.assertGreater(len(wav), 44 + 2 * 44100 // 2)  # at least half a second of sound
+
+    def test_a_kept_video_is_a_webm_with_the_picture_and_the_sound(self):
+        code, _, keeper, webm, _ = self.repeat("video", key="V", keeper="RepeatVideoSaver")
+        self.assertEqual(code, 0)
+        self.assertEqual((keeper["saved"], keeper["failed"]), (1, 0), keeper)
+        self.assertRegex(keeper["lastFile"], r"^repeat-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.webm$")
+        self.assertEqual(webm[:4], b"\x1a\x45\xdf\xa3")  # an EBML file, as WebM is
+        path = os.path.join(self.tmp.name, "kept.webm")
+        with open(path, "wb") as f:
+            f.write(webm)
+        probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-of", "json", "-show_entries",
+                                           "stream=codec_type,codec_name:format=format_name", path],
+                                          check=True, capture_output=True, text=True).stdout)
+        streams = {s["codec_type"]: s["codec_name"] for s in probe["streams"]}
+        self.assertIn(streams.get("video"), ("vp8", "vp9"), probe)
+        self.assertEqual(streams.get("audio"), "opus", probe)
+        self.assertIn("webm", probe["format"]["format_name"], probe)
 
     def test_the_voices_are_as_distinct_as_on_the_desktop(self):
         measured = {}
