@@ -464,3 +464,19 @@ TEST_F(VoiceE2E, AVideoThatCannotBeKeptSaysSoOnceAndLeavesNoFile) {
   if (mounted) std::system(("umount " + full.string()).c_str());
   fs::permissions(dir / "locked", fs::perms::owner_all);
 }
+
+TEST_F(VoiceE2E, AVideoCutShortByLeavingTheHouseIsDropped) {
+  // The house loads again halfway through the repeat: the take goes with its room.
+  run("cut", "320 call ToFreshHouse LoadScene.LoadLevel\n319 dump " + (dir / "during.json").string() + "\n480 key V down\n481 key V up\n500 dump " +
+                 (dir / "cut.json").string() + "\n",
+      "--recordings " + (dir / "cut-kept").string(), 520);
+  EXPECT_EQ(objectIn(readJson(dir / "during.json"), "RepeatKeeper")["components"]["RepeatVideoSaver"]["video"], "recording");
+  const Json d = readJson(dir / "cut.json");
+  EXPECT_EQ(d["frame"], 500);
+  const Json keeper = objectIn(d, "RepeatKeeper")["components"]["RepeatVideoSaver"];
+  EXPECT_EQ(keeper["video"], "idle");
+  EXPECT_EQ(keeper["available"], false);
+  EXPECT_EQ(objectIn(d, "TalkRoomUI/SaveVideo")["activeSelf"], false);
+  EXPECT_TRUE(filesIn(dir / "cut-kept").empty());
+  EXPECT_EQ(readText(dir / "cut.err"), "");
+}
