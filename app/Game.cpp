@@ -26,6 +26,7 @@
 #include "platform/standard/Standard.h"
 #include "platform/storage/DataDirLock.h"
 #include "platform/storage/Settings.h"
+#include "platform/video/VideoRecorder.h"
 
 #ifndef MIMICAT_ASSET_DIR
 #define MIMICAT_ASSET_DIR "assets"
@@ -101,7 +102,6 @@ int Game::run() {
     std::fprintf(stderr, "mimicat: %s%s\n", error.c_str(), headless ? "" : " (try --headless)");
     return 1;
   }
-  engine.setRenderDevice(device_.get());
   // Headless runs render their sound in step with the frames, so it is the same on every
   // machine and needs no sound card.
   if (headless && !opts_.realAudio) eng::AudioDevice::renderOnly();
@@ -119,6 +119,8 @@ int Game::run() {
   const unsigned seed = opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}()));
   engine.seed(seed);
   eng::installStandardSystems(engine);
+  // Videos are of what this run draws.
+  if (auto* video = engine.system<eng::VideoRecorder>()) video->setRenderDevice(device_.get());
   if (auto* ads = eng::adsdk::AdsService::of(engine)) {
     // Its own generator from the same seed: adverts never shift the game's random numbers.
     ads->seed(seed);

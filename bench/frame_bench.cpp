@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "app/GameComponents.h"
@@ -12,6 +13,7 @@
 #include "bench/DrawSystem.h"
 
 #include "effects/EffectsComponents.h"
+#include "house/HouseState.h"
 #include "platform/core/FileRead.h"
 
 #include "bounce/BounceComponents.h"
@@ -70,9 +72,9 @@ class RealFrame {
     device_ = eng::RenderDevice::createHeadless(width, height, error);
     if (!device_) throw std::runtime_error(error);
     engine_ = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);
-    engine_->setRenderDevice(device_.get());
     engine_->setScreenSize({static_cast<float>(width), static_cast<float>(height)});
     eng::installStandardSystems(*engine_);
+    engine_->system<eng::VideoRecorder>()->setRenderDevice(device_.get());
     if (draw) engine_->addSystem<Draw>(*device_);
     if (std::string(scene) == "empty")
       engine_->loadSceneFromText("Empty", R"({"objects": [{"name": "Main Camera", "tag": "MainCamera",
@@ -87,13 +89,12 @@ class RealFrame {
     }
     step();
     if (auto* r = Brackwell::Plugins::SpeechRepeater::AdvancedSpeechRepeater::ActiveInstance()) r->StartListening();
-    if (auto* house = engine_->FindObjectOfType<pet::FeaturesController>()) {
-      house->ChangeRoom(room - house->currentRoom);
-      roomName_ = house->Rooms.size() > static_cast<std::size_t>(room) && house->Rooms[static_cast<std::size_t>(room)].get()
-                      ? house->Rooms[static_cast<std::size_t>(room)]->name
+    if (auto* fc = engine_->FindObjectOfType<pet::FeaturesController>()) {
+      fc->ChangeRoom(room - fc->currentRoom);
+      roomName_ = fc->Rooms.size() > static_cast<std::size_t>(room) && fc->Rooms[static_cast<std::size_t>(room)].get()
+                      ? fc->Rooms[static_cast<std::size_t>(room)]->name
                       : std::to_string(room);
-      for (auto* frame : {&house->Happy, &house->Food, &house->Clean, &house->Sleep})
-        if (eng::Image* bar = pet::FeaturesController::bar(*frame)) meters_.emplace_back(bar, bar->fillAmount);
+      meters_ = house::state(*engine_).meters;
     }
     for (int i = 0; i < 120; ++i) step();  // past the room's fade and the microphone's second
   }
@@ -105,7 +106,7 @@ class RealFrame {
     mic_->pending.assign(noise_.begin(), noise_.end());
     engine_->frame(kDt);
     audio_->renderFrames(735, mixed_);
-    for (auto& [bar, value] : meters_) bar->fillAmount = value;
+    if (meters_) house::state(*engine_).meters = *meters_;
   }
   const std::string& roomName() const { return roomName_; }
   eng::Engine& engine() { return *engine_; }
@@ -117,7 +118,7 @@ class RealFrame {
   std::unique_ptr<eng::Engine> engine_;
   std::vector<float> noise_;
   std::vector<std::int16_t> mixed_;
-  std::vector<std::pair<eng::Image*, float>> meters_;
+  std::optional<house::Meters> meters_;  // held where they were, so every frame is alike
   std::string roomName_;
 };
 

@@ -43,7 +43,6 @@ class AudioDevice {
   static AudioDevice& active();
 
   Kind kind() const { return kind_; }
-  bool isNull() const { return kind_ == Kind::Null; }
   /// Output sample frames per second.
   int rate() const { return rate_; }
   /// Never reused, so a voice id can be checked against the device that made it.

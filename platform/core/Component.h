@@ -39,8 +39,6 @@ class Component : public Object {
   // Reports from physics, input and cameras.
   virtual void OnTriggerEnter(Component* /*other collider*/) {}
   virtual void OnTriggerExit(Component* /*other collider*/) {}
-  virtual void OnCollisionEnter(Component* /*other collider*/) {}
-  virtual void OnCollisionExit(Component* /*other collider*/) {}
   virtual void OnCollisionEnter2D(const Collision2D& /*contact*/) {}
   virtual void OnCollisionExit2D(const Collision2D& /*contact*/) {}
   virtual void OnTriggerEnter2D(Collider2D* /*other collider*/) {}
@@ -55,7 +53,6 @@ class Component : public Object {
   /// Starts a sequence given directly, under a name so it can be stopped.
   void StartCoroutine(const std::string& name, Sequence seq);
   void StopCoroutine(const std::string& name);
-  void StopAllCoroutines();
   bool IsRunning(const std::string& name) const;
   /// Calls the operation `name` (no argument) after `delay` scaled seconds.
   void Invoke(const std::string& name, float delay);

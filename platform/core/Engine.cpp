@@ -38,6 +38,8 @@ Engine::~Engine() {
   roots_.clear();
   running_.clear();
   owned_.clear();
+  // After the objects, whose last hooks may still reach them.
+  services_.clear();
   if (g_current == this) g_current = previous_;
 }
 
@@ -206,6 +208,18 @@ GameObject* Engine::CreateObject(const std::string& name, GameObject* parent) {
 std::size_t Engine::nextPoolIndex() {
   static std::size_t next = 0;
   return next++;
+}
+
+std::size_t Engine::nextServiceIndex() {
+  static std::size_t next = 0;
+  return next++;
+}
+
+void Engine::setSettings(Settings* s) {
+  settings_ = s;
+  // By index: a service that loads may ask for another, which may grow the list.
+  for (std::size_t i = 0; i < services_.size(); ++i)
+    if (services_[i]) services_[i]->settingsChanged(*this);
 }
 
 void Engine::addToLists(Component* c) {

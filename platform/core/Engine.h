@@ -1,5 +1,6 @@
 // The engine: owns the scene's objects, runs the frame in its fixed order, and holds time,
-// input, randomness and the stored settings. One engine is current at a time.
+// input, randomness, the stored settings and the game's services (state that outlives scenes,
+// one of each per engine). One engine is current at a time.
 //
 // The moments, once and for all:
 //  - A scene load builds and checks every object first; a bad file changes nothing. Then the old
@@ -23,6 +24,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -34,8 +36,16 @@ namespace eng {
 
 class Settings;
 struct BuiltScene;
-class RenderDevice;
 class Camera;
+
+/// State of the game's own that one engine holds: one of each type, made on first use and
+/// destroyed with the engine after its objects, so a new engine starts with fresh ones.
+class Service {
+ public:
+  virtual ~Service() = default;
+  /// The engine's stored settings have been set (or replaced): load what comes from them.
+  virtual void settingsChanged(Engine&) {}
+};
 
 /// Frame time, game time, the time scale and real time.
 struct Clock {
@@ -173,13 +183,32 @@ class Engine {
   std::filesystem::path recordingsDir() const {
     return recordingsDir_.empty() ? dataDir_ / "recordings" : recordingsDir_;
   }
-  void setSettings(Settings* s) { settings_ = s; }
+  /// Sets the stored settings; every service made so far hears of it.
+  void setSettings(Settings* s);
   Settings* settings() const { return settings_; }
-  void setRenderDevice(RenderDevice* d) { render_ = d; }
-  RenderDevice* renderDevice() const { return render_; }
   /// Screen size in logical pixels (the render device's, or the configured size headless).
   Vec2 screenSize() const { return screenSize_; }
   void setScreenSize(Vec2 s) { screenSize_ = s; }
+
+  // --- Game services --------------------------------------------------------------------
+  /// The engine's one T (a Service), made on first use (from the engine, when T takes one).
+  template <class T>
+  T& service() const {
+    static_assert(std::is_base_of_v<Service, T>);
+    const std::size_t index = serviceIndex<T>;
+    if (index >= services_.size() || !services_[index]) {
+      // Made before its slot is taken: a service that asks for another as it is made may
+      // grow the list.
+      std::unique_ptr<Service> made;
+      if constexpr (std::is_constructible_v<T, Engine&>)
+        made = std::make_unique<T>(const_cast<Engine&>(*this));
+      else
+        made = std::make_unique<T>();
+      if (index >= services_.size()) services_.resize(index + 1);
+      services_[index] = std::move(made);
+    }
+    return static_cast<T&>(*services_[index]);
+  }
 
   // --- Sequences (used by Component) ----------------------------------------------------
   void startSequence(Component* owner, const std::string& name, Sequence seq);
@@ -202,6 +231,9 @@ class Engine {
 
  private:
   static std::size_t nextPoolIndex();
+  static std::size_t nextServiceIndex();
+  template <class T>
+  static inline const std::size_t serviceIndex = nextServiceIndex();
   // A small number per component type asked for, so finding its list is an index, not a lookup.
   template <class T>
   static inline const std::size_t poolIndex = nextPoolIndex();
@@ -267,6 +299,7 @@ class Engine {
   std::string pendingScene_;
   std::vector<std::unique_ptr<System>> systems_;
   mutable std::vector<std::unique_ptr<PoolBase>> pools_;  // by poolIndex; empty until asked for
+  mutable std::vector<std::unique_ptr<Service>> services_;  // by serviceIndex; empty until asked for
   std::map<std::string, TemplateRef> templateCache_;
   Clock clock_;
   std::mt19937 rng_{1};
@@ -274,7 +307,6 @@ class Engine {
   Settings* settings_ = nullptr;
   std::filesystem::path dataDir_;
   std::filesystem::path recordingsDir_;
-  RenderDevice* render_ = nullptr;
   Vec2 screenSize_{540, 960};
   Engine* previous_ = nullptr;
   bool loading_ = false;

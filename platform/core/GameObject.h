@@ -46,8 +46,6 @@ class Transform {
   Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
   Vec3 transformPoint(Vec3 local) const;
   Vec3 inverseTransformPoint(Vec3 world) const;
-  int childCount() const;
-  Transform* GetChild(int i) const;
 
  private:
   GameObject& owner_;
@@ -95,7 +93,6 @@ class GameObject : public Object {
   Component* addComponent(std::unique_ptr<Component> c);
 
   bool destroyPending() const { return destroyPending_; }
-  bool keepAcrossLoads() const { return keep_; }
 
  private:
   friend class Engine;

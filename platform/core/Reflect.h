@@ -96,8 +96,6 @@ class Event {
   Connection AddListener(std::function<void()> fn) { return listeners_.connect(std::move(fn)); }
   /// Adds a code listener that leaves once `owner` is destroyed.
   Connection AddListener(Object* owner, std::function<void()> fn) { return listeners_.connect(owner, std::move(fn)); }
-  /// Removes the code listeners; the scene's calls stay.
-  void RemoveAllListeners() { listeners_.disconnectAll(); }
   std::vector<Binding> bindings;
 
  private:
@@ -242,9 +240,10 @@ struct SequenceInfo {
   std::function<Sequence(Component&)> make;
 };
 
+/// A value the type shows once for the whole engine rather than per component.
 struct StaticInfo {
   std::string name;
-  std::function<Json()> write;
+  std::function<Json(const Engine&)> write;
 };
 
 /// The description of one component type.
@@ -335,8 +334,13 @@ class Describe {
     return *this;
   }
   template <class F>
-  Describe& staticField(const std::string& name, F* value) {
-    type_.statics.push_back({type_.name + "." + name, [value] { return FieldCodec<F>::write(*value); }});
+  Describe& staticField(const std::string& name, const F* value) {
+    type_.statics.push_back({type_.name + "." + name, [value](const Engine&) { return FieldCodec<F>::write(*value); }});
+    return *this;
+  }
+  /// A value of the engine's (one of its services, say), shown under the type's name.
+  Describe& staticField(const std::string& name, std::function<Json(const Engine&)> get) {
+    type_.statics.push_back({type_.name + "." + name, std::move(get)});
     return *this;
   }
 

@@ -173,6 +173,6 @@ class BrowserTake final : public VideoTake {
 
 }  // namespace
 
-std::unique_ptr<VideoTake> VideoTake::begin(Engine&, int fps) { return std::make_unique<BrowserTake>(fps); }
+std::unique_ptr<VideoTake> VideoTake::begin(RenderDevice*, int fps) { return std::make_unique<BrowserTake>(fps); }
 
 }  // namespace eng

@@ -49,8 +49,7 @@ struct SoundIn {
 
 class DesktopTake final : public VideoTake {
  public:
-  DesktopTake(Engine& e, int fps) : slots_(fps), fps_(fps) {
-    device_ = e.renderDevice();
+  DesktopTake(RenderDevice* device, int fps) : slots_(fps), fps_(fps), device_(device) {
     if (!device_) {
       error_ = "nothing is drawn in this run";
       state_ = VideoRecorder::State::Failed;
@@ -189,6 +188,8 @@ class DesktopTake final : public VideoTake {
 
 }  // namespace
 
-std::unique_ptr<VideoTake> VideoTake::begin(Engine& e, int fps) { return std::make_unique<DesktopTake>(e, fps); }
+std::unique_ptr<VideoTake> VideoTake::begin(RenderDevice* device, int fps) {
+  return std::make_unique<DesktopTake>(device, fps);
+}
 
 }  // namespace eng

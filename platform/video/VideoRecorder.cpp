@@ -8,7 +8,7 @@ namespace eng {
 VideoRecorder::VideoRecorder() = default;
 VideoRecorder::~VideoRecorder() = default;
 
-void VideoRecorder::start() { take_ = VideoTake::begin(Engine::current(), kFps); }
+void VideoRecorder::start() { take_ = VideoTake::begin(device_, kFps); }
 
 void VideoRecorder::stop() {
   if (take_) take_->stop();

@@ -12,6 +12,7 @@
 
 namespace eng {
 
+class RenderDevice;
 class VideoTake;
 
 class VideoRecorder : public System {
@@ -30,6 +31,10 @@ class VideoRecorder : public System {
 
   VideoRecorder();
   ~VideoRecorder() override;
+
+  /// The device whose frames are taken (on the desktop; the page records its own canvas).
+  void setRenderDevice(RenderDevice* device) { device_ = device; }
+  RenderDevice* renderDevice() const { return device_; }
 
   /// Starts a take with this frame's picture and sound: call it before the frame is drawn (in an
   /// update). A take under way, or made and not kept, is dropped.
@@ -60,6 +65,7 @@ class VideoRecorder : public System {
   void frameDone(Engine& e) override;
 
  private:
+  RenderDevice* device_ = nullptr;
   std::unique_ptr<VideoTake> take_;
 };
 

@@ -43,7 +43,7 @@ class FrameSlots {
 class VideoTake {
  public:
   /// A take that begins with this frame; one that cannot says why in error().
-  static std::unique_ptr<VideoTake> begin(Engine& e, int fps);
+  static std::unique_ptr<VideoTake> begin(RenderDevice* device, int fps);
   virtual ~VideoTake() = default;
 
   /// The end of each frame from the first on: the frame's picture, while recording.

@@ -237,6 +237,34 @@ TEST_F(BinaryTest, PrefsAreStoredBeforeTheSceneAndKept) {
   EXPECT_EQ(json("b.json")["settings"]["food3"], 2);
 }
 
+// Started straight into a mini-game, a run pays into the stored balance instead of over it.
+TEST_F(BinaryTest, AMiniGameStartedFromItsOwnScenePaysIntoTheStoredCoins) {
+  struct Case {
+    const char* scene;
+    const char* script;
+  };
+  const Case cases[] = {
+      // Block Hop: a tap starts play, the run makes 2 points and ends.
+      {"Bounce", "31 down 270 700\n32 up 270 700\n40 call GameController ScoreManager.UpdateScore 2\n"
+                 "41 call GameController GameManager.GameOver\n"},
+      // Dusk Dash: a run of 10 pays a fifth of it when the cat dies.
+      {"Game_Horizontal", "100 call HUD/Run/ScorePlate/Value Hoplark.Horizontal.Score.SetScore 10\n"
+                          "101 call Player Hoplark.Horizontal.Player.OnDeath\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "data");
+    write("in.txt", c.script);
+    ASSERT_EQ(run(std::string("--scene ") + c.scene + " --pref money=1000 --frames 150 --input " + path("in.txt") +
+                  " --dump " + path("d.json"))
+                  .code,
+              0)
+        << c.scene;
+    const Json d = json("d.json");
+    EXPECT_EQ(d["settings"]["money"], 1002) << c.scene;
+    EXPECT_EQ(d["statics"]["StoreController.money"], 1002) << c.scene;
+  }
+}
+
 TEST_F(BinaryTest, ASecondCopyOnTheSameDataIsRefused) {
   fs::create_directories(dir / "data");
   std::string error;

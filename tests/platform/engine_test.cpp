@@ -142,6 +142,44 @@ TEST_F(EngineTest, TypedComponentListsFollowCreationAndDestruction) {
   EXPECT_LT(engine.componentsOf<Camera>()[0]->serial(), engine.componentsOf<Collider3D>()[0]->serial());
 }
 
+/// A game service that keeps a tally of its lifetime.
+struct Tally : Service {
+  static inline int made = 0, gone = 0;
+  int settingsNews = 0;
+  Tally() { ++made; }
+  ~Tally() override { ++gone; }
+  void settingsChanged(Engine&) override { ++settingsNews; }
+};
+
+/// Looks its engine's tally up as it goes, as a component's last hook may.
+class TallyReader : public Component {
+ public:
+  static inline int goneWhenDestroyed = -1;
+  static void describe(Describe<TallyReader>&) {}
+  void OnDestroy() override {
+    engine().service<Tally>();
+    goneWhenDestroyed = Tally::gone;
+  }
+};
+
+TEST(EngineServices, OnePerEngineMadeOnFirstUseToldOfTheSettingsAndGoneAfterItsObjects) {
+  Tally::made = Tally::gone = 0;
+  {
+    Engine first;
+    EXPECT_EQ(Tally::made, 0) << "nothing is made before it is asked for";
+    Tally& t = first.service<Tally>();
+    EXPECT_EQ(&first.service<Tally>(), &t);
+    first.setSettings(nullptr);
+    EXPECT_EQ(t.settingsNews, 1);
+    first.CreateObject("Reader")->AddComponent<TallyReader>();
+  }
+  EXPECT_EQ(TallyReader::goneWhenDestroyed, 0) << "the objects go first";
+  EXPECT_EQ(Tally::gone, 1);
+  Engine second;
+  EXPECT_EQ(second.service<Tally>().settingsNews, 0) << "a new engine starts with a fresh one";
+  EXPECT_EQ(Tally::made, 2);
+}
+
 /// Shows a hidden object while its scene wakes.
 class Revealer : public Component {
  public:

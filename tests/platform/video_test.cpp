@@ -195,9 +195,9 @@ TEST_F(VideoTest, ATakeWithoutASoundDeviceHasSilenceAsLongAsItsPictures) {
   auto device = eng::RenderDevice::createHeadless(120, 200, error);
   ASSERT_TRUE(device) << error;
   eng::Engine engine;
-  engine.setRenderDevice(device.get());
   eng::installStandardSystems(engine);
   auto& recorder = *engine.system<eng::VideoRecorder>();
+  recorder.setRenderDevice(device.get());
   // Draws only the frames the take wants, as a headless run does.
   struct DrawWhenWanted : eng::System {
     eng::RenderDevice& device;
