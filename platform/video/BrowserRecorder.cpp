@@ -1,7 +1,9 @@
 // The browser's takes: the page's MediaRecorder on the canvas's picture and on the game's sound
-// (the mix the page's OpenAL makes, heard through a stream of its own), kept as a download.
+// (the mix the page's OpenAL makes, heard through a stream of its own), kept as a download of
+// the blob the page holds.
 #include <emscripten.h>
 
+#include "platform/core/Download.h"
 #include "platform/video/VideoTake.h"
 
 namespace eng {
@@ -26,6 +28,7 @@ EM_JS(int, mimicatVideoStart, (int fps), {
     v.unhook();
     v.chunks = [];
     v.blob = null;
+    if (Module.mimicatBlobs) delete Module.mimicatBlobs.video;
   };
   Module.mimicatVideo = v;
   try {
@@ -52,6 +55,9 @@ EM_JS(int, mimicatVideoStart, (int fps), {
       if (v.dropped || v.state === 4) return;
       v.blob = new Blob(v.chunks, {type: "video/webm"});
       v.chunks = [];
+      // Kept where the page's downloads find it.
+      Module.mimicatBlobs = Module.mimicatBlobs || {};
+      Module.mimicatBlobs.video = v.blob;
       v.state = 3;
     };
     r.onerror = function(e) {
@@ -96,24 +102,6 @@ EM_JS(void, mimicatVideoError, (char* out, int size), {
   stringToUTF8(v ? v.error : "", out, size);
 });
 
-EM_JS(int, mimicatVideoDownload, (const char* name), {
-  const v = Module.mimicatVideo;
-  if (!v || !v.blob) return 0;
-  try {
-    const url = URL.createObjectURL(v.blob);
-    const a = document.createElement("a");
-    a.href = url;
-    a.download = UTF8ToString(name);
-    a.style.display = "none";
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
-    return 1;
-  } catch (e) {
-    return 0;
-  }
-});
 // clang-format on
 
 class BrowserTake final : public VideoTake {
@@ -159,11 +147,7 @@ class BrowserTake final : public VideoTake {
       error = state() == VideoRecorder::State::Failed ? this->error() : "the video is not finished yet";
       return {};
     }
-    if (!mimicatVideoDownload(name.c_str())) {
-      error = name + ": the page refused the download";
-      return {};
-    }
-    return name;
+    return offerPageDownload("video", name, error) ? name : std::string();
   }
 
  private:

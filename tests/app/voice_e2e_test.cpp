@@ -112,7 +112,24 @@ class VoiceE2E : public ::testing::Test {
     rate = said.rate;
     writeWav(dir / "mic.wav", speech, rate);
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir / "locked", fs::perms::owner_all, ec);
+    fs::remove_all(dir);
+  }
+
+  /// A folder that refuses new files, or an empty path where none does. Root may write anywhere,
+  /// so a system folder that refuses them to everyone stands in where permissions do not hold.
+  fs::path refusingFolder() const {
+    fs::path locked = dir / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    if (!std::ofstream(locked / "probe")) return locked;
+    fs::remove(locked / "probe");
+    locked = "/sys/kernel";
+    if (!std::ofstream(locked / "mimicat-probe")) return locked;
+    return {};
+  }
 
   /// Runs `frames` frames with the speech as the microphone and `script` as the input, with
   /// `flags` on the command line and `env` settings before it.
@@ -268,16 +285,8 @@ TEST_F(VoiceE2E, ASavedRepeatHoldsTheSamplesThatWereHeard) {
 }
 
 TEST_F(VoiceE2E, SavingIntoAFolderThatCannotBeWrittenFailsCleanly) {
-  // A folder without write permission; root may write anywhere, so it is given a system folder
-  // that refuses new files to everyone.
-  fs::path locked = dir / "locked";
-  fs::create_directories(locked);
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-  if (std::ofstream(locked / "probe")) {
-    fs::remove(locked / "probe");
-    locked = "/sys/kernel";
-    if (std::ofstream(locked / "mimicat-probe")) GTEST_SKIP() << "no folder here refuses new files";
-  }
+  const fs::path locked = refusingFolder();
+  if (locked.empty()) GTEST_SKIP() << "no folder here refuses new files";
   const auto before = filesIn(locked);
   run("locked", std::string(kSaveAfterTheRepeat) + "570 dump " + (dir / "locked.json").string() + "\n",
       "--recordings " + locked.string());
@@ -294,7 +303,6 @@ TEST_F(VoiceE2E, SavingIntoAFolderThatCannotBeWrittenFailsCleanly) {
       EXPECT_EQ(o["components"]["RepeatSaver"]["failed"], 1);
       EXPECT_EQ(o["components"]["RepeatSaver"]["available"], true) << "the repeat can still be kept later";
     }
-  fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 
 namespace {
@@ -419,15 +427,7 @@ TEST_F(VideoE2E, AKeptVideoIsTheRoomAsDrawnAndHeardFromTheRepeatOn) {
 }
 
 TEST_F(VoiceE2E, AVideoThatCannotBeKeptSaysSoOnceAndLeavesNoFile) {
-  // A folder that refuses new files: root may write anywhere, so a system folder that refuses
-  // them to everyone stands in where permissions do not hold.
-  fs::path locked = dir / "locked";
-  fs::create_directories(locked);
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-  if (std::ofstream(locked / "probe")) {
-    fs::remove(locked / "probe");
-    locked = "/sys/kernel";
-  }
+  const fs::path locked = refusingFolder();
   // A full disk: a small memory file system, where one may be mounted.
   const fs::path full = dir / "full";
   fs::create_directories(full);
@@ -438,8 +438,9 @@ TEST_F(VoiceE2E, AVideoThatCannotBeKeptSaysSoOnceAndLeavesNoFile) {
     std::string env;
     const char* why;
   };
-  std::vector<Case> cases = {{"refused", locked, "", ""},
-                             {"no encoder", dir / "codec-kept", "MIMICAT_VIDEO_ENCODER=no-such-encoder", "no-such-encoder"}};
+  std::vector<Case> cases = {{"no encoder", dir / "codec-kept", "MIMICAT_VIDEO_ENCODER=no-such-encoder", "no-such-encoder"}};
+  if (!locked.empty()) cases.push_back({"refused", locked, "", ""});
+  else std::fprintf(stderr, "note: no folder here refuses new files; that case is not tried\n");
   if (mounted) cases.push_back({"full", full, "", "No space left on device"});
   else std::fprintf(stderr, "note: no memory file system could be mounted; the full disk is not tried\n");
   for (const Case& c : cases) {
@@ -462,7 +463,6 @@ TEST_F(VoiceE2E, AVideoThatCannotBeKeptSaysSoOnceAndLeavesNoFile) {
     EXPECT_EQ(objectIn(d, "TalkRoomUI/SavedNote/Label")["components"]["Text"]["text"], "Could not save");
   }
   if (mounted) std::system(("umount " + full.string()).c_str());
-  fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 
 TEST_F(VoiceE2E, AVideoCutShortByLeavingTheHouseIsDropped) {
