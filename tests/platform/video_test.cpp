@@ -258,3 +258,48 @@ TEST_F(VideoTest, ReadPixelsGivesThePictureAScreenshotSaves) {
       ASSERT_EQ(argb[static_cast<std::size_t>(y * 40 + x)], want) << x << "," << y;
     }
 }
+
+TEST_F(VideoTest, AWindowsTakeHasThePictureItShowed) {
+  // A window with nothing to show it on: SDL draws it offscreen, through its renderer as ever.
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  std::string error;
+  auto device = eng::RenderDevice::createWindow("video test", 90, 160, error);
+  if (!device) GTEST_SKIP() << "no window here: " << error;
+  eng::Engine engine;
+  eng::installStandardSystems(engine);
+  auto& recorder = *engine.system<eng::VideoRecorder>();
+  recorder.setRenderDevice(device.get());
+  // A window draws every frame.
+  struct DrawEveryFrame : eng::System {
+    eng::RenderDevice& device;
+    explicit DrawEveryFrame(eng::RenderDevice& d) : device(d) {}
+    void render(eng::Engine& e) override {
+      const float red = e.clock().frameCount < 10 ? 0.9f : 0.1f;
+      device.beginFrame({red, 0.5f, 1 - red, 1});
+      device.endFrame();
+    }
+  };
+  engine.addSystem<DrawEveryFrame>(*device);
+  engine.loadSceneFromText("S", R"({"objects": []})", "s");
+  recorder.start();
+  for (int f = 0; f < 20; ++f) {
+    if (f == 19) recorder.stop();
+    engine.frame(1.0f / 60);
+  }
+  for (int f = 0; f < 200 && recorder.state() == eng::VideoRecorder::State::Finishing; ++f) {
+    engine.frame(1.0f / 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(recorder.state(), eng::VideoRecorder::State::Ready) << recorder.error();
+  const std::string kept = recorder.keep(dir, "window", error);
+  ASSERT_FALSE(kept.empty()) << error;
+  EXPECT_EQ(probeVideo(kept).frames, 10);
+  // The picture's channels in their places: red first, blue after (frames 1 to 9 are red).
+  for (const auto& [index, r, b] : {std::tuple{2, 0.9, 0.1}, {8, 0.1, 0.9}}) {
+    const auto px = testsupport::videoPicture(kept, index);
+    ASSERT_EQ(px.size(), 90u * 160u * 3u);
+    EXPECT_NEAR(px[1200], r * 255, 8) << "picture " << index;
+    EXPECT_NEAR(px[1201], 0.5 * 255, 8) << "picture " << index;
+    EXPECT_NEAR(px[1202], b * 255, 8) << "picture " << index;
+  }
+}
