@@ -1,3 +1,4 @@
+// The keepers' shared button, note and tally.
 #include "voice/RepeatKeeping.h"
 
 #include <ctime>

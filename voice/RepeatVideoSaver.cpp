@@ -1,3 +1,4 @@
+// Filming each repeat and keeping the film.
 #include "voice/RepeatVideoSaver.h"
 
 #include "platform/core/Engine.h"
