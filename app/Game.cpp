@@ -41,6 +41,10 @@ namespace {
 EM_JS(void, tellPageGameEnded, (int rc, double frames, double medianMs), {
   if (Module.onGameEnd) Module.onGameEnd(rc, frames, medianMs);
 });
+// The frames run so far, so a script can wait on frames rather than on the clock.
+EM_JS(void, tellPageFramesRun, (double frames), { Module.mimicatFrames = frames; });
+// True once the page has asked the run to end (Module.mimicatEndRun()), as --frames would.
+EM_JS(int, pageAsksToEnd, (), { return Module.mimicatEndAsked ? 1 : 0; });
 #endif
 std::filesystem::path assetDir() {
   if (const char* env = std::getenv("MIMICAT_ASSETS"); env && *env) return env;
@@ -179,15 +183,16 @@ void Game::runWindow() {
   // The browser owns the loop and calls a frame per display refresh. Simulating an endless loop
   // leaves run() by a JavaScript throw that runs no destructors, so what run() made on the
   // heap lives on; its stack frame does not, and nothing the loop uses may sit there.
-  // When the run ends (--frames), its outputs are written as on the desktop and the page hears
-  // of it, with the median time a frame's work took.
+  // When the run ends (--frames, or the page asks), its outputs are written as on the desktop
+  // and the page hears of it, with the median time a frame's work took.
   emscripten_set_main_loop_arg(
       [](void* self) {
         Game& game = *static_cast<Game*>(self);
         const double start = emscripten_get_now();
-        const bool more = game.windowFrame();
+        const bool more = !pageAsksToEnd() && game.windowFrame();
         if (more) {
           game.frameMs_.push_back(emscripten_get_now() - start);
+          tellPageFramesRun(static_cast<double>(game.windowFrames_));
           return;
         }
         emscripten_cancel_main_loop();

@@ -11,6 +11,17 @@
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+namespace {
+// The page has no terminal: a game that stops before its first frame says so there too.
+EM_JS(void, tellPageGameStopped, (int rc), {
+  if (Module.onGameStopped) Module.onGameStopped(rc);
+});
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
   app::Options opts;
   app::ScriptQueue script;
@@ -34,14 +45,20 @@ int main(int argc, char** argv) {
     }
   } catch (const app::UsageError& e) {
     std::fprintf(stderr, "mimicat: usage error: %s\n%s", e.what(), app::usageText());
+#ifdef __EMSCRIPTEN__
+    tellPageGameStopped(2);
+#endif
     return 2;
   }
   eng::log().setEcho(opts.verbose);
   app::registerGameComponents();
 #ifdef __EMSCRIPTEN__
-  // The page's loop goes on after main has returned, so the game outlives this frame.
+  // The page's loop goes on after main has returned, so the game outlives this frame; run()
+  // comes back only when the game stopped before that loop began.
   auto* game = new app::Game(std::move(opts), std::move(script), std::move(mic));
-  return game->run();
+  const int rc = game->run();
+  tellPageGameStopped(rc);
+  return rc;
 #else
   app::Game game(std::move(opts), std::move(script), std::move(mic));
   return game.run();
