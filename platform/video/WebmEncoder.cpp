@@ -291,10 +291,10 @@ class Muxer {
 
 struct WebmEncoder::Shared {
   mutable std::mutex lock;
-  std::condition_variable wake;     // the thread: there is work, or the end
-  std::condition_variable taken;    // the game: a picture was taken from the queue
+  std::condition_variable wake;   // the thread: there is work, or the end
+  std::condition_variable taken;  // the game: a picture was taken from the queue, or the end
   std::deque<std::vector<std::uint32_t>> pictures;
-  std::vector<float> sound;         // waiting, interleaved
+  std::vector<float> sound;  // waiting, interleaved
   std::vector<std::vector<std::uint32_t>> spare;  // encoded pictures' buffers, for reuse
   bool finishing = false, stopping = false, done = false, failed = false;
   long picturesIn = 0, soundIn = 0;
@@ -339,7 +339,7 @@ WebmEncoder::WebmEncoder(WebmFormat format) : format_(std::move(format)), shared
       if (ok && !picture.empty()) ok = m.addPicture(picture);
       if (!picture.empty()) {
         std::lock_guard g(s.lock);
-        if (s.spare.size() < kQueued) s.spare.push_back(std::move(picture));
+        if (s.spare.size() < kSpare) s.spare.push_back(std::move(picture));
       }
       if (ok && end) ok = m.finish();
       if (!ok || end) {

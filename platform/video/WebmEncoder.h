@@ -26,8 +26,10 @@ struct WebmFormat {
 
 class WebmEncoder {
  public:
-  /// Pictures waiting at most; one more waits for the thread to take one.
-  static constexpr std::size_t kQueued = 12;
+  /// Pictures waiting at most (a fifth of a second); one more waits for the thread to take one.
+  static constexpr std::size_t kQueued = 6;
+  /// Buffers of encoded pictures kept for reuse.
+  static constexpr std::size_t kSpare = 3;
 
   /// Starts the thread, which opens the encoders; a missing codec shows in error() once done().
   explicit WebmEncoder(WebmFormat format);

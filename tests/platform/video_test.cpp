@@ -8,6 +8,10 @@
 #include <fstream>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Engine.h"
 #include "platform/render/RenderDevice.h"
@@ -260,8 +264,15 @@ TEST_F(VideoTest, ReadPixelsGivesThePictureAScreenshotSaves) {
 }
 
 TEST_F(VideoTest, AWindowsTakeHasThePictureItShowed) {
-  // A window with nothing to show it on: SDL draws it offscreen, through its renderer as ever.
+  // A window with nothing to show it on: SDL draws it offscreen, and reads it back as ever.
   ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  // Its software renderer, which loads no GL driver.
+  ::setenv("SDL_RENDER_DRIVER", "software", 1);
+#if defined(__SANITIZE_ADDRESS__)
+  // What the video driver loads keeps state of its own, in libraries SDL unloads before the leak
+  // check can name them (the headless take above is checked for leaks of ours).
+  __lsan::ScopedDisabler theDriversOwn;
+#endif
   std::string error;
   auto device = eng::RenderDevice::createWindow("video test", 90, 160, error);
   if (!device) GTEST_SKIP() << "no window here: " << error;
