@@ -13,6 +13,7 @@
 #endif
 
 #include "platform/audio/AudioDevice.h"
+#include "platform/backend/Backend.h"
 #include "platform/core/Engine.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/standard/Standard.h"
@@ -274,12 +275,13 @@ TEST_F(VideoTest, AWindowsTakeHasThePictureItShowed) {
   __lsan::ScopedDisabler theDriversOwn;
 #endif
   std::string error;
-  auto device = eng::RenderDevice::createWindow("video test", 90, 160, error);
-  if (!device) GTEST_SKIP() << "no window here: " << error;
+  auto window = eng::Backend::openWindow("video test", 90, 160, error);
+  if (!window) GTEST_SKIP() << "no window here: " << error;
+  eng::RenderDevice* device = &window->device();
   eng::Engine engine;
   eng::installStandardSystems(engine);
   auto& recorder = *engine.system<eng::VideoRecorder>();
-  recorder.setRenderDevice(device.get());
+  recorder.setRenderDevice(device);
   // A window draws every frame.
   struct DrawEveryFrame : eng::System {
     eng::RenderDevice& device;
