@@ -674,17 +674,17 @@ class SdlRenderDevice final : public RenderDevice {
       error = "Could not take a screenshot: the renderer cannot draw offscreen";
       return false;
     }
-    SDL_Texture* target =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width_, height_);
+    // Kept for the next picture: a video reads one back every other frame.
+    if (!readTarget_)
+      readTarget_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width_, height_);
     SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-    bool ok = target && SDL_SetRenderTarget(renderer_, target) == 0;
+    bool ok = readTarget_ && SDL_SetRenderTarget(renderer_, readTarget_) == 0;
     if (ok) {
       replay(finished_);
       ok = SDL_RenderReadPixels(renderer_, nullptr, format, pixels, pitch) == 0;
     }
     if (!ok) error = "Could not take a screenshot: " + sdlError();
     SDL_SetRenderTarget(renderer_, previous);
-    if (target) SDL_DestroyTexture(target);
     stale_ = true;  // some renderers lose the window's picture when the target changes
     return ok;
   }
@@ -823,6 +823,8 @@ class SdlRenderDevice final : public RenderDevice {
   }
 
   void dropTextures() {
+    if (readTarget_) SDL_DestroyTexture(readTarget_);
+    readTarget_ = nullptr;
     for (auto& [key, c] : scaled_) SDL_DestroyTexture(c.tex);
     scaled_.clear();
     textLike_.clear();
@@ -837,6 +839,7 @@ class SdlRenderDevice final : public RenderDevice {
   SDL_Window* window_;  // the backend's, null headless
   SDL_Surface* surface_;
   SDL_Renderer* renderer_;
+  SDL_Texture* readTarget_ = nullptr;  // where a window's last frame is drawn again to be read
   int width_, height_;
   bool ttfReady_ = false;
   std::uint64_t frame_ = 0;
