@@ -11,6 +11,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Component.h"
 #include "platform/core/Reflect.h"
+#include "platform/i18n/Translator.h"
 #include "platform/ui/Ui.h"
 
 namespace Brackwell::Plugins::SpeechRepeater {
@@ -28,8 +29,8 @@ class RepeatKeeping : public eng::Component {
   eng::Weak<eng::Text> noteText;
   eng::Weak<eng::AudioSource> sound;  // played when something is kept
   float noteSeconds = 1.8f;
-  std::string savedText = "Saved!";
-  std::string failedText = "Could not save";
+  std::string savedText = eng::i18n::N_("Saved!");
+  std::string failedText = eng::i18n::N_("Could not save");
 
   void Update() override;
 
