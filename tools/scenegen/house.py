@@ -478,8 +478,9 @@ def settings_panel():
     for i, (code, name) in enumerate(langs):
         row, col = divmod(i, 2)
         x = 0 if (i == len(langs) - 1 and len(langs) % 2) else (-106 if col == 0 else 106)
-        options.append({"name": code, "position": [x, -220 + row * 64, 0], "components": [
-            rt([0.5, 0.5], [0.5, 0.5], [196, 52]), img("price_tag.svg"),
+        # Rows a fingertip apart, so each takes a press of its own.
+        options.append({"name": code, "position": [x, -220 + row * (FINGER + 2), 0], "components": [
+            rt([0.5, 0.5], [0.5, 0.5], [196, 52], finger([196, 52])), img("price_tag.svg"),
             button([call(panel, "SettingsPanel.SetLanguage", code)])],
             "children": [{"name": "Chosen", "active": False, "components": [
                              rt([0.5, 0.5], [0.5, 0.5], [196, 52]), img("voice_chosen.svg")]},
@@ -493,7 +494,7 @@ def settings_panel():
             {"name": "Label", "position": [-96, 0, 0], "components": [
                 rt([0.5, 0.5], [0.5, 0.5], [112, 36]), text(caption, 20, ink, align=0)]},
             {"name": "Slider", "position": [96, 0, 0], "components": [
-                rt([0.5, 0.5], [0.5, 0.5], [200, 48]), img("slider_track.svg", raycastTarget=True),
+                rt([0.5, 0.5], [0.5, 0.5], [200, 48], finger([200, 48])), img("slider_track.svg", raycastTarget=True),
                 {"type": "PointerEvents", "dragStep": 2, "onDown": [call(slider, "Slider.Grab")],
                  "onDrag": [call(slider, "Slider.Grab")]},
                 {"type": "Slider", "fill": slider + "/Fill", "knob": slider + "/Knob", "knobFrom": -90, "knobTo": 90,
@@ -507,13 +508,15 @@ def settings_panel():
 
     desktop = [
         {"name": "FullScreen", "position": [-104, 290, 0], "components": [
-            rt([0.5, 0.5], [0.5, 0.5], [190, 56]), img("price_tag.svg"), button([call(panel, "SettingsPanel.ToggleFullScreen")])],
+            rt([0.5, 0.5], [0.5, 0.5], [190, 56], finger([190, 56])), img("price_tag.svg"),
+            button([call(panel, "SettingsPanel.ToggleFullScreen")])],
          "children": [{"name": "Chosen", "active": False, "components": [
                           rt([0.5, 0.5], [0.5, 0.5], [190, 56]), img("voice_chosen.svg")]},
                       {"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [170, 44]),
                                                        text("Full screen", 20, (1, 1, 1, 1))]}]},
         {"name": "Quit", "position": [104, 290, 0], "components": [
-            rt([0.5, 0.5], [0.5, 0.5], [190, 56]), img("button_danger.svg"), button([call(panel, "SettingsPanel.Quit")])],
+            rt([0.5, 0.5], [0.5, 0.5], [190, 56], finger([190, 56])), img("button_danger.svg"),
+            button([call(panel, "SettingsPanel.Quit")])],
          "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [170, 44]),
                                                        text("Quit", 20, (1, 1, 1, 1))]}]}]
     card = {"name": "Card", "components": [rt([0.5, 0.5], [0.5, 0.5], [480, 760]), img("settings_card.svg")],
@@ -521,7 +524,7 @@ def settings_panel():
                 {"name": "Title", "position": [0, -329, 0], "components": [
                     rt([0.5, 0.5], [0.5, 0.5], [236, 50]), text("Settings", 28, (1, 1, 1, 1))]},
                 {"name": "Close", "position": [204, -344, 0], "components": [
-                    rt([0.5, 0.5], [0.5, 0.5], [60, 60]), img("button_close.svg"), button(close)]},
+                    rt([0.5, 0.5], [0.5, 0.5], [60, 60], finger([60, 60])), img("button_close.svg"), button(close)]},
                 {"name": "LanguageTitle", "position": [0, -280, 0], "components": [
                     rt([0.5, 0.5], [0.5, 0.5], [400, 32]), text("Language", 22, ink)]},
                 {"name": "Languages", "children": options},
@@ -873,7 +876,8 @@ def scene(dead):
         keys("KeyCoins", ["C"], ["HUD/RewardCoins"], DIALOG),
         # The settings, in the corner beside the banner.
         {"name": "SettingsButton", "position": [-8, 4, 0], "components": [
-            rt([1, 0], [1, 0], [58, 58]), img("button_settings.svg"), button([call("Settings", "SettingsPanel.Open")])]}]})
+            rt([1, 0], [1, 0], [58, 58], finger([58, 58], down=5)), img("button_settings.svg"),
+            button([call("Settings", "SettingsPanel.Open")])]}]})
     objects.append(settings_panel())
     objects.append(start_over_dialog())
     if not dead:
