@@ -52,9 +52,9 @@ Game::Game(Options opts, ScriptQueue script, std::unique_ptr<eng::MicrophoneBack
 Game::~Game() = default;
 
 int Game::run() {
-  // On the heap: in the browser, run() leaves its frame for the page's loop, and the engine
-  // must stay where it is.
-  const auto engineOwner = std::make_unique<eng::Engine>(assetDir());
+  // On the heap: in the browser the page's loop runs on after run() has returned, and the
+  // engine must stay where it is.
+  auto engineOwner = std::make_unique<eng::Engine>(assetDir());
   eng::Engine& engine = *engineOwner;
   engine_ = &engine;
   // Bad scene data stops the game before anything is written.
@@ -112,7 +112,10 @@ int Game::run() {
   eng::Microphone::setBackend(std::move(mic_));
   // The capture device closes with the run, whichever way it ends.
   struct MicOff {
-    ~MicOff() { eng::Microphone::setBackend(nullptr); }
+    bool armed = true;
+    ~MicOff() {
+      if (armed) eng::Microphone::setBackend(nullptr);
+    }
   } micOff;
   engine.setScreenSize({static_cast<float>(opts_.width), static_cast<float>(opts_.height)});
   const unsigned seed = opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}()));
@@ -146,6 +149,12 @@ int Game::run() {
     }
   } else {
     rc = backend_->run(*this);
+    if (rc == eng::Backend::kRunsOn) {
+      // The page's loop has the run now, and ends it.
+      (void)engineOwner.release();
+      micOff.armed = false;
+      return rc;
+    }
   }
   engine_ = nullptr;
   player_ = nullptr;

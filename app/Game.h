@@ -38,7 +38,8 @@ class Game : private eng::FrameLoop {
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
-  /// Runs the game to its end; the process exit code.
+  /// Runs the game to its end; the process exit code, or eng::Backend::kRunsOn when the page's
+  /// loop has taken the run over (it lives on, and ends there).
   int run();
 
  private:

@@ -3,7 +3,7 @@
 set(web_dir ${PROJECT_SOURCE_DIR}/web)
 set(font_dir /usr/share/fonts/truetype/dejavu)
 target_link_options(mimicat PRIVATE
-  -fexceptions
+  -fwasm-exceptions
   -lidbfs.js
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=64MB

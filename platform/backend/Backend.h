@@ -48,10 +48,13 @@ class Backend : public WindowControls {
   /// The player's input since the last call, positions in logical pixels, and Quit once the
   /// window is closed.
   virtual void pollEvents(std::vector<InputEvent>& out) = 0;
+  /// What run() gives when the page has taken the loop over and runs it on after the caller
+  /// has returned: the caller keeps alive everything the loop uses and tears nothing down.
+  static constexpr int kRunsOn = -1;
   /// Runs `loop` frame after frame until it is over, then its finish(); its exit code. Headless
   /// frames run back to back, a desktop window's at the frame rate asked for. In the browser
-  /// the page calls each frame and this never returns: the run goes on, and ends, in the
-  /// page's loop (so what the loop uses must not live on the caller's stack).
+  /// the page calls each frame: this returns kRunsOn at once, and the run goes on, and ends,
+  /// in the page's loop.
   virtual int run(FrameLoop& loop) = 0;
 };
 

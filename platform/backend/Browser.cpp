@@ -29,16 +29,16 @@ class PageCanvas final : public SdlWindow {
   // with its bands where that shape puts them, rather than the old one scaled into it.
   PageCanvas(int w, int h) : SdlWindow(w, h, true) {}
 
-  // The browser owns the loop and calls a frame per display refresh. Simulating an endless loop
-  // leaves run() by a JavaScript throw that runs no destructors, so what the run made on the
-  // heap lives on; its stack does not. When the run ends (its frames have run, or the page
-  // asks), its outputs are written as on the desktop and the page hears of it, with the median
-  // time a frame's work took.
+  // The browser owns the loop and calls a frame per display refresh, after run() has returned
+  // (no simulated endless loop: leaving by a throw would unwind the callers' destructors under
+  // native wasm exceptions). When the run ends (its frames have run, or the page asks), its
+  // outputs are written as on the desktop and the page hears of it, with the median time a
+  // frame's work took.
   int run(FrameLoop& loop) override {
     loop_ = &loop;
     running = this;
-    emscripten_set_main_loop_arg([](void* self) { static_cast<PageCanvas*>(self)->frame(); }, this, 0, 1);
-    return 0;  // not reached
+    emscripten_set_main_loop_arg([](void* self) { static_cast<PageCanvas*>(self)->frame(); }, this, 0, 0);
+    return kRunsOn;
   }
 
   /// The canvas whose loop runs, for the page's own calls.
