@@ -20,6 +20,7 @@
 #include "platform/core/Window.h"
 #include "platform/i18n/Translator.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/input/Input.h"
 #include "platform/standard/Standard.h"
 #include "platform/storage/DataDirLock.h"
@@ -177,6 +178,17 @@ bool Game::start() {
     std::fprintf(stderr, "mimicat: %s\n", e.what());
     return false;
   }
+  windowLast_ = std::chrono::steady_clock::now();  // the first frame's time starts now
+  return true;
+}
+
+bool Game::warm(double sliceMs) {
+  if (!warming_) warming_ = std::make_unique<eng::WarmingDevice>(backend_->device(), sliceMs);
+  warming_->beginPass();
+  eng::drawScene(*engine_, *warming_);
+  warming_->endFrame();
+  if (!warming_->passComplete()) return false;
+  warming_.reset();
   windowLast_ = std::chrono::steady_clock::now();  // the first frame's time starts now
   return true;
 }

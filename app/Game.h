@@ -13,6 +13,7 @@
 #include "app/ScriptQueue.h"
 #include "platform/audio/Microphone.h"
 #include "platform/backend/Backend.h"
+#include "platform/render/WarmingDevice.h"
 
 namespace eng {
 class AudioDevice;
@@ -45,6 +46,7 @@ class Game : private eng::FrameLoop {
  private:
   // The frames as the backend drives them.
   bool start() override;
+  bool warm(double sliceMs) override;
   bool frame() override;
   bool store() override;
   int frameRate() const override;
@@ -72,6 +74,7 @@ class Game : private eng::FrameLoop {
   std::unique_ptr<eng::DataDirLock> dirLock_;
   std::unique_ptr<eng::Settings> settings_;
   std::unique_ptr<eng::Backend> backend_;
+  std::unique_ptr<eng::WarmingDevice> warming_;  // while the first scene's pictures are made
   // The engine lives inside run(), so its sources give back their voices before this closes.
   std::unique_ptr<eng::AudioDevice> audio_;
   std::unique_ptr<eng::WavFileWriter> audioOut_;

@@ -20,6 +20,13 @@ class FrameLoop {
   /// What comes before the first frame (the first scene's load), which the page runs in a task
   /// of its own; false, having said why, when the run cannot begin.
   virtual bool start() { return true; }
+  /// Draws the first scene without stepping it, making its pictures for `sliceMs` at most (the
+  /// page runs this in tasks of their own behind its loading screen); true once a pass has drawn
+  /// the whole picture, and the frames may begin.
+  virtual bool warm(double sliceMs) {
+    (void)sliceMs;
+    return true;
+  }
   /// Runs one frame; false once the run is over.
   virtual bool frame() = 0;
   /// Stores now what the frames have not stored yet (the page is being hidden); false when the

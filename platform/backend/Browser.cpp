@@ -48,13 +48,24 @@ class PageCanvas final : public SdlWindow {
  private:
   void frame() {
     // The page stays responsive through the start: the set-up ran in the task that began the
-    // loop, the first scene loads in the loop's first call, and the first frame runs in the next.
+    // loop, the first scene loads in the loop's first call, its first picture is drawn in the
+    // calls after that until every raster it needs is made, and the first frame runs next.
     if (!started_) {
       started_ = true;
-      if (loop_->start()) return;
+      if (loop_->start()) {
+        // The first picture is made in slices, in tasks that follow one another without
+        // waiting for the display, while the loading screen shows.
+        emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
+        return;
+      }
       emscripten_cancel_main_loop();
       running = nullptr;
       tellPageGameStopped(1);
+      return;
+    }
+    if (!warmed_) {
+      warmed_ = loop_->warm(kWarmSliceMs);
+      if (warmed_) emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
       return;
     }
     const double start = emscripten_get_now();
@@ -74,8 +85,12 @@ class PageCanvas final : public SdlWindow {
     tellPageGameEnded(rc, static_cast<double>(frameMs_.size()), median);
   }
 
+  // A slice short enough that a phone four times slower still keeps a task under 50 ms.
+  static constexpr double kWarmSliceMs = 8;
+
   FrameLoop* loop_ = nullptr;
   bool started_ = false;
+  bool warmed_ = false;
   std::vector<double> frameMs_;  // each frame's work, for the page's report
 };
 
