@@ -106,6 +106,8 @@ int Game::run() {
   const unsigned seed = opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}()));
   engine.seed(seed);
   eng::installStandardSystems(engine);
+  eng::input(engine).setCanQuit(backend_->canQuit());
+  eng::input(engine).setTouchScreen(backend_->touchScreen());
   if (auto* ads = eng::adsdk::AdsService::of(engine)) {
     // Its own generator from the same seed: adverts never shift the game's random numbers.
     ads->seed(seed);
@@ -182,7 +184,7 @@ bool Game::windowFrame() {
   windowLast_ = now;
   if (opts_.dt) real = *opts_.dt;
   step(f, static_cast<float>(std::min(real, 0.1)));
-  return !eng::input(*engine_).quitRequested();  // an Escape nothing in the scene took
+  return !eng::input(*engine_).quitRequested();  // the window closed, or the game asked to quit
 }
 
 namespace {

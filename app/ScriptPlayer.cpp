@@ -87,6 +87,12 @@ void ScriptPlayer::queueInput(const ScriptEvent& e) {
       ev = {e.kind == K::Down ? IK::PointerDown : IK::PointerUp, p.x, p.y, {}};
       break;
     }
+    case K::Touch: {
+      const eng::Vec2 p = windowPoint(e);
+      ev = {e.phase == "down" ? IK::PointerDown : e.phase == "up" ? IK::PointerUp : IK::PointerMove, p.x, p.y, {},
+            e.finger};
+      break;
+    }
     case K::Key:
       ev.kind = e.keyDown ? IK::KeyDown : IK::KeyUp;
       ev.key = e.key == "Shift" ? "Left Shift" : e.key;  // the window's name for it

@@ -47,6 +47,10 @@ void UIManager::Start() {
   am = eng::engine().FindObjectOfType<AudioManager>();
 }
 
+void UIManager::OnDestroy() {
+  if (gameState == GameState::PAUSED) eng::engine().clock().timeScale = 1;
+}
+
 void UIManager::click() {
   if (am) am->PlayEffects(am->buttonClick);
 }

@@ -19,6 +19,7 @@ void registerPetComponents() {
   r.add<CatLook>("CatLook");
   r.add<FirstLaunchHint>("FirstLaunchHint");
   r.add<LoadScene>("LoadScene");
+  r.add<QuitDialog>("QuitDialog");
   r.add<LevelController>("LevelController");
   r.add<ShowIfStored>("ShowIfStored");
   r.add<ChangeAnimation>("ChangeAnimation");

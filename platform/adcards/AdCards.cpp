@@ -70,6 +70,9 @@ void AdCardSystem::input(Engine& e) {
       if (pressOnClose_ && close.contains(p)) svc->closeShowing();
       pressOnClose_ = false;
     }
+    // Back closes the advert once its close control shows; before that it does nothing, and
+    // never reaches the game below.
+    if (in.keyDown("Escape")) svc->closeShowing();
     capturing_ = in.pointerHeld();
     in.consumeEdges();
     return;

@@ -121,6 +121,8 @@ SdlWindow::~SdlWindow() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
+bool SdlWindow::touchScreen() const { return SDL_GetNumTouchDevices() > 0; }
+
 void SdlWindow::pollEvents(std::vector<InputEvent>& out) {
   bool quit = false;
   SDL_Event e;

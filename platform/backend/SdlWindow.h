@@ -29,6 +29,7 @@ class SdlWindow : public Backend {
 
   RenderDevice& device() override { return *device_; }
   void pollEvents(std::vector<InputEvent>& out) override;
+  bool touchScreen() const override;
 
  protected:
   /// For a picture of w x h logical pixels; video must have started (it stops with the window).

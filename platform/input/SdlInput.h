@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -12,8 +13,8 @@ union SDL_Event;
 
 namespace eng {
 
-/// Translates SDL's keyboard, mouse and touch events, pointer positions in logical pixels. The
-/// mouse and the first finger down drive the one pointer.
+/// Translates SDL's keyboard, mouse and touch events, pointer positions in logical pixels. Each
+/// finger is a contact of its own, numbered from 0 while it is down.
 class SdlInput {
  public:
   /// `logical` is the picture's size in logical pixels, across which SDL gives fingers 0 to 1.
@@ -24,8 +25,10 @@ class SdlInput {
   bool translate(const SDL_Event& e, std::vector<InputEvent>& out);
 
  private:
+  int fingerNumber(std::int64_t device, std::int64_t finger, bool down);
+
   Vec2 logical_;
-  std::optional<std::int64_t> finger_;  // the finger that drives the pointer, while it is down
+  std::vector<std::optional<std::pair<std::int64_t, std::int64_t>>> fingers_;  // by number: device, SDL id
 };
 
 }  // namespace eng

@@ -391,6 +391,24 @@ TEST_F(StoreTest, EveryHouseControlHasAKey) {
   // Escape leaves the bounce game from its menu (and pauses a run first).
   key("Escape");
   EXPECT_EQ(engine.sceneName(), "Main1");
+  // In the house Escape asks first; Escape again (or No) stays, and Yes quits.
   key("Escape");
-  EXPECT_TRUE(eng::input(engine).quitRequested()) << "in the house nothing takes it: the game ends";
+  EXPECT_TRUE(shown("QuitDialog"));
+  key("Left");
+  EXPECT_EQ(fc->currentRoom, 4) << "the question holds the room keys";
+  key("Escape");
+  EXPECT_FALSE(shown("QuitDialog"));
+  EXPECT_FALSE(eng::input(engine).quitRequested());
+  key("Escape");
+  key("Y");
+  EXPECT_TRUE(eng::input(engine).quitRequested());
+}
+
+TEST_F(StoreTest, WhereQuittingLeadsNowhereEscapeAsksNothing) {
+  start({});
+  eng::input(engine).setCanQuit(false);
+  eng::queueInput(engine, {InputEvent::Kind::KeyDown, 0, 0, "Escape"});
+  frames(1);
+  EXPECT_FALSE(engine.FindPath("QuitDialog")->activeSelf());
+  EXPECT_FALSE(eng::input(engine).quitRequested());
 }

@@ -1,4 +1,4 @@
-// SDL's input events as the game's: key names, the mouse, and the finger that leads the pointer.
+// SDL's input events as the game's: key names, the mouse, and every finger as a contact of its own.
 #include "platform/input/SdlInput.h"
 
 #include <SDL2/SDL.h>
@@ -77,15 +77,20 @@ TEST(SdlInputTest, TranslatesKeysAndTheLeftMouseButton) {
   }
 }
 
-TEST(SdlInputTest, TheFirstFingerDownLeadsThePointerUntilItLifts) {
+TEST(SdlInputTest, EachFingerIsAContactNumberedFromZeroWhileItIsDown) {
   eng::SdlInput input({540, 960});
   std::vector<InputEvent> out;
   for (const SDL_Event& e : {finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f), finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f),
-                             finger(SDL_FINGERMOTION, 8, 0.2f, 0.2f), finger(SDL_FINGERMOTION, 7, 1, 1),
+                             finger(SDL_FINGERMOTION, 8, 0.2f, 0.2f), finger(SDL_FINGERMOTION, 3, 1, 1),
                              finger(SDL_FINGERDOWN, 9, 0, 0, SDL_MOUSE_TOUCHID), finger(SDL_FINGERUP, 7, 1, 0.5f),
-                             finger(SDL_FINGERDOWN, 8, 0.1f, 0.5f)})
+                             finger(SDL_FINGERDOWN, 11, 0.1f, 0.5f), finger(SDL_FINGERDOWN, 7, 0, 0, 2)})
     EXPECT_TRUE(input.translate(e, out));
-  EXPECT_EQ(describe(out), "down 270,240; move 540,960; up 540,480; down 54,480; ");
+  std::string fingers;
+  for (const InputEvent& e : out) fingers += std::to_string(e.finger) + " ";
+  // A finger never seen down (3) is skipped; a lifted finger's number goes to the next one down,
+  // and the same SDL id on another device is another finger.
+  EXPECT_EQ(describe(out), "down 270,240; down 54,96; move 108,192; up 540,480; down 54,480; down 0,0; ");
+  EXPECT_EQ(fingers, "0 1 1 0 0 2 ");
 }
 
 TEST(SdlInputTest, LeavesWhatIsNoInputToTheWindow) {

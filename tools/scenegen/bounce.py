@@ -76,11 +76,14 @@ def hud():
                "children": [{"name": "Burst", "active": False, "components": [rt([0.5, 0.5], [0.5, 0.5], [170, 170]),
                                                                              img("bounce_star.svg", raycastTarget=False)],
                              "children": [label("Label", "Perfect!", 28, [0, 0], [170, 50], WHITE)]}]}
-    # Escape (or a phone's back button) pauses a run, and from a menu goes home.
+    # Escape (a phone's back button, a gamepad's B) is one step back: a run pauses, a pause
+    # resumes, a menu or a game-over card goes home. A gamepad's Start pauses and resumes.
     escape = {"name": "EscapeKey", "components": [{"type": "KeyControl", "keys": ["Escape"], "targets": [
-        "HUD/MainMenu/Home", "HUD/Pause/Card/Home", "HUD/GameOver/Card/Home", "HUD/Gameplay/Pause"]}]}
+        "HUD/Pause/Card/Resume", "HUD/Gameplay/Pause", "HUD/MainMenu/Home", "HUD/GameOver/Card/Home"]}]}
+    start = {"name": "StartKey", "components": [{"type": "KeyControl", "keys": ["Pad Start"], "targets": [
+        "HUD/Pause/Card/Resume", "HUD/Gameplay/Pause"]}]}
     return {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}],
-            "children": [gameplay, perfect, main_menu, pause, over, escape]}
+            "children": [gameplay, perfect, main_menu, pause, over, escape, start]}
 
 
 def scene():

@@ -384,7 +384,7 @@ def pantry(offered, shelf_tint=None):
         ("KitchenUI/Pantry/Slot%d" % i) if i in offered else None for i in range(FOODS)]}], "children": shelves + slots}
 
 
-DIALOG = ["StartOverDialog"]
+DIALOG = ["StartOverDialog", "QuitDialog"]
 KITCHEN = "Categories/KitchenThings/"
 
 
@@ -424,31 +424,43 @@ def way_on():
         keys("KeyGoOn", ["Return"], ["AfterDeath/Notice/GoOn"], DIALOG)]}
 
 
-def start_over_dialog():
-    # Over everything: the shade takes every press that misses the two answers.
-    close = call("StartOverDialog", "GameObject.SetActive", False)
-    answers = []
-    for name, label, x, calls in [
-            ("Yes", "Yes, start over", -84, [call("GameController", "StoreController.ClearCache"),
-                                             call("ToFreshHouse", "LoadScene.LoadLevel")]),
-            ("No", "No, keep them", 84, [close])]:
-        answers.append({"name": name, "position": [x, 52, 0], "components": [
+def dialog(name, question, warning, answers, yes_keys, no_keys):
+    # Over everything: the shade takes every press that misses the two answers, and the card is
+    # solid so its words read over any room.
+    buttons = []
+    for key, label, x, calls in answers:
+        buttons.append({"name": key, "position": [x, 52, 0], "components": [
             rt([0.5, 0.5], [0.5, 0.5], [150, 48]), img("price_tag.svg"), button(calls)],
             "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [146, 40]),
                                                           text(label, 15, (1, 1, 1, 1))]}]})
-    return {"name": "StartOverDialog", "active": False, "components": [{"type": "Canvas", "sortingOrder": 30}],
+    words = [{"name": "Question", "position": [0, -58 if warning else -40, 0], "components": [
+        rt([0.5, 0.5], [0.5, 0.5], [340, 36]), text(question, 24, (1, 0.97, 0.9, 1))]}]
+    if warning:
+        words.append({"name": "Warning", "position": [0, -18, 0], "components": [
+            rt([0.5, 0.5], [0.5, 0.5], [350, 30]), text(warning, 16, (1, 0.9, 0.8, 1))]})
+    return {"name": name, "active": False, "components": [{"type": "Canvas", "sortingOrder": 30}],
             "children": [
                 {"name": "Shade", "components": [rt([0.5, 0.5], [0.5, 0.5], [540, 960]),
                                                  img("", [0.05, 0.03, 0.08, 0.6]), button([], click=False)]},
-                {"name": "Box", "components": [rt([0.5, 0.5], [0.5, 0.5], [380, 210]), img("panel.svg")],
-                 "children": [
-                     {"name": "Question", "position": [0, -58, 0], "components": [
-                         rt([0.5, 0.5], [0.5, 0.5], [340, 36]), text("Start over?", 24, (1, 0.97, 0.9, 1))]},
-                     {"name": "Warning", "position": [0, -18, 0], "components": [
-                         rt([0.5, 0.5], [0.5, 0.5], [350, 30]),
-                         text("Your coins and pantry will be gone", 16, (1, 0.9, 0.8, 1))]}] + answers},
-                keys("KeyYes", ["Y", "Return"], ["StartOverDialog/Box/Yes"]),
-                keys("KeyNo", ["N", "Escape"], ["StartOverDialog/Box/No"])]}
+                {"name": "Box", "components": [rt([0.5, 0.5], [0.5, 0.5], [380, 210]), img("dialog_box.svg")],
+                 "children": words + buttons},
+                keys("KeyYes", yes_keys, [name + "/Box/Yes"]),
+                keys("KeyNo", no_keys, [name + "/Box/No"])]}
+
+
+def start_over_dialog():
+    close = call("StartOverDialog", "GameObject.SetActive", False)
+    return dialog("StartOverDialog", "Start over?", "Your coins and pantry will be gone", [
+        ("Yes", "Yes, start over", -84, [call("GameController", "StoreController.ClearCache"),
+                                         call("ToFreshHouse", "LoadScene.LoadLevel")]),
+        ("No", "No, keep them", 84, [close])], ["Y", "Return"], ["N", "Escape"])
+
+
+def quit_dialog():
+    # Escape in the house asks first (BackKey); a second Escape is "No".
+    return dialog("QuitDialog", "Quit?", "", [
+        ("Yes", "Yes, quit", -84, [call("BackKey", "QuitDialog.Quit")]),
+        ("No", "No, stay", 84, [call("BackKey", "QuitDialog.Stay")])], ["Y", "Return"], ["N"])
 
 
 def adverts():
@@ -765,6 +777,9 @@ def scene(dead):
         keys("KeyRight", ["Right", "D"], ["HUD/ArrowRight"], DIALOG),
         keys("KeyCoins", ["C"], ["HUD/RewardCoins"], DIALOG)]})
     objects.append(start_over_dialog())
+    objects.append(quit_dialog())
+    objects.append({"name": "BackKey", "components": [
+        {"type": "QuitDialog", "dialog": "QuitDialog", "unless": ["StartOverDialog"]}]})
     if not dead:
         objects.append(way_on())
     if not dead:

@@ -169,7 +169,7 @@ def player(v):
 
 def pad(name, sprite, pos, anchor, down, up=None, size=124):
     comps = [rt(list(anchor), [0.5, 0.5], [size, size]), img(sprite),
-             {"type": "PointerEvents", "onDown": down, "onUp": up or []}]
+             {"type": "PointerEvents", "pad": True, "onDown": down, "onUp": up or []}]
     return {"name": name, "position": [pos[0], pos[1], 0], "components": comps}
 
 
@@ -215,8 +215,12 @@ def game_hud(v):
     else:
         again = [label("Again", "Tap to climb again", 26, [0, 88], [400, 40], BROWN)] + row([home()], 190)
     over = panel("GameOver", "Caught by the dark", plates + again, active=True)
+    run["children"].append({"name": "Pause", "position": [-56, 70, 0], "components": [
+        rt([1, 0], [0.5, 0.5], [72, 72]), img("bounce_icon_pause.svg"), {"type": "Button", "onClick": [call("Run", "RunPause.Pause")]}]})
+    pause = panel("Pause", "Paused", [label("Hint", "Take a breather", 24, [0, -90], [380, 36], BROWN)] + row([
+        icon_button("Play", "bounce_icon_play.svg", [0, 0], [call("Run", "RunPause.Resume")]), home()], 60))
     return {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}],
-            "children": [flash(False), run, controls, over, cover()]}
+            "children": [flash(False), run, controls, over, pause, cover()]}
 
 
 def game(v):
@@ -232,10 +236,13 @@ def game(v):
         {"type": ns + ".GameOver", "uiFlash": "HUD/Flash", "score": "HUD/Run/ScorePlate/Value",
          "gameOverUI": ["HUD/GameOver"], "controls": ["HUD/Controls", "HUD/Run"],
          "finalScore": "HUD/GameOver/Card/ScorePlate/Value", "bestScore": "HUD/GameOver/Card/BestPlate/Value"},
+        {"type": "RunPause", "pauseUI": "HUD/Pause", "controls": ["HUD/Controls", "HUD/Run"]},
         {"type": "LoadScene"}]})
     objects.append(game_hud(v))
-    # Escape goes home; in the running game Return restarts once the run is over.
-    objects.append(keys("KeyHome", ["Escape"], ["HUD/Run/Home", "HUD/GameOver/Card/Home"]))
+    # Escape (a gamepad's B) is one step back: a run pauses, a pause resumes, the game-over card
+    # goes home. A gamepad's Start pauses and resumes. Return restarts once the run is over.
+    objects.append(keys("KeyBack", ["Escape"], ["HUD/Pause/Card/Play", "HUD/Run/Pause", "HUD/GameOver/Card/Home"]))
+    objects.append(keys("KeyPause", ["Pad Start"], ["HUD/Pause/Card/Play", "HUD/Run/Pause"]))
     if v["coins"]:
         objects.append(keys("KeyRestart", ["Return"], ["HUD/GameOver/Card/Restart"]))
     return {"objects": objects}
