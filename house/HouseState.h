@@ -22,6 +22,7 @@ inline constexpr const char* kSecret1 = "secret1";          // 1 once the sleep 
 inline constexpr const char* kHighScore = "HighScore";      // bounce game best score
 inline constexpr const char* kMuteMusic = "MuteMusic";      // 1 mutes the bounce game's music
 inline constexpr const char* kMuteEfx = "MuteEfx";          // 1 mutes its sound effects
+inline constexpr const char* kHopLearned = "hopLearned";    // 1 once Block Hop's first run taught its rule
 
 /// The pantry key of entry `index`: "food" then the index in decimal, no separator.
 inline std::string food(int index) { return kFoodPrefix + std::to_string(index); }
