@@ -29,11 +29,15 @@ void quad(RenderDevice& d, Rect r, const Texture* tex, Color tint, Rect uv = {0,
 
 // The two games the adverts show; the banner takes turns with them.
 struct Promo {
+  const char* id;  // what a press on the banner asks to play
   const char* title;
   const char* line;
 };
-constexpr Promo kBlockHop{"Block Hop", "Hop block to block: tap the arcade!"};
-constexpr Promo kJumper{"Dusk Dash", "Outrun the dark: the toy track!"};
+constexpr Promo kBlockHop{"bounce", "Block Hop", "Hop block to block: tap the arcade!"};
+constexpr Promo kJumper{"jumper", "Dusk Dash", "Outrun the dark: the toy track!"};
+
+/// The game the banner shows at real time `t`: each for five seconds in turn.
+const Promo& promoAt(double t) { return std::fmod(t, 10.0) < 5.0 ? kBlockHop : kJumper; }
 
 }  // namespace
 
@@ -78,10 +82,15 @@ void AdCardSystem::input(Engine& e) {
     return;
   }
   pressOnClose_ = false;
-  if (in.pointerPressedThisFrame())
-    if (const BannerView* b = svc->visibleBanner(); b && bannerRect(*b, e.screenSize()).contains(p)) capturing_ = true;
+  BannerView* banner = svc->visibleBanner();
+  const bool onBanner = banner && bannerRect(*banner, e.screenSize()).contains(p);
+  if (in.pointerPressedThisFrame() && onBanner) capturing_ = true;
   if (!capturing_) return;
-  if (in.pointerReleasedThisFrame() || !in.pointerHeld()) capturing_ = false;
+  if (in.pointerReleasedThisFrame() || !in.pointerHeld()) {
+    capturing_ = false;
+    // A tap on the banner is a tap on its "PLAY": it opens the game it shows.
+    if (in.pointerReleasedThisFrame() && onBanner) svc->clickBanner(*banner, promoAt(e.clock().realtime).id);
+  }
   in.consumeEdges();
 }
 
@@ -125,8 +134,8 @@ void AdCardSystem::drawBanner(Engine& e, RenderDevice& d, const BannerView& b) {
   const Rect r = bannerRect(b, e.screenSize());
   const float k = r.h / 50.f;  // banner units
   const double t = e.clock().realtime;
-  const bool hop = std::fmod(t, 10.0) < 5.0;
-  const Promo& promo = hop ? kBlockHop : kJumper;
+  const Promo& promo = promoAt(t);
+  const bool hop = &promo == &kBlockHop;
   drawSprite(e, d, "ad_banner.svg", r);
   // The little stage: the ball hopping on its block, or the cat running.
   const Rect stage{r.x + 6 * k, r.y + 6 * k, 50 * k, 36 * k};

@@ -196,3 +196,32 @@ TEST_F(ControlsTest, EscapeInAMenuOrTheGalleryGoesBackToTheHouse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, ThePlayBadgesAndTheBannersPlayOpenTheirGames) {
+  struct Case {
+    const char* press;  // a control's path, or window pixels
+    int at;             // the frame of the press
+    const char* scene;
+  };
+  const Case cases[] = {{"click PlayRoomUI/PlayBounce/Badge", 20, "Bounce"},
+                        {"click PlayRoomUI/PlayDash/Badge", 20, "DuskDashMenu"},
+                        {"click PlayRoomUI/PlayClimb/Badge", 20, "DuskClimbMenu"},
+                        // The banner takes turns: Block Hop for five seconds, then Dusk Dash.
+                        {"down 270 30", 60, "Bounce"},
+                        {"down 270 30", 400, "DuskDashMenu"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.press);
+    auto g = start("Main1");
+    next(g, "call GameController FeaturesController.ChangeRoom 1");  // the play room
+    g.step(c.at);
+    next(g, c.press);
+    g.step(1);
+    next(g, "up 270 30");
+    const Json d = g.step(3);
+    EXPECT_EQ(d["scene"], c.scene);
+  }
+}
+
+}  // namespace

@@ -392,10 +392,12 @@ TEST_F(StoreTest, EveryHouseControlHasAKey) {
   key("Escape");
   EXPECT_EQ(engine.sceneName(), "Main1");
   // In the house Escape asks first; Escape again (or No) stays, and Yes quits.
+  fc = engine.FindPath("GameController")->GetComponent<pet::FeaturesController>();
+  const int room = fc->currentRoom;
   key("Escape");
   EXPECT_TRUE(shown("QuitDialog"));
   key("Left");
-  EXPECT_EQ(fc->currentRoom, 4) << "the question holds the room keys";
+  EXPECT_EQ(fc->currentRoom, room) << "the question holds the room keys";
   key("Escape");
   EXPECT_FALSE(shown("QuitDialog"));
   EXPECT_FALSE(eng::input(engine).quitRequested());

@@ -470,7 +470,7 @@ def adverts():
         return {"Android": "mimicat/" + name, "IOS": "mimicat/ios-" + name, "AutoLoad": True}
     return {"name": "Ads", "components": [
         {"type": "AdmobManager", "TestAds": False},
-        dict({"type": "Banner"}, **units("house-banner")),
+        dict({"type": "Banner", "bounceScene": "Bounce", "jumperScene": "DuskDashMenu"}, **units("house-banner")),
         dict({"type": "Interstitial"}, **units("entry-interstitial"), timesToShow=3, secondsToShow=60.0),
         {"type": "RewardedSearch"}],
         "children": [
@@ -707,14 +707,17 @@ def scene(dead):
             children.append({"name": "PlayBounce", "position": [69, 511, 0], "components": [
                 rt([0, 0], [0.5, 0.5], [150, 350]), img("", [1, 1, 1, 0]),
                 button([call("ToBounce", "LoadScene.LoadLevel")])],
+                # The badge stands above the toy: a press on it opens the game too.
                 "children": [{"name": "Badge", "position": [0, -196, 0], "components": [
-                    rt([0.5, 0.5], [0.5, 0.5], [120, 40]), img("price_tag.svg"), text("Play!", 18, (1, 1, 1, 1))]}]})
+                    rt([0.5, 0.5], [0.5, 0.5], [120, 40]), img("price_tag.svg"), text("Play!", 18, (1, 1, 1, 1)),
+                    button([call("ToBounce", "LoadScene.LoadLevel")])]}]})
             for (name, _, (px, py), (w, h)), (play, to, badge_y) in zip(
                     JUMPER_ENTRIES, [("PlayDash", "ToDuskDash", -78), ("PlayClimb", "ToDuskClimb", -52)]):
                 children.append({"name": play, "position": [px, py, 0], "components": [
                     rt([0, 0], [0.5, 0.5], [w, h]), img("", [1, 1, 1, 0]), button([call(to, "LoadScene.LoadLevel")])],
                     "children": [{"name": "Badge", "position": [0, badge_y, 0], "components": [
-                        rt([0.5, 0.5], [0.5, 0.5], [96, 34]), img("price_tag.svg"), text("Play!", 16, (1, 1, 1, 1))]}]})
+                        rt([0.5, 0.5], [0.5, 0.5], [96, 34]), img("price_tag.svg"), text("Play!", 16, (1, 1, 1, 1)),
+                        button([call(to, "LoadScene.LoadLevel")])]}]})
             children.append(keys("KeyPlay", ["Space"], ["PlayRoomUI/PlayBounce"], DIALOG))
             children.append(keys("KeyDash", ["J"], ["PlayRoomUI/PlayDash"], DIALOG))
             children.append(keys("KeyClimb", ["L"], ["PlayRoomUI/PlayClimb"], DIALOG))
