@@ -291,7 +291,7 @@ TEST_F(BinaryTest, ADamagedStoreIsMovedAsideAndTheGameStartsFresh) {
   const std::string aside = r.err.substr(at + 13, r.err.find('\'', at + 13) - at - 13);
   EXPECT_EQ(read(aside), garbage);
   const Json d = json("d.json");
-  EXPECT_EQ(d["settings"], (Json{{"currentmain", 1}, {"firstTime", 1}, {"hintShown", 1}}));
+  EXPECT_EQ(d["settings"], (Json{{"currentmain", 1}, {"firstTime", 1}}));
   bool logged = false;
   for (const auto& l : d["log"]) logged |= l.get<std::string>().find(aside) != std::string::npos;
   EXPECT_TRUE(logged) << d["log"];

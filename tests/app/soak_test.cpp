@@ -93,6 +93,9 @@ Reach reachOf(const std::vector<Json>& dumps) {
       if (c.contains("ShowerController")) r.bathroom = path;
     }
   }
+  // The banner at the top opens the mini-game it shows: a 320 x 50 advert at 1.2 pixels a unit,
+  // 2 units below the top of the 540-pixel-wide picture.
+  r.doors.push_back({76, 0, 464, 66});
   for (const auto& [path, n] : buttons)
     if (n == static_cast<int>(dumps.size())) r.controls.push_back(path);
   for (const auto& [i, n] : templates)

@@ -146,6 +146,27 @@ TEST_F(StoreTest, DeadlyFliesLeaveASkeletonAndTheDeadHouseOpensNext) {
   EXPECT_FALSE(engine.FindPath("Cat")->activeSelf());
 }
 
+TEST_F(StoreTest, PantryKeysCountTheFoodsOnTheShelf) {
+  // After a death the shelf holds one food: it is 1, with Shift bought, and no other key answers.
+  start({{"money", 500}, {"esqueleto", 1}, {"currentmain", 2}, {"firstTime", 1}});
+  ASSERT_EQ(engine.sceneName(), "Main2");
+  frames(1);
+  store = engine.FindPath("GameController")->GetComponent<StoreController>();
+  fc = engine.FindPath("GameController")->GetComponent<FeaturesController>();
+  fc->ChangeRoom(-3);  // the kitchen
+  frames(1);
+  auto shiftKey = [this](const char* name) {
+    for (const char* k : {"Left Shift", name}) eng::queueInput(engine, {InputEvent::Kind::KeyDown, 0, 0, k});
+    frames(1);
+    for (const char* k : {name, "Left Shift"}) eng::queueInput(engine, {InputEvent::Kind::KeyUp, 0, 0, k});
+    frames(1);
+  };
+  shiftKey("8");
+  EXPECT_EQ(store->foodCount[7], 0) << "8 is no food on this shelf";
+  shiftKey("1");
+  EXPECT_EQ(store->foodCount[7], 1);
+}
+
 TEST_F(StoreTest, RevivalFadesBackIntoTheLivingHouse) {
   start({{"food7", 1}, {"esqueleto", 1}, {"currentmain", 2}, {"firstTime", 1}});
   ASSERT_EQ(engine.sceneName(), "Main2") << "a dead cat's house is handed over at once";

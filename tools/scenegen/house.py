@@ -412,8 +412,9 @@ def after_death(dead):
 
 def way_on():
     return {"name": "AfterDeath", "active": False, "components": [{"type": "Canvas", "sortingOrder": 12}], "children": [
-        # Under the title, clear of every room's controls, so it is there whichever room the player is in.
-        {"name": "Notice", "position": [0, 210, 0], "components": [rt([0.5, 0], [0.5, 0], [300, 106]), img("panel.svg")],
+        # Under the room's title, clear of every room's controls, so it is there whichever room the
+        # player is in; solid, so it reads over the room.
+        {"name": "Notice", "position": [0, 276, 0], "components": [rt([0.5, 0], [0.5, 0], [300, 106]), img("dialog_box.svg")],
          "children": [
              {"name": "Label", "position": [0, 10, 0], "components": [
                  rt([0.5, 0], [0.5, 0], [280, 32]), text("Your cat has died", 19, (1, 0.97, 0.9, 1))]},
