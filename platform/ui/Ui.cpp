@@ -205,6 +205,14 @@ void UiPressSystem::letGo(Hold& h, Vec2 at, bool click) {
   }
 }
 
+// A finger may first touch in the middle of a scene, so the label follows from then on.
+void TouchText::Update() {
+  Text* t = gameObject().GetComponent<Text>();
+  if (!t || shown_ || !eng::input(engine()).touchScreen()) return;
+  t->text = touchText;
+  shown_ = true;
+}
+
 void UiPressSystem::press(Engine& e) {
   using namespace ui;
   const Input& in = eng::input(e);

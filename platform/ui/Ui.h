@@ -176,6 +176,18 @@ class PointerEvents : public Component {
   }
 };
 
+/// A label that speaks to the hands in use: on a touch screen it shows `touchText` instead of
+/// the text it was given (which names keys).
+class TouchText : public Component {
+ public:
+  std::string touchText;
+  static void describe(Describe<TouchText>& d) { d.field("touchText", &TouchText::touchText); }
+  void Update() override;
+
+ private:
+  bool shown_ = false;  // touchText is on the label
+};
+
 namespace ui {
 /// The object's rectangle in window pixels, if it is part of a canvas.
 bool rectOf(const GameObject* o, Rect& out);

@@ -199,6 +199,20 @@ TEST_F(ControlsTest, EscapeInAMenuOrTheGalleryGoesBackToTheHouse) {
 
 namespace {
 
+TEST_F(ControlsTest, TheJumperMenusNameThePadsOnceAFingerTouches) {
+  for (const char* scene : {"DuskDashMenu", "DuskClimbMenu"}) {
+    SCOPED_TRACE(scene);
+    auto g = start(scene);
+    Json d = g.step(2);
+    const std::string keys = component(d, "HUD/Keys", "Text")["text"];
+    EXPECT_NE(keys.find("Space"), std::string::npos);
+    next(g, "touch 0 down 20 500");
+    d = g.step(2);
+    const std::string pads = component(d, "HUD/Keys", "Text")["text"];
+    EXPECT_NE(pads.find("pad"), std::string::npos) << pads;
+  }
+}
+
 TEST_F(ControlsTest, ThePlayBadgesAndTheBannersPlayOpenTheirGames) {
   struct Case {
     const char* press;  // a control's path, or window pixels

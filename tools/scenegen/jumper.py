@@ -32,6 +32,7 @@ VARIANTS = {
         "darkness": {"position": [-13.5, 5], "rotation": 0, "menuPosition": [-12.8, 5]},
         "walls": False, "music": "jumper_run.wav", "coins": True,
         "hint": "A / D or arrows to run, Space or Up to jump",
+        "touch": "The arrow pads run, the green pad jumps",
     },
     "climbing": {
         "ns": "Hoplark.Verical", "title": "Dusk Climb", "menu": "DuskClimbMenu", "game": ["Game_Vertical"],
@@ -42,6 +43,7 @@ VARIANTS = {
         "darkness": {"position": [5, -10.4], "rotation": 90, "menuPosition": [5, -10.6]},
         "walls": True, "music": "jumper_climb.wav", "coins": False,
         "hint": "A / D or arrows to move, Space or Up to jump",
+        "touch": "The arrow pads move, the green pad jumps",
     },
 }
 
@@ -265,6 +267,9 @@ def menu(v):
         {"type": ns + ".MainMenu", "backgroundAudio": "jumper_menu.wav", "cameraFollow": "Main Camera",
          "darkness": "Darkness"},
         {"type": "LoadScene"}]})
+    # Keys on a keyboard, the pads on a touch screen.
+    keys_hint = label("Keys", v["hint"], 18, [0, 300], [460, 30], [0.85, 0.8, 0.95, 1])
+    keys_hint["components"].append({"type": "TouchText", "touchText": v["touch"]})
     hud = {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}], "children": [
         flash(True),
         {"name": "TitleBadge", "position": [0, -250, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [460, 192]),
@@ -277,7 +282,7 @@ def menu(v):
         {"name": "TapHint", "position": [0, 250, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [420, 50]),
                                                                    {"type": "Animator", "controller": "jumper_pulse.json"}],
          "children": [label("Label", "Tap or press any key", 30, [0, 0], [420, 50], WHITE)]},
-        label("Keys", v["hint"], 18, [0, 300], [460, 30], [0.85, 0.8, 0.95, 1]),
+        keys_hint,
         {"name": "Home", "position": [70, 70, 0], "components": [rt([0, 0], [0.5, 0.5], [84, 84]),
                                                                img("bounce_icon_house.svg"),
                                                                {"type": "Button",
