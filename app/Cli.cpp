@@ -8,6 +8,7 @@
 
 #include "platform/core/FromChars.h"
 #include "platform/core/Utf8.h"
+#include "platform/input/Gamepad.h"
 
 namespace app {
 
@@ -187,6 +188,19 @@ bool parseScriptLine(const std::string& line, long lineNo, const std::string& na
       if (e.finger < 0 || e.finger > kMaxFinger) fail("ID is from 0 to " + std::to_string(kMaxFinger));
       e.phase = w[3];
       coords(4);
+    } else if (kind == "pad") {
+      if (w.size() != 4) fail("'pad' needs CONTROL down|up, or x|y VALUE");
+      e.kind = ScriptEvent::Kind::Pad;
+      e.key = w[2];
+      if (eng::VirtualGamepad::isButton(e.key)) {
+        if (w[3] != "down" && w[3] != "up") fail("a gamepad button goes down or up");
+        e.phase = w[3];
+      } else if (eng::VirtualGamepad::isAxis(e.key)) {
+        e.value = number<float>("VALUE", w[3]);
+        if (!(e.value >= -1 && e.value <= 1)) fail("a stick's VALUE is from -1 to 1");
+      } else {
+        fail("unknown gamepad control '" + e.key + "' (a, b, start, up, down, left, right, x, y)");
+      }
     } else if (kind == "stroke") {
       if (w.size() != 7) fail("'stroke' needs X1 Y1 X2 Y2 N");
       e.kind = ScriptEvent::Kind::Stroke;

@@ -54,7 +54,8 @@ struct ScriptEvent {
   bool x2InPicture = false, y2InPicture = false;
   long steps = 0;                                // Stroke: frames the press moves over
   int finger = 0;                                // Touch: the finger's number
-  std::string phase;                             // Touch: down, move or up; Pad: down, up or a stick's value
+  std::string phase;                             // Touch: down, move or up; Pad: down or up
+  float value = 0;                               // Pad: a stick's position, -1 to 1
   std::string key;       // Key: SDL key name; Pad: the button or stick
   bool keyDown = false;  // Key
   std::string path;      // Click, Call

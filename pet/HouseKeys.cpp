@@ -19,7 +19,8 @@ void PantryKeys::Update() {
   for (std::size_t i = 0; i < slots.size(); ++i)
     if (const eng::GameObject* slot = slots[i].get(); slot && slot->activeInHierarchy()) shown.push_back(static_cast<int>(i));
   for (std::size_t k = 0; k < shown.size() && k < 9; ++k) {
-    const std::string key = std::to_string(k + 1);
+    // A gamepad's A, the kitchen's main action, feeds the first food.
+    const std::string key = k == 0 && in.keyDown("Pad A") && !in.claimed("Pad A") ? "Pad A" : std::to_string(k + 1);
     if (!in.keyDown(key) || in.claimed(key)) continue;
     in.claim(key);
     const int index = shown[k];

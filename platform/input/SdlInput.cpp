@@ -69,7 +69,7 @@ bool SdlInput::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
       return true;
     }
     default:
-      return false;
+      return gamepads_.translate(e, out);
   }
 }
 

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/input/Gamepad.h"
 #include "platform/input/InputEvent.h"
 
 union SDL_Event;
 
 namespace eng {
 
-/// Translates SDL's keyboard, mouse and touch events, pointer positions in logical pixels. Each
-/// finger is a contact of its own, numbered from 0 while it is down.
+/// Translates SDL's keyboard, mouse, touch and gamepad events, pointer positions in logical
+/// pixels. Each finger is a contact of its own, numbered from 0 while it is down.
 class SdlInput {
  public:
   /// `logical` is the picture's size in logical pixels, across which SDL gives fingers 0 to 1.
@@ -28,6 +29,7 @@ class SdlInput {
   int fingerNumber(std::int64_t device, std::int64_t finger, bool down);
 
   Vec2 logical_;
+  GamepadInput gamepads_;
   std::vector<std::optional<std::pair<std::int64_t, std::int64_t>>> fingers_;  // by number: device, SDL id
 };
 

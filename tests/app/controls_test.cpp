@@ -239,3 +239,93 @@ TEST_F(ControlsTest, ThePlayBadgesAndTheBannersPlayOpenTheirGames) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A button of the virtual gamepad pressed for one frame.
+Json padPress(testsupport::ControlledGame& g, const std::string& button) {
+  g.send(std::to_string(g.frame() + 1) + " pad " + button + " down");
+  g.step(1);
+  g.send(std::to_string(g.frame() + 1) + " pad " + button + " up");
+  return g.step(1);
+}
+
+TEST_F(ControlsTest, AGamepadPlaysTheHouse) {
+  auto g = start("Main1");
+  Json d = g.step(5);
+  const int room = component(d, "GameController", "FeaturesController")["currentRoom"];
+  d = padPress(g, "right");
+  EXPECT_EQ(component(d, "GameController", "FeaturesController")["currentRoom"].get<int>(), (room + 1) % 5);
+  next(g, "pad x -1");  // the stick the other way: back
+  g.step(1);
+  next(g, "pad x 0");
+  d = g.step(1);
+  EXPECT_EQ(component(d, "GameController", "FeaturesController")["currentRoom"].get<int>(), room);
+  d = padPress(g, "left");
+  d = padPress(g, "left");  // the bathroom: A is the water
+  ASSERT_EQ(component(d, "GameController", "FeaturesController")["currentRoom"].get<int>(), 1);
+  d = padPress(g, "a");
+  EXPECT_TRUE(component(d, "Rooms/Bathroom", "ShowerController")["iswater"].get<bool>());
+  d = padPress(g, "b");
+  EXPECT_TRUE(component(d, "BackKey", "QuitDialog")["asking"].get<bool>()) << "B is back: the house asks";
+  d = padPress(g, "b");
+  EXPECT_FALSE(component(d, "BackKey", "QuitDialog")["asking"].get<bool>());
+}
+
+TEST_F(ControlsTest, AGamepadPlaysBlockHop) {
+  auto g = start("Bounce");
+  g.step(30);
+  Json d = padPress(g, "a");
+  ASSERT_EQ(component(d, "GameController", "UIManager")["gameState"], "PLAYING");
+  d = g.step(10);
+  d = padPress(g, "a");
+  EXPECT_TRUE(component(d, "GameController", "GameManager")["inAir"].get<bool>()) << "A hops";
+  d = padPress(g, "start");
+  EXPECT_EQ(component(d, "GameController", "UIManager")["gameState"], "PAUSED");
+  d = padPress(g, "b");
+  EXPECT_EQ(component(d, "GameController", "UIManager")["gameState"], "PLAYING");
+}
+
+TEST_F(ControlsTest, AGamepadPlaysTheJumpers) {
+  for (const char* scene : {"Game_Horizontal", "Game_Vertical"}) {
+    SCOPED_TRACE(scene);
+    {
+      auto run = start(scene);
+      Json d = run.step(30);
+      const float x0 = component(d, "Player", "Rigidbody2D")["position"][0];
+      next(run, "pad x 1");
+      d = run.step(10);
+      EXPECT_GT(component(d, "Player", "Rigidbody2D")["position"][0].get<float>(), x0 + 1) << "the stick runs";
+    }
+    auto g = start(scene);
+    Json d = g.step(30);
+    d = padPress(g, "a");
+    d = g.step(2);
+    EXPECT_GT(component(d, "Player", "Rigidbody2D")["velocity"][1].get<float>(), 1) << "A jumps";
+    d = padPress(g, "start");
+    EXPECT_TRUE(component(d, "Run", "RunPause")["paused"].get<bool>());
+    d = padPress(g, "b");
+    EXPECT_FALSE(component(d, "Run", "RunPause")["paused"].get<bool>());
+  }
+}
+
+TEST_F(ControlsTest, AGamepadLeavesTheMenusAndStepsThroughTheGallery) {
+  {
+    auto g = start("DuskDashMenu");
+    g.step(10);
+    padPress(g, "a");
+    const Json d = g.step(100);
+    EXPECT_EQ(d["scene"], "Game_Horizontal");
+  }
+  auto g = start("EffectsGallery");
+  Json d = g.step(10);
+  const int index = component(d, "Viewer", "SpawnParticles")["index"];
+  d = padPress(g, "up");
+  EXPECT_NE(component(d, "Viewer", "SpawnParticles")["index"].get<int>(), index);
+  d = padPress(g, "right");
+  d = padPress(g, "b");
+  d = g.step(90);
+  EXPECT_EQ(d["scene"], "Main1");
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // SDL's input events as the game's: key names, the mouse, and every finger as a contact of its own.
 #include "platform/input/SdlInput.h"
 
+#include "platform/input/Gamepad.h"
+
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -102,6 +104,77 @@ TEST(SdlInputTest, LeavesWhatIsNoInputToTheWindow) {
   e.type = SDL_QUIT;
   EXPECT_FALSE(input.translate(e, out));
   EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+
+namespace {
+
+SDL_Event padButton(Uint32 type, Uint8 button) {
+  SDL_Event e{};
+  e.type = type;
+  e.cbutton.which = 4;
+  e.cbutton.button = button;
+  return e;
+}
+
+SDL_Event stick(Uint8 axis, Sint16 value) {
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERAXISMOTION;
+  e.caxis.which = 4;
+  e.caxis.axis = axis;
+  e.caxis.value = value;
+  return e;
+}
+
+// A gamepad's controls are keys: A plays, B is back, Start pauses; the d-pad and the stick are
+// the arrows, the stick with a dead zone, and a direction held on both is one key.
+TEST(GamepadInputTest, ButtonsAndTheStickAreKeys) {
+  struct Case {
+    std::vector<SDL_Event> events;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{padButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A), padButton(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_A)},
+       "key down Pad A; key up Pad A; "},
+      {{padButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_B)}, "key down Escape; "},
+      {{padButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_START)}, "key down Pad Start; "},
+      {{padButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_UP)}, "key down Pad Up; "},
+      {{padButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_X)}, ""},
+      // Past half way presses; back to a quarter still holds; nearer the middle lets go.
+      {{stick(SDL_CONTROLLER_AXIS_LEFTX, -12000), stick(SDL_CONTROLLER_AXIS_LEFTX, -20000),
+        stick(SDL_CONTROLLER_AXIS_LEFTX, -10000), stick(SDL_CONTROLLER_AXIS_LEFTX, -5000)},
+       "key down Left; key up Left; "},
+      {{stick(SDL_CONTROLLER_AXIS_LEFTX, 30000), stick(SDL_CONTROLLER_AXIS_LEFTX, -30000)},
+       "key down Right; key up Right; key down Left; "},
+      {{stick(SDL_CONTROLLER_AXIS_LEFTY, 30000)}, "key down Pad Down; "},
+      {{padButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_RIGHT), stick(SDL_CONTROLLER_AXIS_LEFTX, 30000),
+        padButton(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_DPAD_RIGHT), stick(SDL_CONTROLLER_AXIS_LEFTX, 0)},
+       "key down Right; key up Right; "},
+  };
+  for (const Case& c : cases) {
+    eng::GamepadInput pads;
+    std::vector<InputEvent> out;
+    for (const SDL_Event& e : c.events) EXPECT_TRUE(pads.translate(e, out));
+    EXPECT_EQ(describe(out), c.want);
+  }
+}
+
+// The virtual gamepad a headless run plays with goes through SDL's own controller road.
+TEST(GamepadInputTest, AVirtualGamepadsPressesComeBackAsKeys) {
+  std::string error;
+  auto pad = eng::VirtualGamepad::attach(error);
+  ASSERT_TRUE(pad) << error;
+  std::vector<InputEvent> out;
+  pad->poll(out);  // its arrival
+  out.clear();
+  pad->set("a", 1);
+  pad->set("x", -1);
+  pad->poll(out);
+  pad->set("a", 0);
+  pad->set("x", 0);
+  pad->poll(out);
+  EXPECT_EQ(describe(out), "key down Left; key down Pad A; key up Left; key up Pad A; ");
 }
 
 }  // namespace

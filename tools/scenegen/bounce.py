@@ -88,8 +88,11 @@ def hud():
         "HUD/Pause/Card/Resume", "HUD/Gameplay/Pause", "HUD/MainMenu/Home", "HUD/GameOver/Card/Home"]}]}
     start = {"name": "StartKey", "components": [{"type": "KeyControl", "keys": ["Pad Start"], "targets": [
         "HUD/Pause/Card/Resume", "HUD/Gameplay/Pause"]}]}
+    # A gamepad's A plays on from a pause or a game-over card (in a run it hops).
+    again = {"name": "AgainKey", "components": [{"type": "KeyControl", "keys": ["Pad A"], "targets": [
+        "HUD/Pause/Card/Resume", "HUD/GameOver/Card/Restart"]}]}
     return {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}],
-            "children": [gameplay, perfect, main_menu, pause, over, escape, start]}
+            "children": [gameplay, perfect, main_menu, pause, over, escape, start, again]}
 
 
 def scene():

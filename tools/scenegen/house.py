@@ -422,7 +422,7 @@ def way_on():
                  rt([0.5, 1], [0.5, 1], [200, 50]), img("price_tag.svg"), button([call("ToHouse", "LoadScene.GoToMain")])],
               "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [190, 40]),
                                                             text("Go on", 20, (1, 1, 1, 1))]}]}]},
-        keys("KeyGoOn", ["Return"], ["AfterDeath/Notice/GoOn"], DIALOG)]}
+        keys("KeyGoOn", ["Return", "Pad A"], ["AfterDeath/Notice/GoOn"], DIALOG)]}
 
 
 def dialog(name, question, warning, answers, yes_keys, no_keys):
@@ -662,7 +662,7 @@ def scene(dead):
                         rt([0.5, 0.5], [0.5, 0.5], [108, 32]), img("panel.svg", [1, 1, 1, 1]),
                         text(label, 17, (1, 0.97, 0.9, 1))]}]})
             # Space puts the cat to bed, or wakes it when it sleeps.
-            space = keys("KeySpace", ["Space"], on_key=[call("BedroomUI/KeySpace", "SleepSwitch.Toggle")])
+            space = keys("KeySpace", ["Space", "Pad A"], on_key=[call("BedroomUI/KeySpace", "SleepSwitch.Toggle")])
             space["components"].append({"type": "SleepSwitch", "features": "GameController",
                                         "sleepButton": "BedroomUI/SleepButton", "wakeButton": "BedroomUI/WakeButton"})
             children.append(space)
@@ -680,7 +680,7 @@ def scene(dead):
                 rt([0.5, 1], [0.5, 0.5], [96, 96]), img("button_mic_off.svg"), button([
                     call("TalkRoomUI/MicOn", "GameObject.SetActive", True),
                     call("TalkRoomUI/MicOff", "GameObject.SetActive", False)])]})
-            children.append(keys("KeyMic", ["M"], ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff"]))
+            children.append(keys("KeyMic", ["M", "Pad A"], ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff"]))
             # Beside the microphone: keeps what the cat just said (shown by the RepeatSaver).
             children.append({"name": "SaveRepeat", "active": False, "position": [124, -84, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [84, 84]), img("button_save.svg"),
@@ -719,7 +719,7 @@ def scene(dead):
                     "children": [{"name": "Badge", "position": [0, badge_y, 0], "components": [
                         rt([0.5, 0.5], [0.5, 0.5], [96, 34]), img("price_tag.svg"), text("Play!", 16, (1, 1, 1, 1)),
                         button([call(to, "LoadScene.LoadLevel")])]}]})
-            children.append(keys("KeyPlay", ["Space"], ["PlayRoomUI/PlayBounce"], DIALOG))
+            children.append(keys("KeyPlay", ["Space", "Pad A"], ["PlayRoomUI/PlayBounce"], DIALOG))
             children.append(keys("KeyDash", ["J"], ["PlayRoomUI/PlayDash"], DIALOG))
             children.append(keys("KeyClimb", ["L"], ["PlayRoomUI/PlayClimb"], DIALOG))
             children.append(keys("KeyStartOver", ["R"], ["PlayRoomUI/StartOver"], DIALOG))
@@ -747,7 +747,7 @@ def scene(dead):
                     call("Rooms/Bathroom/ShowerHead/Water", "GameObject.SetActive", True),
                     call("BathroomUI/WaterOff", "GameObject.SetActive", True),
                     call("BathroomUI/WaterOn", "GameObject.SetActive", False)])]})
-            children.append(keys("KeySpace", ["Space"], ["BathroomUI/WaterOn", "BathroomUI/WaterOff"]))
+            children.append(keys("KeySpace", ["Space", "Pad A"], ["BathroomUI/WaterOn", "BathroomUI/WaterOff"]))
             children.append({"name": "WaterOff", "active": False, "position": [0, -72, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [100, 100]), img("button_water_off.svg"), button([
                     call("Rooms/Bathroom", "ShowerController.CutWater"),

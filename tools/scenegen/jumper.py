@@ -246,7 +246,7 @@ def game(v):
     objects.append(keys("KeyBack", ["Escape"], ["HUD/Pause/Card/Play", "HUD/Run/Pause", "HUD/GameOver/Card/Home"]))
     objects.append(keys("KeyPause", ["Pad Start"], ["HUD/Pause/Card/Play", "HUD/Run/Pause"]))
     if v["coins"]:
-        objects.append(keys("KeyRestart", ["Return"], ["HUD/GameOver/Card/Restart"]))
+        objects.append(keys("KeyRestart", ["Return", "Pad A"], ["HUD/GameOver/Card/Restart"]))
     return {"objects": objects}
 
 
