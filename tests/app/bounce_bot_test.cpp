@@ -119,6 +119,8 @@ TEST(BounceBot, TimesItsTapsAndHopsOnAndOn) {
 
 namespace {
 
+constexpr int kEnough = 40;  // points after which a run is stopped and counted as it stands
+
 /// One run of a player as a person plays: it sees the ball come down on a block, judges from
 /// that picture (where the ball sits on its block, how high the next block stands, and how a
 /// block sinks, which it has learned) how long to let it sink, and taps then, but never sooner
@@ -141,6 +143,8 @@ int playAsAPerson(unsigned seed, const fs::path& data, double blockDrag) {
   while (game.frame() < 20000) {
     const Json& ui = *component(d, "GameController", "UIManager");
     if (ui["gameState"] != "PLAYING") break;
+    // Far enough to tell: a run that gets here would go on a good while yet.
+    if ((*component(d, "GameController", "ScoreManager"))["currentScore"] >= kEnough) break;
     const bool inAir = (*component(d, "GameController", "GameManager"))["inAir"];
     if (!inAir && tapAt < 0) {
       // Landed: judged from this picture.
@@ -186,7 +190,7 @@ int playAsAPerson(unsigned seed, const fs::path& data, double blockDrag) {
 constexpr double kBlockDrag = 6;
 
 // Taught the rule, a person with a person's reaction and timing keeps going: over ten seeds
-// the median run scores at least 15.
+// the median run scores at least 15 (runs are stopped at 40).
 TEST(BounceBot, APersonsTimingScoresAMedianOfFifteenOrMore) {
   const fs::path data = fs::temp_directory_path() / ("mimicat-bounce-person-" + std::to_string(::getpid()));
   std::vector<int> scores;
