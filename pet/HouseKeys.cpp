@@ -12,6 +12,8 @@ namespace pet {
 void PantryKeys::Update() {
   StoreController* s = store.get();
   if (!s) return;
+  for (const auto& u : unless)
+    if (u && u->activeInHierarchy()) return;
   eng::Input& in = eng::input(eng::engine());
   const bool buying = in.key("Left Shift") || in.key("Right Shift");
   // The keys count the foods on the shelf as it shows them, down the left row and then the right.

@@ -3,6 +3,7 @@
 
 #include "house/HouseState.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Window.h"
 #include "platform/input/Input.h"
 
 namespace pet {
@@ -47,7 +48,7 @@ void QuitDialog::Update() {
 }
 
 void QuitDialog::Ask() {
-  if (!eng::input(eng::engine()).canQuit()) return;
+  if (!eng::desktopBuild()) return;  // the page is the game: there is nothing to quit to
   if (eng::GameObject* o = dialog.get()) o->SetActive(true);
 }
 

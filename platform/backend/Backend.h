@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Window.h"
 #include "platform/input/InputEvent.h"
 #include "platform/render/RenderDevice.h"
 
@@ -24,7 +25,8 @@ class FrameLoop {
   virtual int finish() = 0;
 };
 
-class Backend {
+/// A backend is also the window the game may ask to fill the screen (only a desktop one can).
+class Backend : public WindowControls {
  public:
   /// This build's window (a resizable desktop window, or the page's canvas) showing a picture
   /// of w x h logical pixels, letterboxed; null, with the reason in `error`, when there is none.
@@ -37,8 +39,6 @@ class Backend {
   virtual ~Backend() = default;
 
   virtual RenderDevice& device() = 0;
-  /// Whether the game quitting leads anywhere (not in a page, where the game is the page).
-  virtual bool canQuit() const { return true; }
   /// Whether the screen takes touches (a phone's, or a touch screen on the desktop).
   virtual bool touchScreen() const { return false; }
   /// The player's input since the last call, positions in logical pixels, and Quit once the

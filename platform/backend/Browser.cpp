@@ -28,7 +28,6 @@ EM_JS(void, tellPageGameStopped, (int rc), {
 class PageCanvas final : public SdlWindow {
  public:
   PageCanvas(int w, int h) : SdlWindow(w, h) {}
-  bool canQuit() const override { return false; }
   bool touchScreen() const override { return pageHasTouch() != 0; }
 
   // The browser owns the loop and calls a frame per display refresh. Simulating an endless loop

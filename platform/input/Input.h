@@ -58,9 +58,6 @@ class Input {
   bool quitRequested() const { return quit_; }
   /// Asks the run to end once this frame is done (where there is anything to quit to).
   void requestQuit() { quit_ = true; }
-  /// Whether quitting leads anywhere: not in a browser's page, where the game is the page.
-  bool canQuit() const { return canQuit_; }
-  void setCanQuit(bool can) { canQuit_ = can; }
   /// Marks a key that went down this frame as used: one control acts on it.
   void claim(const std::string& name) { claimed_.insert(name); }
   bool claimed(const std::string& name) const { return claimed_.count(name) > 0; }
@@ -71,7 +68,7 @@ class Input {
 
   Vec2 pointer_{0, 0};
   bool held_ = false, pressed_ = false, released_ = false, quit_ = false;
-  bool canQuit_ = true, touchScreen_ = false;
+  bool touchScreen_ = false;
   int primary_ = InputEvent::kMouse;  // the contact that holds the pointer, while held_
   std::vector<Touch> touches_;
   std::set<std::string> keys_, keysDown_, keysUp_, claimed_;

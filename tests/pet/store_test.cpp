@@ -426,12 +426,3 @@ TEST_F(StoreTest, EveryHouseControlHasAKey) {
   key("Y");
   EXPECT_TRUE(eng::input(engine).quitRequested());
 }
-
-TEST_F(StoreTest, WhereQuittingLeadsNowhereEscapeAsksNothing) {
-  start({});
-  eng::input(engine).setCanQuit(false);
-  eng::queueInput(engine, {InputEvent::Kind::KeyDown, 0, 0, "Escape"});
-  frames(1);
-  EXPECT_FALSE(engine.FindPath("QuitDialog")->activeSelf());
-  EXPECT_FALSE(eng::input(engine).quitRequested());
-}
