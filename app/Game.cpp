@@ -117,6 +117,7 @@ int Game::run() {
   engine.setScreenSize({static_cast<float>(opts_.width), static_cast<float>(opts_.height)});
   const unsigned seed = opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}()));
   engine.seed(seed);
+  engine.setToday(opts_.today);
   eng::installStandardSystems(engine);
   if (auto* ads = eng::adsdk::AdsService::of(engine)) {
     // Its own generator from the same seed: adverts never shift the game's random numbers.
