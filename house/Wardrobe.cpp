@@ -28,7 +28,7 @@ constexpr std::array<Item, 20> kItems{{
     {14, "bandana", Neck, kNeck, 120, 3, "wear_bandana.svg", "Bandana"},
     {15, "pearls", Neck, kNeck, 250, 6, "wear_pearls.svg", "Pearls"},
     {16, "tail_bow", Back, kTail, 40, 1, "wear_tail_bow.svg", "Tail bow"},
-    {17, "backpack", Back, kBack, 80, 2, "wear_backpack.svg", "Backpack"},
+    {17, "balloon", Back, kBack, 80, 2, "wear_balloon.svg", "Balloon"},
     {18, "cape", Back, kBack, 130, 3, "wear_cape.svg", "Hero cape"},
     {19, "fairy_wings", Back, kBack, 180, 5, "wear_fairy_wings.svg", "Fairy wings"},
     {20, "angel_wings", Back, kBack, 280, 8, "wear_angel_wings.svg", "Angel wings"},

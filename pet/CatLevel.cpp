@@ -41,7 +41,7 @@ void LevelBar::celebrate(int from, int to) {
   for (const house::Item& i : house::catalogue()) unlocked = unlocked || (i.level > from && i.level <= to);
   if (auto* n = notice.get())
     n->Show("Level " + std::to_string(to) + "!",
-            unlocked ? "New things to wear in the wardrobe" : "Your cat is growing up");
+            unlocked ? "New things in the wardrobe!" : "Your cat is growing up");
 }
 
 }  // namespace pet

@@ -23,7 +23,7 @@ eng::Json giftShown(const eng::Engine& e) {
 
 void DailyGift::describe(eng::Describe<DailyGift>& d) {
   d.field("box", &DailyGift::box)
-      .field("boxImage", &DailyGift::boxImage)
+      .field("boxSprite", &DailyGift::boxSprite)
       .field("closedSprite", &DailyGift::closedSprite)
       .field("openSprite", &DailyGift::openSprite)
       .field("coinBurst", &DailyGift::coinBurst)
@@ -51,8 +51,11 @@ void DailyGift::Update() {
   // A day that turns while the house is open brings its box.
   const bool waiting = house::state().giftWaiting(eng::engine().today());
   if (b->activeSelf() != waiting) {
-    if (auto* i = boxImage.get()) i->sprite = closedSprite;
     b->SetActive(waiting);
+    if (auto* s = boxSprite.get()) {
+      s->sprite = closedSprite;
+      s->gameObject().SetActive(waiting);
+    }
   }
 }
 
@@ -61,7 +64,7 @@ void DailyGift::Open() {
   const long today = eng::engine().today();
   const int coins = h.claimGift(today);
   if (coins == 0) return;
-  if (auto* i = boxImage.get()) i->sprite = openSprite;
+  if (auto* s = boxSprite.get()) s->sprite = openSprite;
   if (auto* p = coinBurst.get()) p->Play();
   if (auto* s = sound.get()) s->PlayOneShot();
   opening_ = openSeconds;

@@ -7,6 +7,7 @@
 #include "pet/Notice.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Ui.h"
 
 namespace pet {
@@ -15,8 +16,8 @@ namespace pet {
 /// The date is the engine's (the clock's, or a headless run's --today).
 class DailyGift : public eng::Component {
  public:
-  eng::Weak<eng::GameObject> box;
-  eng::Weak<eng::Image> boxImage;
+  eng::Weak<eng::GameObject> box;  // the control over the box's picture
+  eng::Weak<eng::SpriteRenderer> boxSprite;
   std::string closedSprite, openSprite;
   eng::Weak<eng::ParticleSystem> coinBurst;
   eng::Weak<eng::AudioSource> sound;

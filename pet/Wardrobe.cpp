@@ -31,6 +31,22 @@ void show(eng::GameObject* o, bool on) {
   if (o && o->activeSelf() != on) o->SetActive(on);
 }
 
+/// How a card frames an item's picture: an item fills only part of its box (a hat sits above the
+/// box's middle, a bow is small), so each anchor's pictures are drawn larger and moved to the middle.
+struct IconFrame {
+  float zoom, down;  // times the icon's size; share of the drawn size moved down
+};
+IconFrame iconFrame(house::Anchor a) {
+  switch (a) {
+    case house::Anchor::Head: return {1.5f, 0.2f};
+    case house::Anchor::Eyes: return {1.05f, 0.f};
+    case house::Anchor::Neck: return {1.3f, -0.1f};
+    case house::Anchor::Back: return {1.f, 0.f};
+    case house::Anchor::Tail: return {2.2f, -0.04f};
+  }
+  return {1.f, 0.f};
+}
+
 template <class T>
 T* part(eng::GameObject* card, const char* path) {
   eng::GameObject* o = card ? card->Find(path) : nullptr;
@@ -197,6 +213,16 @@ void Wardrobe::TakeOff(std::string slot) {
   refresh();
 }
 
+void Wardrobe::frameIcon(eng::GameObject& icon, const house::Item& item) {
+  auto* rect = icon.GetComponent<eng::RectTransform>();
+  if (!rect) return;
+  // The scene's own size and place, taken before the first framing.
+  if (iconBase_.size.x <= 0) iconBase_ = {rect->size, icon.transform.localPosition};
+  const IconFrame f = iconFrame(item.anchor);
+  rect->size = iconBase_.size * f.zoom;
+  icon.transform.localPosition = iconBase_.at + eng::Vec3(0, f.down * rect->size.y, 0);
+}
+
 void Wardrobe::refresh() {
   const house::HouseState& h = house::state();
   const auto items = shown();
@@ -217,6 +243,7 @@ void Wardrobe::refresh() {
     if (auto* icon = part<eng::Image>(card, "Icon")) {
       icon->sprite = item->sprite;
       icon->color = locked ? eng::Color{0.55f, 0.5f, 0.6f, 0.55f} : eng::Color{1, 1, 1, 1};
+      frameIcon(icon->gameObject(), *item);
     }
     if (auto* name = part<eng::Text>(card, "Name")) name->text = item->name;
     show(card->Find("Worn"), worn);

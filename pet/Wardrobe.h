@@ -56,11 +56,16 @@ class Wardrobe : public eng::Component {
   /// The items of the slot on the cards.
   std::vector<const house::Item*> shown() const;
   void refresh();
+  void frameIcon(eng::GameObject& icon, const house::Item& item);
   void setDoors(bool open);
   void play(const eng::Weak<eng::AudioSource>& s);
   bool open_ = false;
   int slot_ = 0;
   std::string lastShown_;  // what the cards show, so they are written only when it changes
+  struct {
+    eng::Vec2 size{0, 0};
+    eng::Vec3 at{0, 0, 0};
+  } iconBase_;  // the cards' icon as the scene sets it
 };
 
 }  // namespace pet
