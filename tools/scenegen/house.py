@@ -482,7 +482,7 @@ SLOT_TABS = [("Hats", "wear_party_hat.svg"), ("Glasses", "wear_round_glasses.svg
 WARDROBE_CARDS = 5
 WARDROBE_PROP = ((78, 540), (150, 236))  # centre and size in room pixels, where the bedside table stood
 PANEL = "BedroomUI/WardrobePanel"
-GIFT_AT = (474, 694)  # the present by the living room's lamp
+GIFT_AT = (52, 606)  # the present on the living room's sofa, clear of the lamp and the plant
 CREAM = (1, 0.97, 0.9, 1)
 BROWN = (0.36, 0.23, 0.16, 1)
 
@@ -545,14 +545,14 @@ def wardrobe(dead):
 
 
 def daily_gift():
-    """Today's present by the living room's lamp: a tap (or G) opens it."""
+    """Today's present on the sofa: a tap (or G) opens it."""
     x, y = GIFT_AT
     return {"name": "DailyGift", "components": [
         {"type": "DailyGift", "box": "TalkRoomUI/DailyGift/Box", "boxSprite": "Rooms/TalkRoom/Gift",
          "closedSprite": "gift_box.svg", "openSprite": "gift_box_open.svg", "coinBurst": "GiftCoins",
          "sound": "Sounds/Gift", "notice": "Notice", "openSeconds": 1.2}],
         "children": [{"name": "Box", "active": False, "position": [x, y, 0], "components": [
-            rt([0, 0], [0.5, 0.5], [92, 92]), img("", [1, 1, 1, 0]),
+            rt([0, 0], [0.5, 0.5], [84, 84]), img("", [1, 1, 1, 0]),
             button([call("TalkRoomUI/DailyGift", "DailyGift.Open")], click=False)]},
             keys("KeyGift", ["G"], ["TalkRoomUI/DailyGift/Box"], DIALOG)]}
 
@@ -615,7 +615,7 @@ def scene(dead):
         if n == "TalkRoom":
             # Today's gift, shown by the DailyGift while it waits.
             room["children"].append({"name": "Gift", "active": False, "position": W(*GIFT_AT), "components": [
-                sprite("gift_box.svg", [1.84, 1.84], 3)]})
+                sprite("gift_box.svg", [1.68, 1.68], 3)]})
         if n == "Bedroom":
             (cx, cy), (w, h) = WARDROBE_PROP
             room["children"].append({"name": "Wardrobe", "position": W(cx, cy), "components": [
@@ -695,7 +695,7 @@ def scene(dead):
             "sparkle.svg", emissionRate=0, burstCount=28, startLifetime=1.1, startSpeed=4.2, startSize=0.55, shapeRadius=1.2,
             gravity=[0, -1.5, 0], playOnAwake=False, looping=False, duration=0.1, maxParticles=40, sortingOrder=13,
             startColor=[1, 0.9, 0.45, 1], endColor=[1, 0.6, 0.9, 0])]}]})
-    # The daily gift's coins, springing from the box by the lamp.
+    # The daily gift's coins, springing from the box on the sofa.
     objects.append({"name": "GiftCoins", "position": W(*GIFT_AT), "components": [particles(
         "coin.svg", emissionRate=0, burstCount=14, startLifetime=0.9, startSpeed=5.5, startSize=0.5, shapeRadius=0.3,
         gravity=[0, -14, 0], playOnAwake=False, looping=False, duration=0.1, maxParticles=20, sortingOrder=14,
