@@ -122,8 +122,11 @@ Options parseOptions(const std::vector<std::string>& args) {
   // Only the loopback renderer hands its sound back to the game; a sound card keeps it.
   if (!o.help && !o.audioOut.empty() && (!o.headless || o.realAudio))
     throw UsageError("--audio-out needs --headless and cannot go with --real-audio");
-  // A window always hears the real microphone.
+#ifndef __EMSCRIPTEN__
+  // A desktop window always hears the real microphone. The browser's page may hand the game a
+  // file of its own file system instead, heard frame by frame as a headless run hears it.
   if (!o.help && !o.mic.empty() && !o.headless) throw UsageError("--mic needs --headless");
+#endif
   // A bot steps the frames itself; a window's frames follow the clock.
   if (!o.help && o.control && !o.headless) throw UsageError("--control needs --headless");
   return o;

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -56,6 +55,38 @@ class SettingsTest : public ::testing::Test {
   }
 
   fs::path dir_;
+};
+
+/// While it lives, connections opened meanwhile use a VFS that adds up the waits SQLite asks
+/// for (a busy handler's naps) and skips them, so a stall shows as a sum, not as lost time.
+class CountedNaps {
+ public:
+  CountedNaps() {
+    sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+    vfs_ = *real;  // the methods take this copy, and find the real VFS's data in its pAppData
+    vfs_.zName = "mimicat-counted-naps";
+    vfs_.pNext = nullptr;
+    vfs_.xSleep = [](sqlite3_vfs*, int micros) {
+      asked_ += micros;
+      return micros;
+    };
+    asked_ = 0;
+    sqlite3_vfs_register(&vfs_, 1);
+    real_ = real;
+  }
+  ~CountedNaps() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(real_, 1);
+  }
+  CountedNaps(const CountedNaps&) = delete;
+  CountedNaps& operator=(const CountedNaps&) = delete;
+  /// Microseconds of waiting asked for since the last call.
+  long long take() { return asked_.exchange(0); }
+
+ private:
+  static inline std::atomic<long long> asked_{0};
+  sqlite3_vfs vfs_{};
+  sqlite3_vfs* real_ = nullptr;
 };
 
 std::string readBytes(const fs::path& p) {
@@ -251,6 +282,7 @@ TEST_F(SettingsTest, DeleteAllRemovesEveryKeyAndStaysWritable) {
 
 TEST_F(SettingsTest, ALockedFileNeitherStallsNorLosesTheUnit) {
   const fs::path file = dir_ / "settings.db";
+  CountedNaps naps;  // outlives the connections below
   auto s = openStore();
   ASSERT_NE(s, nullptr);
   s->setInt("before", 1);
@@ -264,10 +296,10 @@ TEST_F(SettingsTest, ALockedFileNeitherStallsNorLosesTheUnit) {
   s->deleteAll();
   s->setInt("blocked", 5);
   s->setInt("also", 6);
-  const auto start = std::chrono::steady_clock::now();
+  naps.take();
   for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(s->commit());
   // Each of these used to wait out a 2 s busy timeout and then drop the write.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(naps.take(), 0) << "microseconds of waiting for the lock";
   const std::string error = s->lastError();
   EXPECT_NE(error.find(file.string()), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
