@@ -454,7 +454,7 @@ def start_over_dialog():
                          rt([0.5, 0.5], [0.5, 0.5], [340, 36]), text("Start over?", 24, (1, 0.97, 0.9, 1))]},
                      {"name": "Warning", "position": [0, -18, 0], "components": [
                          rt([0.5, 0.5], [0.5, 0.5], [350, 30]),
-                         text("Your coins and pantry will be gone", 16, (1, 0.9, 0.8, 1))]}] + answers},
+                         text("Coins, food, outfits and level will go", 16, (1, 0.9, 0.8, 1))]}] + answers},
                 keys("KeyYes", ["Y", "Return"], ["StartOverDialog/Box/Yes"]),
                 keys("KeyNo", ["N", "Escape"], ["StartOverDialog/Box/No"])]}
 
