@@ -61,11 +61,13 @@ std::optional<long> parseDay(const std::string& text) {
   return daysFromCivil(d);
 }
 
-long localToday() {
-  const std::time_t now = std::time(nullptr);
+long localDay(long long unixSeconds) {
+  const auto t = static_cast<std::time_t>(unixSeconds);
   std::tm local{};
-  if (!localtime_r(&now, &local)) return static_cast<long>(now / 86400);
+  if (!localtime_r(&t, &local)) return static_cast<long>(unixSeconds / 86400);
   return daysFromCivil({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday});
 }
+
+long localToday() { return localDay(static_cast<long long>(std::time(nullptr))); }
 
 }  // namespace eng

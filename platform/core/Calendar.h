@@ -18,6 +18,8 @@ CivilDate civilFromDays(long days);
 std::string dayText(long days);
 /// The day number of "YYYY-MM-DD" (a real date from year 1 to 9999), or nothing.
 std::optional<long> parseDay(const std::string& text);
+/// The day of `unixSeconds` in this machine's local time zone.
+long localDay(long long unixSeconds);
 /// Today by this machine's clock, in its local time zone.
 long localToday();
 

@@ -176,7 +176,7 @@ class Engine {
   /// Uniform int in [a, b).
   int randomRange(int a, int b);
   /// Today's local date as a day number (Calendar.h): the day set, else this machine's clock.
-  long today() const { return today_ ? *today_ : localToday(); }
+  long today() const;
   /// Fixes the date (a headless run's), or gives it back to the clock.
   void setToday(std::optional<long> day) { today_ = day; }
 
@@ -310,6 +310,9 @@ class Engine {
   Clock clock_;
   std::mt19937 rng_{1};
   std::optional<long> today_;
+  // The clock's day, worked out again only when the clock's second has changed.
+  mutable long clockSecond_ = -1;
+  mutable long clockDay_ = 0;
   double fixedAccumulator_ = 0;
   Settings* settings_ = nullptr;
   std::filesystem::path dataDir_;
