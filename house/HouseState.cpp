@@ -7,6 +7,7 @@
 
 #include "platform/core/Calendar.h"
 #include "platform/core/Log.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/storage/Settings.h"
 
 namespace house {
@@ -204,7 +205,10 @@ bool HouseState::isStored(const std::string& key) const {
 void HouseState::forgetStored() {
   eng::Settings* s = engine_.settings();
   if (!s) return;
+  // The player's language and volumes are not the cat's progress: a fresh start keeps them.
+  const auto kept = eng::Preferences::storedChoices(*s);
   s->deleteAll();
+  for (const auto& [key, value] : kept) s->setInt(key, value);
   // A fresh start has nothing to wear, a kitten's level and no gift yet.
   loadProgress();
 }

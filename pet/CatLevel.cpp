@@ -3,6 +3,7 @@
 
 #include "house/HouseState.h"
 #include "platform/core/Engine.h"
+#include "platform/i18n/Translator.h"
 
 namespace pet {
 
@@ -26,6 +27,7 @@ void LevelBar::Update() {
   }
   if (h.level() != shownLevel_) {
     shownLevel_ = h.level();
+    // Read through the label's "Level %s".
     if (auto* l = label.get()) l->text = "Level " + std::to_string(shownLevel_);
   }
   if (h.level() > h.levelShown()) {
@@ -40,8 +42,8 @@ void LevelBar::celebrate(int from, int to) {
   bool unlocked = false;
   for (const house::Item& i : house::catalogue()) unlocked = unlocked || (i.level > from && i.level <= to);
   if (auto* n = notice.get())
-    n->Show("Level " + std::to_string(to) + "!",
-            unlocked ? "New things in the wardrobe!" : "Your cat is growing up");
+    n->Show("Level " + std::to_string(to) + "!", eng::i18n::N_("Level %s!"),
+            unlocked ? eng::i18n::N_("New things in the wardrobe!") : eng::i18n::N_("Your cat is growing up"));
 }
 
 }  // namespace pet

@@ -4,6 +4,7 @@
 #include "house/HouseState.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/Engine.h"
+#include "platform/i18n/Translator.h"
 
 namespace pet {
 
@@ -68,11 +69,14 @@ void DailyGift::Open() {
   if (auto* p = coinBurst.get()) p->Play();
   if (auto* s = sound.get()) s->PlayOneShot();
   opening_ = openSeconds;
+  using eng::i18n::N_;
   const int streak = h.giftStreak();
-  const std::string line = streak >= house::progress::kWeek ? "A whole week in a row!"
-                           : streak > 1                    ? "Day " + std::to_string(streak) + " in a row!"
-                                                           : "Come back tomorrow for more";
-  if (auto* n = notice.get()) n->Show("+" + std::to_string(coins) + " coins", line);
+  const bool counting = streak > 1 && streak < house::progress::kWeek;
+  const std::string line = streak >= house::progress::kWeek ? N_("A whole week in a row!")
+                           : counting                       ? "Day " + std::to_string(streak) + " in a row!"
+                                                            : N_("Come back tomorrow for more");
+  if (auto* n = notice.get())
+    n->Show("+" + std::to_string(coins) + " coins", N_("+%s coins"), line, counting ? N_("Day %s in a row!") : "");
 }
 
 }  // namespace pet

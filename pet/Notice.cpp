@@ -26,9 +26,16 @@ void Notice::Start() {
   if (left_ <= 0) Hide();
 }
 
-void Notice::Show(const std::string& first, const std::string& second) {
-  if (auto* t = title.get()) t->text = first;
-  if (auto* l = line.get()) l->text = second;
+void Notice::Show(const std::string& first, const std::string& firstFormat, const std::string& second,
+                  const std::string& secondFormat) {
+  if (auto* t = title.get()) {
+    t->text = first;
+    t->format = firstFormat;
+  }
+  if (auto* l = line.get()) {
+    l->text = second;
+    l->format = secondFormat;
+  }
   left_ = total();
   if (auto* c = card.get()) c->SetActive(true);
   pose();

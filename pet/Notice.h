@@ -20,8 +20,10 @@ class Notice : public eng::Component {
   static void describe(eng::Describe<Notice>& d);
   void Start() override;
   void Update() override;
-  /// Shows the two lines (the second may be empty) from now on.
-  void Show(const std::string& first, const std::string& second);
+  /// Shows the two lines (the second may be empty) from now on. A line with a number in it names
+  /// its catalog text with %s where the number stands ("Level %s!"), else "".
+  void Show(const std::string& first, const std::string& firstFormat, const std::string& second,
+            const std::string& secondFormat = "");
   void Hide();
   bool showing() const { return left_ > 0; }
 

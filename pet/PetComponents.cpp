@@ -8,6 +8,7 @@
 #include "pet/FeaturesController.h"
 #include "pet/HouseKeys.h"
 #include "pet/FirstLaunchHint.h"
+#include "pet/SettingsPanel.h"
 #include "pet/LoadScene.h"
 #include "pet/Notice.h"
 #include "pet/Outfit.h"
@@ -23,6 +24,7 @@ void registerPetComponents() {
   r.add<FeaturesController>("FeaturesController");
   r.add<CatLook>("CatLook");
   r.add<FirstLaunchHint>("FirstLaunchHint");
+  r.add<SettingsPanel>("SettingsPanel");
   r.add<LoadScene>("LoadScene");
   r.add<LevelController>("LevelController");
   r.add<ShowIfStored>("ShowIfStored");

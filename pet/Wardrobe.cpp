@@ -254,6 +254,7 @@ void Wardrobe::refresh() {
     if (auto* price = part<eng::Text>(card, "Price/Label")) price->text = std::to_string(item->price);
     // A price the balance does not cover is dimmed: a tap on it does nothing.
     if (auto* g = part<eng::CanvasGroup>(card, "Price")) g->alpha = h.money() >= item->price ? 1.f : 0.45f;
+    // Read through the label's "Level %s".
     if (auto* lock = part<eng::Text>(card, "Lock/Label")) lock->text = "Level " + std::to_string(item->level);
   }
 }

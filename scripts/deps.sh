@@ -13,6 +13,9 @@ BUILD_PACKAGES="
   libsdl2-image-dev
   libsdl2-ttf-dev
   fonts-dejavu-core
+  gettext
+  fonts-noto-cjk
+  python3-fonttools
   libsqlite3-dev
   nlohmann-json3-dev
   libglm-dev

@@ -9,6 +9,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Component.h"
+#include "platform/i18n/Translator.h"
 #include "platform/ui/Ui.h"
 
 namespace Brackwell::Plugins::SpeechRepeater {
@@ -25,8 +26,8 @@ class RepeatSaver : public eng::Component {
   eng::Weak<eng::Text> noteText;
   eng::Weak<eng::AudioSource> sound;  // played when a repeat is kept
   float noteSeconds = 1.8f;
-  std::string savedText = "Saved!";
-  std::string failedText = "Could not save";
+  std::string savedText = eng::i18n::N_("Saved!");
+  std::string failedText = eng::i18n::N_("Could not save");
 
   static void describe(eng::Describe<RepeatSaver>& d);
   /// Clears away what saves cut short by a crash or a kill left in the recordings folder.

@@ -74,6 +74,10 @@ class AudioDevice {
   /// group's effects when `bypassEffects`; false, and straight out, when there is no such group.
   /// A group made in software takes effect at the next play.
   bool setGroup(int voice, const std::string& group, bool bypassEffects = false);
+  /// The player's volume (0..1) of a mixer group, over the mixer's own: every voice through the
+  /// group or a group below it follows at once, playing ones too.
+  void setGroupGain(const std::string& group, float gain);
+  float groupGain(const std::string& group) const;
   /// Places `voice` from -1 (left) through 0 (centre) to 1 (right).
   void setPan(int voice, float pan);
   /// Effect sends each voice has (0 on the silent device or without the effect extension).

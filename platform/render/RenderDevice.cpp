@@ -194,19 +194,27 @@ class SdlRenderDevice final : public RenderDevice {
     return use(svgTextures_[key] = makeTexture(s.get()));
   }
 
-  const Texture* text(const std::string& utf8, int pixelSize, bool bold) override {
+  const Texture* text(const std::string& utf8, int pixelSize, bool bold, i18n::Face face) override {
     if (utf8.empty()) return nullptr;
     pixelSize = std::clamp(pixelSize, 1, kMaxFontSize);
-    const std::string key = (bold ? "b" : "r") + std::to_string(pixelSize) + ":" + utf8;
+    const std::string key = std::to_string(fontKey(face, bold, pixelSize)) + ":" + utf8;
     if (auto it = texts_.find(key); it != texts_.end()) return use(it->second);
 
-    TTF_Font* f = font(bold, pixelSize);
+    TTF_Font* f = font(face, bold, pixelSize);
     if (!f) return nullptr;
     SurfacePtr s(TTF_RenderUTF8_Blended(f, utf8.c_str(), SDL_Color{255, 255, 255, 255}));
     // Whitespace-only text has no pixels; that is not worth an error line.
     if (!s && utf8.find_first_not_of(" \t") != std::string::npos && textErrors_.insert(utf8).second)
       log().error("Error rendering text '" + utf8 + "': " + TTF_GetError());
     return use(texts_[key] = makeTexture(s.get()));
+  }
+
+  float textWidth(const std::string& utf8, int pixelSize, bool bold, i18n::Face face) override {
+    if (utf8.empty()) return 0;
+    TTF_Font* f = font(face, bold, std::clamp(pixelSize, 1, kMaxFontSize));
+    int w = 0, h = 0;
+    if (!f || TTF_SizeUTF8(f, utf8.c_str(), &w, &h) != 0) return 0;
+    return static_cast<float>(w);
   }
 
   void endFrame() override {
@@ -743,17 +751,22 @@ class SdlRenderDevice final : public RenderDevice {
     if (failedPaths_.insert(path).second) log().error("Error loading file: " + path);
   }
 
-  TTF_Font* font(bool bold, int size) {
-    if (!ttfReady_ || fontFailed_[bold]) return nullptr;
-    const int key = size * 2 + (bold ? 1 : 0);
+  static int fontKey(i18n::Face face, bool bold, int size) {
+    return (size * 2 + (bold ? 1 : 0)) * 4 + static_cast<int>(face);
+  }
+
+  TTF_Font* font(i18n::Face face, bool bold, int size) {
+    const int which = static_cast<int>(face) * 2 + (bold ? 1 : 0);
+    if (!ttfReady_ || fontFailed_.count(which)) return nullptr;
+    const int key = fontKey(face, bold, size);
     if (auto it = fonts_.find(key); it != fonts_.end()) {
       it->second.lastUse = frame_;
       return it->second.font;
     }
-    const std::string path = fontPath(bold);
+    const std::string path = fontPath(face, bold);
     TTF_Font* f = TTF_OpenFont(path.c_str(), size);
     if (!f) {
-      fontFailed_[bold] = true;
+      fontFailed_.insert(which);
       log().error("Error loading font: " + path + " (" + TTF_GetError() + ")");
       return nullptr;
     }
@@ -842,7 +855,7 @@ class SdlRenderDevice final : public RenderDevice {
   std::unordered_set<SDL_Texture*> textLike_;  // headless textures blended with the generic arithmetic
   std::unordered_map<SDL_Texture*, Runs> runs_;
   std::unordered_set<std::string> failedPaths_, textErrors_;
-  bool fontFailed_[2] = {false, false};
+  std::unordered_set<int> fontFailed_;  // typeface and weight whose file would not open
   bool geometryErrorLogged_ = false, textureErrorLogged_ = false;
   bool stale_ = true;  // what the target shows is not finished_
   std::uint64_t drawnFrames_ = 0;
@@ -885,11 +898,47 @@ std::unique_ptr<RenderDevice> RenderDevice::createHeadless(int w, int h, std::st
   return std::make_unique<SdlRenderDevice>(nullptr, surface, renderer, w, h);
 }
 
+namespace {
+std::string& cjkFontDir() {
+  static std::string dir;
+  return dir;
+}
+}  // namespace
+
 std::string fontPath(bool bold) {
   const char* name = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
   if (const char* dir = std::getenv("MIMICAT_FONT_DIR"); dir && *dir)
     return (std::filesystem::path(dir) / name).string();
   return std::string("/usr/share/fonts/truetype/dejavu/") + name;
+}
+
+std::string fontPath(i18n::Face face, bool bold) {
+  const char* weight = bold ? "Bold" : "Regular";
+  switch (face) {
+    case i18n::Face::Latin: return fontPath(bold);
+    case i18n::Face::Japanese: return (std::filesystem::path(cjkFontDir()) / (std::string("NotoSansCJKjp-") + weight + ".otf")).string();
+    case i18n::Face::Chinese: return (std::filesystem::path(cjkFontDir()) / (std::string("NotoSansCJKsc-") + weight + ".otf")).string();
+  }
+  return fontPath(bold);
+}
+
+void setCjkFontDir(const std::string& dir) { cjkFontDir() = dir; }
+
+float drawTextLines(RenderDevice& d, const i18n::TextFit& fit, bool bold, i18n::Face face, const Rect& box, int align,
+                    Color tint) {
+  const float step = static_cast<float>(fit.lineStep);
+  const float first = box.y + box.h * 0.5f - step * static_cast<float>(fit.lines.size() - 1) * 0.5f;
+  for (std::size_t i = 0; i < fit.lines.size(); ++i) {
+    const Texture* tex = d.text(fit.lines[i], fit.px, bold, face);
+    if (!tex) continue;
+    const float tw = static_cast<float>(tex->width), th = static_cast<float>(tex->height);
+    const float x = align == 1 ? box.x + (box.w - tw) * 0.5f : align == 2 ? box.x + box.w - tw : box.x;
+    const float y = first + step * static_cast<float>(i) - th * 0.5f;
+    const Vec2 corners[4] = {{x, y}, {x + tw, y}, {x + tw, y + th}, {x, y + th}};
+    const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    d.drawQuad(corners, tex, tint, uv);
+  }
+  return fit.width;
 }
 
 }  // namespace eng

@@ -12,6 +12,7 @@
 #include "platform/core/SceneLink.h"
 #include "platform/core/StartEvent.h"
 #include "platform/ui/KeyControl.h"
+#include "platform/ui/Slider.h"
 #include "platform/input/Input.h"
 #include "platform/physics2d/Physics2D.h"
 #include "platform/physics3d/Physics3D.h"
@@ -46,6 +47,7 @@ void registerEngineComponents() {
   r.add<Button>("Button");
   r.add<PointerEvents>("PointerEvents");
   r.add<KeyControl>("KeyControl");
+  r.add<Slider>("Slider");
   r.add<SceneLink>("SceneLink");
   r.add<StartEvent>("StartEvent");
   r.add<ShownEvents>("ShownEvents");

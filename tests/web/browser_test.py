@@ -2,8 +2,8 @@
 """The browser build in headless Chromium: the page loads from a server this test starts,
 Main1's first frames match the desktop's headless picture, the right arrow changes the room
 (by mouse and by touch), every shipped scene runs without an error line, stored settings survive
-a second launch on the same profile and a link cannot change them, a bad link says why on the
-page, sound waits for the first gesture, a refused microphone is no microphone, the cat repeats
+a second launch on the same profile and a link cannot change them, the language is the
+browser's or the link's, a bad link says why on the page, sound waits for the first gesture, a refused microphone is no microphone, the cat repeats
 what Chromium's fake microphone says and keeps it as a download, and a WAV heard frame by frame
 gives the desktop's repeats.
 
@@ -249,6 +249,26 @@ class BrowserTest(unittest.TestCase):
             run_ended(b)
             self.assertEqual(json.loads(read_file(b, "/tmp/after.json"))["settings"].get("money"), 777)
 
+
+    def test_the_language_is_the_browsers_or_the_links(self):
+        # The browser's languages, best first: the first the game speaks is spoken.
+        flags = ["--accept-lang=it,ja-JP,en"]
+        with Page(self.path("profile"), "frames=3", flags=flags, args=["--dump", "/tmp/ja.json"]) as b:
+            self.assertEqual(run_ended(b)[0], 0)
+            dump = json.loads(read_file(b, "/tmp/ja.json"))
+        self.assertEqual((dump["preferences"]["language"], dump["preferences"]["languageFrom"]), ("ja", "system"))
+        title = next(o for o in dump["objects"] if o["path"] == "TalkRoomUI/Title")
+        self.assertEqual(title["components"]["Text"]["shown"], "リビング")
+        # ?lang= chooses one for this visit and stores nothing; the desktop's window controls
+        # are not on the page.
+        with Page(self.path("profile"), "frames=3&lang=de", flags=flags, args=["--dump", "/tmp/de.json"]) as b:
+            self.assertEqual(run_ended(b)[0], 0)
+            dump = json.loads(read_file(b, "/tmp/de.json"))
+            self.assertEqual(b.errors, [])
+        self.assertEqual((dump["preferences"]["language"], dump["preferences"]["languageFrom"]), ("de", "asked"))
+        self.assertNotIn("language", dump["settings"])
+        quit_button = next(o for o in dump["objects"] if o["path"] == "Settings/Panel/Card/Quit")
+        self.assertFalse(quit_button["activeSelf"])
 
     def test_a_bad_link_says_why_on_the_page(self):
         for i, (query, why) in enumerate([("frames=abc", "bad value 'abc' for --frames"),
