@@ -141,7 +141,7 @@ constexpr long kMaxStrokeFrames = 36000;
 bool parseScriptLine(const std::string& line, long lineNo, const std::string& name, ScriptEvent& out) {
   static const std::set<std::string> kKeys = {
       "A", "D", "Left", "Right", "Up", "Down", "Space", "Return", "Escape", "Shift", "C", "E", "G", "J", "L", "M",
-      "N", "O", "R", "S", "W", "Y", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+      "N", "O", "R", "S", "V", "W", "Y", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
   std::string raw = line;
   if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
   std::istringstream ls(raw);

@@ -24,6 +24,7 @@
 #include "platform/standard/Standard.h"
 #include "platform/storage/DataDirLock.h"
 #include "platform/storage/Settings.h"
+#include "platform/video/VideoRecorder.h"
 
 #ifndef MIMICAT_ASSET_DIR
 #define MIMICAT_ASSET_DIR "assets"
@@ -121,6 +122,8 @@ int Game::run() {
   // A headless run is the same on any day: without --today it goes by one fixed date.
   engine.setToday(opts_.today ? opts_.today : headless ? eng::parseDay(kHeadlessDay) : std::nullopt);
   eng::installStandardSystems(engine);
+  // Videos are of what this run draws.
+  if (auto* video = engine.system<eng::VideoRecorder>()) video->setRenderDevice(&backend_->device());
   if (auto* t = eng::i18n::Translator::of(engine)) t->setDirectory(i18nDir());
   eng::setCjkFontDir((i18nDir() / "fonts").string());
   if (auto* prefs = eng::Preferences::of(engine)) {

@@ -838,7 +838,8 @@ def scene(dead):
          "revivirParticles": "Effects/Revive",
          # The microphone buttons go too: a dead cat does not listen.
          "onDieObjects": ["KitchenUI/Pantry", "Cat/Mouth"] + ([] if dead else ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff",
-                                                                 "RepeatKeeper", "TalkRoomUI/SaveRepeat"]),
+                                                                 "RepeatKeeper", "TalkRoomUI/SaveRepeat",
+                                                                 "TalkRoomUI/SaveVideo"]),
          "camera": "Main Camera", "foodDistance": 9.7}]
     if not dead:
         game.append({"type": "LevelController", "Tumba": "Tomb"})
@@ -860,9 +861,12 @@ def scene(dead):
              "OnEndRecord": [call("Cat", "ChangeAnimation.ChangeAnim", 1)],
              "OnStartTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 2)],
              "OnEndTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 0)]}]})
-        # Keeps the last repeat as a sound file; its button shows once the cat has finished one.
+        # Keeps the last repeat as a sound file, and as a video of the room while the cat said it;
+        # each button shows once there is one to keep.
         objects.append({"name": "RepeatKeeper", "components": [
             {"type": "RepeatSaver", "repeater": "SpeechRepeater", "button": "TalkRoomUI/SaveRepeat",
+             "note": "TalkRoomUI/SavedNote", "noteText": "TalkRoomUI/SavedNote/Label", "sound": "Sounds/Keep"},
+            {"type": "RepeatVideoSaver", "repeater": "SpeechRepeater", "button": "TalkRoomUI/SaveVideo",
              "note": "TalkRoomUI/SavedNote", "noteText": "TalkRoomUI/SavedNote/Label", "sound": "Sounds/Keep"}]})
     objects.append({"name": "ToBounce", "components": [{"type": "LoadScene", "sceneName": "Bounce"}]})
     objects.append({"name": "ToDuskDash", "components": [{"type": "LoadScene", "sceneName": "DuskDashMenu"}]})
@@ -925,6 +929,14 @@ def scene(dead):
                 "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [210, 36]),
                                                               text("Saved!", 20, (1, 0.97, 0.9, 1))]}]})
             children.append(keys("KeySave", ["S"], ["TalkRoomUI/SaveRepeat"], DIALOG))
+            # On the microphone's other side: keeps the repeat as a video (the RepeatVideoSaver shows it).
+            children.append({"name": "SaveVideo", "active": False, "position": [-124, -84, 0], "components": [
+                rt([0.5, 1], [0.5, 0.5], [84, 84]), img("button_video.svg"),
+                button([call("RepeatKeeper", "RepeatVideoSaver.Save")])],
+                "children": [{"name": "Label", "position": [0, 50, 0], "components": [
+                    rt([0.5, 0.5], [0.5, 0.5], [84, 28]), img("panel.svg", [1, 1, 1, 1]),
+                    text("Video", 15, (1, 0.97, 0.9, 1))]}]})
+            children.append(keys("KeyVideo", ["V"], ["TalkRoomUI/SaveVideo"], DIALOG))
             voices = [("VoiceCat", "Cat"), ("VoiceRobot", "Robot"), ("VoiceTeen", "Teen")]
             for k, (vname, label) in enumerate(voices):
                 chosen = [call("TalkRoomUI/%s/Chosen" % other, "GameObject.SetActive", other == vname) for other, _ in voices]
