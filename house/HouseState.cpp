@@ -1,4 +1,5 @@
-// The house's state: the balance and the stored settings it reads and writes.
+// The house's state: the balance, the wardrobe, the level and the gift, and the stored settings
+// they are read from and written to.
 #include "house/HouseState.h"
 
 #include <algorithm>

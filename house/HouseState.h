@@ -1,5 +1,6 @@
-// The house's state and its one owner: the coin balance, the stored keys, the need meters and
-// the flags the rooms, the mini-games, the adverts and the voice share. One per engine.
+// The house's state and its one owner: the coin balance, the stored keys, the need meters, the
+// flags the rooms, the mini-games, the adverts and the voice share, what the cat owns and wears,
+// its level and the daily gift. One per engine.
 #pragma once
 
 #include <array>
