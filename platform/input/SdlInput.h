@@ -24,6 +24,8 @@ class SdlInput {
   /// Adds what `e` means to the game to `out`; false when it is no input event (a window's,
   /// say), which is left to the caller.
   bool translate(const SDL_Event& e, std::vector<InputEvent>& out);
+  /// The picture now has this size (composed again for a window of a new shape).
+  void setLogical(Vec2 logical) { logical_ = logical; }
 
  private:
   int fingerNumber(std::int64_t device, std::int64_t finger, bool down);
