@@ -113,6 +113,21 @@ TEST_F(StoreTest, EatenWithinReachOfTheMouthElsePutBack) {
   EXPECT_FALSE(store->currentfood) << "an empty pantry entry gives nothing";
 }
 
+TEST_F(StoreTest, AHeldFoodSitsUnderTheMouseAndAboveAFinger) {
+  start({{"food4", 1}});
+  fc->ChangeRoom(-3);  // the kitchen
+  pointer(270, 600);
+  store->SpawnFood(4);
+  ASSERT_TRUE(store->currentfood);
+  frames(1);
+  const Vec3 underMouse = store->currentfood->transform.position();
+  eng::input(engine).setTouchScreen(true);
+  frames(1);
+  const Vec3 aboveFinger = store->currentfood->transform.position();
+  EXPECT_NEAR(aboveFinger.x, underMouse.x, 1e-4f);
+  EXPECT_GT(aboveFinger.y, underMouse.y + 0.1f) << "the finger would hide it";
+}
+
 TEST_F(StoreTest, CoinsSaturateAndBadIndicesAreRefused) {
   start({{"money", INT_MAX - 10}});
   StoreController::AddCoins(100);
