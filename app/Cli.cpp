@@ -6,8 +6,10 @@
 #include <set>
 #include <sstream>
 
+#include "platform/core/Calendar.h"
 #include "platform/core/FromChars.h"
 #include "platform/core/Utf8.h"
+#include "platform/input/Gamepad.h"
 
 namespace app {
 
@@ -31,7 +33,7 @@ const char* usageText() {
          "               [--data-dir DIR] [--pref KEY=VALUE]... [--input FILE]\n"
          "               [--screenshot FILE.png] [--dump FILE.json] [--size WxH]\n"
          "               [--audio-out FILE.wav] [--real-audio] [--mic FILE.wav] [--control]\n"
-         "               [--recordings DIR] [--lang CODE] [--verbose]\n";
+         "               [--recordings DIR] [--lang CODE] [--today YYYY-MM-DD] [--verbose]\n";
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -111,6 +113,10 @@ Options parseOptions(const std::vector<std::string>& args) {
       const double s = number<double>(a, value());
       if (!(s >= 0 && s <= 600)) throw UsageError("--ads-latency must be between 0 and 600 seconds");
       o.adsLatency = s;
+    } else if (a == "--today") {
+      const std::string& day = value();
+      o.today = eng::parseDay(day);
+      if (!o.today) throw UsageError("--today needs a date YYYY-MM-DD, got '" + day + "'");
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else {
@@ -130,13 +136,15 @@ Options parseOptions(const std::vector<std::string>& args) {
   return o;
 }
 
+// More fingers than any hand has on a screen is a typing slip.
+constexpr int kMaxFinger = 19;
 // A stroke longer than this (ten minutes at 60 frames a second) is a typing slip.
 constexpr long kMaxStrokeFrames = 36000;
 
 bool parseScriptLine(const std::string& line, long lineNo, const std::string& name, ScriptEvent& out) {
-  static const std::set<std::string> kKeys = {"A", "D", "Left", "Right", "Up", "Down", "Space", "Return", "Escape",
-                                              "Shift", "C", "E", "J", "L", "M", "N", "O", "R", "S", "V", "Y", "1", "2", "3", "4", "5", "6",
-                                              "7", "8", "9"};
+  static const std::set<std::string> kKeys = {
+      "A", "D", "Left", "Right", "Up", "Down", "Space", "Return", "Escape", "Shift", "C", "E", "G", "J", "L", "M",
+      "N", "O", "R", "S", "V", "W", "Y", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
   std::string raw = line;
   if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
   std::istringstream ls(raw);
@@ -181,6 +189,26 @@ bool parseScriptLine(const std::string& line, long lineNo, const std::string& na
       e.kind = ScriptEvent::Kind::Key;
       e.key = w[2];
       e.keyDown = w[3] == "down";
+    } else if (kind == "touch") {
+      if (w.size() != 6 || (w[3] != "down" && w[3] != "move" && w[3] != "up")) fail("'touch' needs ID down|move|up X Y");
+      e.kind = ScriptEvent::Kind::Touch;
+      e.finger = number<int>("ID", w[2]);
+      if (e.finger < 0 || e.finger > kMaxFinger) fail("ID is from 0 to " + std::to_string(kMaxFinger));
+      e.phase = w[3];
+      coords(4);
+    } else if (kind == "pad") {
+      if (w.size() != 4) fail("'pad' needs CONTROL down|up, or x|y VALUE");
+      e.kind = ScriptEvent::Kind::Pad;
+      e.key = w[2];
+      if (eng::VirtualGamepad::isButton(e.key)) {
+        if (w[3] != "down" && w[3] != "up") fail("a gamepad button goes down or up");
+        e.phase = w[3];
+      } else if (eng::VirtualGamepad::isAxis(e.key)) {
+        e.value = number<float>("VALUE", w[3]);
+        if (!(e.value >= -1 && e.value <= 1)) fail("a stick's VALUE is from -1 to 1");
+      } else {
+        fail("unknown gamepad control '" + e.key + "' (a, b, start, up, down, left, right, x, y)");
+      }
     } else if (kind == "stroke") {
       if (w.size() != 7) fail("'stroke' needs X1 Y1 X2 Y2 N");
       e.kind = ScriptEvent::Kind::Stroke;

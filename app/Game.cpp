@@ -15,6 +15,7 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/OpenALMicrophone.h"
 #include "platform/audio/WavWriter.h"
+#include "platform/core/Calendar.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Window.h"
@@ -37,6 +38,8 @@
 namespace app {
 
 namespace {
+constexpr const char* kHeadlessDay = "2000-01-01";
+
 std::filesystem::path assetDir() {
   if (const char* env = std::getenv("MIMICAT_ASSETS"); env && *env) return env;
   return MIMICAT_ASSET_DIR;
@@ -121,7 +124,10 @@ int Game::run() {
   engine.setScreenSize({static_cast<float>(opts_.width), static_cast<float>(opts_.height)});
   const unsigned seed = opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}()));
   engine.seed(seed);
+  // A headless run is the same on any day: without --today it goes by one fixed date.
+  engine.setToday(opts_.today ? opts_.today : headless ? eng::parseDay(kHeadlessDay) : std::nullopt);
   eng::installStandardSystems(engine);
+  eng::input(engine).setTouchScreen(backend_->touchScreen());
   // Videos are of what this run draws.
   if (auto* video = engine.system<eng::VideoRecorder>()) video->setRenderDevice(&backend_->device());
   if (auto* t = eng::i18n::Translator::of(engine)) t->setDirectory(i18nDir());
@@ -234,7 +240,7 @@ bool Game::windowFrame() {
   windowLast_ = now;
   if (opts_.dt) real = *opts_.dt;
   step(f, static_cast<float>(std::min(real, 0.1)));
-  // An Escape nothing in the scene took; in the browser there is nothing to quit to.
+  // The window closed, or the game asked to quit; in the browser there is nothing to quit to.
   return !(eng::desktopBuild() && eng::input(*engine_).quitRequested());
 }
 

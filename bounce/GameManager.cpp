@@ -130,8 +130,10 @@ void GameManager::CreateNewObstacle() {
 void GameManager::Update() {
   UIManager* ui = uIManager.get();
   if (!ui || ui->gameState != GameState::PLAYING) return;
-  if (eng::input(eng::engine()).pointerPressedThisFrame()) {
-    if (ui->IsButton()) return;
+  const eng::Input& in = eng::input(eng::engine());
+  // A tap, or Space or a gamepad's A; a tap on a button is the button's.
+  if (in.buttonDown("Hop") || in.pointerPressedThisFrame()) {
+    if (!in.buttonDown("Hop") && ui->IsButton()) return;
     if (!inAir) {
       if (eng::Rigidbody2D* rb = playerRigidbody2D.get()) {
         rb->velocity = {0, 0};
@@ -178,6 +180,7 @@ void GameManager::GameOver() {
   const int score = s ? s->currentScore : 0;
   if (eng::Text* t = coins.get()) t->text = "+" + std::to_string(score);
   house::state().AddCoins(score);
+  house::state().earnForPoints(score, kPointsPerExperience);
   if (am) am->PlayEffects(am->gameOver);
   ui->ShowGameOver();
   if (s) s->UpdateScoreGameover();

@@ -127,11 +127,13 @@ void PlayerOf<Rules>::StopMovingRight() {
 template <class Rules>
 void PlayerOf<Rules>::Update() {
   const eng::Input& in = eng::input(eng::engine());
-  if (in.keyDown("A") || in.keyDown("Left")) _moveLeft = true;
+  // While the run is paused a key let go still stops the cat, but nothing starts it.
+  const bool running = eng::engine().clock().timeScale > 0;
+  if (running && (in.keyDown("A") || in.keyDown("Left"))) _moveLeft = true;
   if (in.keyUp("A") || in.keyUp("Left")) StopMovingLeft();
-  if (in.keyDown("D") || in.keyDown("Right")) _moveRight = true;
+  if (running && (in.keyDown("D") || in.keyDown("Right"))) _moveRight = true;
   if (in.keyUp("D") || in.keyUp("Right")) StopMovingRight();
-  if (in.buttonDown("Jump")) Jump();
+  if (running && in.buttonDown("Jump")) Jump();
   ScoreOf<Rules>* s = score.get();
   // Caught, the cat is paid for its score: what the body still travels before it is gone
   // does not count.
@@ -214,11 +216,13 @@ void PlayerOf<Rules>::OnDeath() {
   if (eng::GameObject* body = playerSpriteContainer.get()) body->SetActive(false);
   if (eng::GameObject* burst = explosionParticleContainer.get()) burst->SetActive(true);
   StartCoroutine("Destroy");
+  const int points = score ? score->currentScore() : 0;
   if constexpr (Rules::kPaysCoins) {
-    const int coins = score ? score->currentScore() / 5 : 0;
+    const int coins = points / 5;
     if (eng::Text* t = Coins.get()) t->text = "+" + std::to_string(coins);
     house::state().AddCoins(coins);
   }
+  house::state().earnForPoints(points, Rules::kPointsPerExperience);
 }
 
 template <class Rules>

@@ -2,6 +2,7 @@
 #include "pet/Bathroom.h"
 
 #include "house/HouseState.h"
+#include "pet/Carry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
@@ -39,7 +40,7 @@ void ShowerController::OnDisable() {
 
 void ShowerController::Update() {
   if (eng::Camera* cam = eng::Camera::main())
-    fingerPos_ = cam->ScreenPointToRay(eng::input(eng::engine()).pointer()).GetPoint(kFingerDistance);
+    fingerPos_ = cam->ScreenPointToRay(carriedPoint()).GetPoint(kFingerDistance);
   if (auto* sock = currentobj.get()) sock->transform.setPosition(fingerPos_);
   if (iswater)
     if (auto* parent = bubblesParent.get())
@@ -65,13 +66,18 @@ void ShowerController::spawnBubbles() {
 }
 
 void ShowerController::OpenWater() {
+  house::HouseState& h = house::state();
+  if (!iswater) washFrom_ = h.meters.clean;
   iswater = true;
-  house::state().cleaning = true;
+  h.cleaning = true;
 }
 
 void ShowerController::CutWater() {
+  house::HouseState& h = house::state();
+  // A wash that really cleaned the cat is worth something; a splash is not.
+  if (iswater && h.meters.clean - washFrom_ >= house::progress::kWashRise) h.earnExperience(house::progress::kWash);
   iswater = false;
-  house::state().cleaning = false;
+  h.cleaning = false;
   if (auto* parent = bubblesParent.get())
     for (eng::GameObject* b : parent->children()) eng::engine().Destroy(b);
 }

@@ -52,6 +52,9 @@ def scene_texts(root):
             comps = obj.get("components", [])
             box = next((c.get("size") for c in comps if c.get("type") == "RectTransform"), None)
             for c in comps:
+                # A label's words for a touch screen stand in for its own there.
+                if c.get("type") == "TouchText" and has_words(c.get("touchText", "")):
+                    out.append((c["touchText"], "", rel, "%s on a touch screen" % name, False))
                 if c.get("type") != "Text":
                     continue
                 size = c.get("fontSize", 24)
@@ -81,7 +84,7 @@ def quote(s):
 
 def code_pot(root):
     sources = []
-    for d in ("platform", "pet", "voice", "bounce", "jumper", "ads", "effects", "app"):
+    for d in ("platform", "house", "pet", "voice", "bounce", "jumper", "ads", "effects", "app"):
         for ext in ("cpp", "h"):
             sources += glob.glob(os.path.join(root, d, "**", "*." + ext), recursive=True)
     sources = sorted(os.path.relpath(s, root) for s in sources)
