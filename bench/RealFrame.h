@@ -59,7 +59,7 @@ class RealFrame {
       x = x * 1664525u + 1013904223u;
       v = (static_cast<float>(x >> 8) / 16777216.f - 0.5f) * 0.02f;
     }
-    step();
+    advance();
     if (auto* r = Brackwell::Plugins::SpeechRepeater::AdvancedSpeechRepeater::ActiveInstance()) r->StartListening();
     if (auto* house = engine_->FindObjectOfType<pet::FeaturesController>()) {
       if (room >= 0) house->ChangeRoom(room - house->currentRoom);
@@ -69,7 +69,7 @@ class RealFrame {
       for (auto* frame : {&house->Happy, &house->Food, &house->Clean, &house->Sleep})
         if (eng::Image* bar = pet::FeaturesController::bar(*frame)) meters_.emplace_back(bar, bar->fillAmount);
     }
-    for (int i = 0; i < 120; ++i) step();
+    for (int i = 0; i < 120; ++i) advance();
   }
   ~RealFrame() {
     engine_.reset();
@@ -78,17 +78,20 @@ class RealFrame {
   RealFrame(const RealFrame&) = delete;
   RealFrame& operator=(const RealFrame&) = delete;
 
-  void step() {
-    mic_->pending.assign(noise_.begin(), noise_.end());
-    engine_->frame(kFrameDt);
-    audio_->renderFrames(735, mixed_);
-    for (auto& [bar, value] : meters_) bar->fillAmount = value;
-  }
+  /// One frame; out of line, so a profiler can count the measured frames apart from the first.
+  [[gnu::noinline]] void step() { advance(); }
   eng::Engine& engine() { return *engine_; }
   /// The house's room on show, empty elsewhere.
   const std::string& roomName() const { return roomName_; }
 
  private:
+  void advance() {
+    mic_->pending.assign(noise_.begin(), noise_.end());
+    engine_->frame(kFrameDt);
+    audio_->renderFrames(735, mixed_);
+    for (auto& [bar, value] : meters_) bar->fillAmount = value;
+  }
+
   eng::ScriptedMicrophone* mic_ = nullptr;
   std::unique_ptr<eng::AudioDevice> audio_;
   std::unique_ptr<eng::RenderDevice> device_;

@@ -1,6 +1,9 @@
 // The engine's moments, destruction, weak references, timed sequences, scenes and transforms.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <glm/gtc/matrix_transform.hpp>
 #include <ostream>
 
 #include "platform/automation/Dump.h"
@@ -366,6 +369,48 @@ TEST_F(EngineTest, TransformsComposeThroughParents) {
   c->SetParent(nullptr);  // keeps its place in the world
   EXPECT_NEAR(c->transform.localPosition.x, 5, 1e-4);
   EXPECT_EQ(engine.FindPath("C"), c);
+}
+
+// World values are kept between asks; whatever is written up the chain, by field or by call,
+// the next ask gives what a computation from scratch gives, bit for bit.
+TEST_F(EngineTest, KeptWorldValuesFollowEveryWriteUpTheChain) {
+  load(R"({"objects": [{"name": "G", "position": [1, 2, 0], "children": [{"name": "P", "rotation": [0, 0, 30],
+                        "children": [{"name": "C", "position": [1, 0, 0]}]}]}, {"name": "Other", "position": [7, 0, 0]}]})");
+  GameObject* g = engine.FindPath("G");
+  GameObject* p = engine.FindPath("G/P");
+  GameObject* c = engine.FindPath("G/P/C");
+  auto fresh = [](const GameObject* o) {
+    glm::mat4 m(1);
+    for (; o; o = o->parent()) {
+      const Transform& t = o->transform;
+      m = glm::scale(glm::translate(glm::mat4(1), t.localPosition) * glm::mat4_cast(t.localRotation), t.localScale) * m;
+    }
+    return m;
+  };
+  auto same = [](const glm::mat4& a, const glm::mat4& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"its own field", [&] { c->transform.localPosition.x = 3; }},
+      {"its parent's rotation", [&] { p->transform.localRotation = Quat(glm::radians(Vec3(0, 0, -45))); }},
+      {"its grandparent's scale", [&] { g->transform.localScale.y = 2; }},
+      {"its grandparent's place", [&] { g->transform.setPosition({-4, 0, 0}); }},
+      {"a zero of another sign", [&] { g->transform.localPosition.z = -0.f; }},
+      {"a new parent", [&] { p->SetParent(engine.FindPath("Other"), false); }},
+  };
+  for (const Case& k : cases) {
+    (void)c->transform.position();  // kept from here
+    const std::uint64_t before = c->transform.stamp();
+    k.write();
+    EXPECT_NE(c->transform.stamp(), before) << k.what;
+    EXPECT_TRUE(same(c->transform.worldMatrix(), fresh(c))) << k.what;
+    EXPECT_EQ(c->transform.position(), Vec3(fresh(c)[3])) << k.what;
+  }
+  const std::uint64_t still = c->transform.stamp();
+  g->transform.localPosition = g->transform.localPosition;  // the same values: nothing to make again
+  EXPECT_EQ(c->transform.stamp(), still);
 }
 
 struct BadScene {
