@@ -1,10 +1,14 @@
 // Every shipped scene's frame, not drawn (as headless runs go) and drawn at 540 × 960 and
 // 1080 × 1920 (as a window draws), to set beside BM_EmptyFrame of the same run; each with its 2D
 // physics beside Box2D's own step of the same world in the same steps. And a Dusk Dash run at 0,
-// 1,000 and 2,000 units: its frame, and how much of the level is alive and simulated there.
+// 1,000 and 2,000 units: its frame, and how much of the level is alive there: the objects in the
+// scene, those in play (active), the components the frame walks, and the bodies Box2D holds and
+// simulates (awake).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "bench/RealFrame.h"
 #include "platform/physics2d/Physics2D.h"
@@ -73,7 +77,11 @@ void jumperRun(benchmark::State& state) {
     physicsCounters(state, e);
     physics->measure(false);
     state.counters["x"] = body->position().x;
-    state.counters["objects"] = static_cast<double>(e.allObjects().size());
+    const std::vector<eng::GameObject*> all = e.allObjects();
+    state.counters["objects"] = static_cast<double>(all.size());
+    state.counters["active"] = static_cast<double>(
+        std::count_if(all.begin(), all.end(), [](const eng::GameObject* o) { return o->activeInHierarchy(); }));
+    state.counters["components"] = static_cast<double>(e.components().size());
     state.counters["bodies"] = physics->bodyCount();
     state.counters["awake"] = physics->awakeBodyCount();
   } catch (const std::exception& e) {

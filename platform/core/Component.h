@@ -77,6 +77,7 @@ class Component : public Object {
   bool startQueued_ = false;
   long serial_ = 0;
   bool enableNotified_ = false;  // OnEnable ran and OnDisable has not: hooks never run twice
+  bool listed_ = false;          // in the engine's lists (not parked)
 };
 
 template <class C>

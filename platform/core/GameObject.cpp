@@ -142,7 +142,17 @@ bool GameObject::activeInHierarchy() const {
   return true;
 }
 
+bool GameObject::parked() const {
+  for (const GameObject* o = this; o; o = o->parent_)
+    if (o->parked_) return true;
+  return false;
+}
+
 void GameObject::SetActive(bool active) {
+  if (parked_) {
+    activeBeforePark_ = active;
+    return;
+  }
   if (activeSelf_ == active) return;
   const bool was = activeInHierarchy();
   activeSelf_ = active;
@@ -154,6 +164,7 @@ void GameObject::SetParent(GameObject* p, bool worldPositionStays) {
   for (GameObject* a = p; a; a = a->parent_)
     if (a == this) return;  // would make a cycle
   const bool was = activeInHierarchy();
+  const bool wasParked = parked();
   const glm::mat4 world = transform.worldMatrix();
   const Quat worldRot = transform.rotation();
   if (parent_) {
@@ -171,7 +182,10 @@ void GameObject::SetParent(GameObject* p, bool worldPositionStays) {
     transform.setPosition(Vec3(world[3]));
     transform.setRotation(worldRot);
   }
-  if (engine_) engine_->notifyActiveChanged(this, was);
+  if (engine_) {
+    engine_->notifyActiveChanged(this, was);
+    if (parked() != wasParked) engine_->reconcileParked(this);
+  }
 }
 
 GameObject* GameObject::Find(const std::string& path) const {

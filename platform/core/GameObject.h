@@ -131,6 +131,8 @@ class GameObject : public Object {
   Component* addComponent(std::unique_ptr<Component> c);
 
   bool destroyPending() const { return destroyPending_; }
+  /// Taken out of play by Engine::Park, this object or one above it.
+  bool parked() const;
   /// The engine whose scene holds this object, null before it is placed in one.
   Engine* ownerEngine() const { return engine_; }
   bool keepAcrossLoads() const { return keep_; }
@@ -149,6 +151,9 @@ class GameObject : public Object {
   bool destroyPending_ = false;
   bool wakePending_ = false;  // made during a frame; wakes at the engine's next wake point
   bool keep_ = false;
+  std::size_t ownedIndex_ = 0;  // its place in the engine's list of what it owns
+  bool parked_ = false;
+  bool activeBeforePark_ = true;  // what SetActive asked for while parked, shown on Unpark
 };
 
 }  // namespace eng

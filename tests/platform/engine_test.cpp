@@ -145,6 +145,67 @@ TEST_F(EngineTest, TypedComponentListsFollowCreationAndDestruction) {
   EXPECT_LT(engine.componentsOf<Camera>()[0]->serial(), engine.componentsOf<Collider3D>()[0]->serial());
 }
 
+/// Parks its `other` from its Update, as a game component would mid-frame.
+class Parker : public Component {
+ public:
+  Weak<GameObject> target;
+  static void describe(Describe<Parker>& d) { d.field("target", &Parker::target); }
+  void Update() override {
+    if (GameObject* t = target.get()) engine().Park(t);
+    target = nullptr;
+  }
+};
+
+TEST_F(EngineTest, AParkedObjectIsOutOfPlayUntilItComesBackAsItWas) {
+  registry().add<Parker>("Parker");
+  load(R"({"objects": [
+    {"name": "P", "components": [{"type": "Parker"}]},
+    {"name": "A", "components": [{"type": "Recorder", "label": "a"}],
+     "children": [{"name": "B", "components": [{"type": "Recorder", "label": "b"}]}]},
+    {"name": "C", "components": [{"type": "Recorder", "label": "c"}]}]})");
+  engine.frame(0.02f);
+  take();
+  auto labels = [&] {
+    std::string out;
+    for (const Recorder* r : engine.componentsOf<Recorder>()) out += r->label;
+    return out;
+  };
+  // Parked from an Update: the frame goes on as it was, and the object leaves at its end.
+  engine.FindPath("P")->GetComponent<Parker>()->target = engine.FindPath("A");
+  engine.frame(0.02f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:Update", "b:Update", "c:Update", "a:LateUpdate", "b:LateUpdate",
+                                              "c:LateUpdate", "a:OnDisable", "b:OnDisable"}));
+  GameObject* a = engine.FindPath("A");
+  EXPECT_TRUE(a->parked());
+  EXPECT_FALSE(engine.FindPath("A/B")->activeInHierarchy());
+  EXPECT_EQ(labels(), "c");
+  engine.frame(0.02f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"c:Update", "c:LateUpdate"}));
+  // What happens to it meanwhile waits for its return: a new component, an object moved in,
+  // a wish to hide it.
+  engine.FindPath("A/B")->AddComponent<Recorder>()->label = "n";
+  engine.FindPath("C")->SetParent(engine.FindPath("A/B"));
+  a->SetActive(false);
+  engine.frame(0.02f);
+  EXPECT_EQ(labels(), "");
+  take();
+  engine.Unpark(a);  // outside a frame: at once
+  EXPECT_FALSE(a->parked());
+  EXPECT_FALSE(a->activeSelf()) << "hidden while parked, so hidden now";
+  EXPECT_EQ(labels(), "abcn") << "back in creation order";
+  a->SetActive(true);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:OnEnable", "b:OnEnable", "n:Awake", "n:OnEnable", "c:OnEnable"}));
+  engine.frame(0.02f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"n:Start", "a:Update", "b:Update", "c:Update", "n:Update",
+                                              "a:LateUpdate", "b:LateUpdate", "c:LateUpdate", "n:LateUpdate"}));
+  // Destroyed while parked, it goes as anything does.
+  engine.Park(a);
+  engine.Destroy(a);
+  engine.frame(0.02f);
+  EXPECT_EQ(engine.FindPath("A"), nullptr);
+  EXPECT_EQ(labels(), "");
+}
+
 /// Shows a hidden object while its scene wakes.
 class Revealer : public Component {
  public:
