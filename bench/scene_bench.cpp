@@ -6,6 +6,8 @@
 // simulates (awake).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -89,6 +91,41 @@ void jumperRun(benchmark::State& state) {
   }
 }
 
+/// The heap in use now, in bytes (small blocks and the large ones mapped on their own).
+double heapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+/// Runs of a jumper, each loaded afresh as a restart loads it and played the same way (the same
+/// seed, the cat carried along for `frames` frames): the heap's peak in the first run beside the
+/// highest peak of all the runs after it. Equal runs, so any growth is what a restart keeps.
+void jumperRestarts(benchmark::State& state, const char* scene, eng::Vec2 velocity) {
+  const int runs = static_cast<int>(state.range(0));
+  constexpr int kFrames = 1200;
+  RealFrame f(scene, -1, 540, 960, false);
+  eng::Engine& e = f.engine();
+  double first = 0, later = 0;
+  for (auto _ : state) {
+    for (int r = 0; r < runs; ++r) {
+      e.seed(7);
+      e.loadSceneNow(scene);
+      auto* body = e.FindPath("Player")->GetComponent<eng::Rigidbody2D>();
+      body->bodyType = eng::Rigidbody2D::Kinematic;
+      double peak = heapInUse();
+      for (int i = 0; i < kFrames && e.FindPath("Player"); ++i) {
+        body->velocity = velocity;
+        f.step();
+        if (i % 30 == 0) peak = std::max(peak, heapInUse());
+      }
+      (r == 0 ? first : later) = r == 0 ? peak : std::max(later, peak);
+    }
+  }
+  state.counters["first_MB"] = first / 1e6;
+  state.counters["later_MB"] = later / 1e6;
+  state.counters["later_x"] = first > 0 ? later / first : 0;
+}
+
 const bool registered = [] {
   for (const char* scene : kScenes)
     benchmark::RegisterBenchmark((std::string("BM_SceneFrame/scene:") + scene).c_str(), sceneFrames, scene)
@@ -97,6 +134,12 @@ const bool registered = [] {
         ->Arg(540)
         ->Arg(1080)
         ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_JumperRestarts/scene:Game_Horizontal", jumperRestarts, "Game_Horizontal",
+                               eng::Vec2(12, 0))
+      ->ArgName("runs")->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_JumperRestarts/scene:Game_Vertical", jumperRestarts, "Game_Vertical",
+                               eng::Vec2(0, 6))
+      ->ArgName("runs")->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
   return true;
 }();
 
