@@ -7,10 +7,13 @@
 #include <sstream>
 
 #include "platform/core/FromChars.h"
+#include "platform/core/Utf8.h"
 
 namespace app {
 
 namespace {
+
+constexpr std::size_t kMaxPrefKeyBytes = 256;
 
 template <class T>
 T number(const std::string& flag, const std::string& text) {
@@ -64,7 +67,12 @@ Options parseOptions(const std::vector<std::string>& args) {
       const std::string& kv = value();
       const auto eq = kv.find('=');
       if (eq == std::string::npos || eq == 0) throw UsageError("--pref needs KEY=VALUE, got '" + kv + "'");
-      o.prefs.emplace_back(kv.substr(0, eq), number<int>("--pref " + kv.substr(0, eq), kv.substr(eq + 1)));
+      const std::string key = kv.substr(0, eq);
+      // The key is stored for good and shown in every dump: refuse it rather than keep junk.
+      if (key.size() > kMaxPrefKeyBytes)
+        throw UsageError("--pref: the key is longer than " + std::to_string(kMaxPrefKeyBytes) + " bytes");
+      if (!eng::validUtf8(key)) throw UsageError("--pref: the key is not UTF-8 text");
+      o.prefs.emplace_back(key, number<int>("--pref " + key, kv.substr(eq + 1)));
     } else if (a == "--size") {
       const std::string& s = value();
       const auto x = s.find('x');
@@ -109,8 +117,11 @@ Options parseOptions(const std::vector<std::string>& args) {
   // Only the loopback renderer hands its sound back to the game; a sound card keeps it.
   if (!o.help && !o.audioOut.empty() && (!o.headless || o.realAudio))
     throw UsageError("--audio-out needs --headless and cannot go with --real-audio");
-  // A window always hears the real microphone.
+#ifndef __EMSCRIPTEN__
+  // A desktop window always hears the real microphone. The browser's page may hand the game a
+  // file of its own file system instead, heard frame by frame as a headless run hears it.
   if (!o.help && !o.mic.empty() && !o.headless) throw UsageError("--mic needs --headless");
+#endif
   // A bot steps the frames itself; a window's frames follow the clock.
   if (!o.help && o.control && !o.headless) throw UsageError("--control needs --headless");
   return o;
@@ -119,7 +130,7 @@ Options parseOptions(const std::vector<std::string>& args) {
 // A stroke longer than this (ten minutes at 60 frames a second) is a typing slip.
 constexpr long kMaxStrokeFrames = 36000;
 
-bool parseScriptLine(const std::string& line, int lineNo, const std::string& name, ScriptEvent& out) {
+bool parseScriptLine(const std::string& line, long lineNo, const std::string& name, ScriptEvent& out) {
   static const std::set<std::string> kKeys = {"A", "D", "Left", "Right", "Up", "Down", "Space", "Return", "Escape",
                                               "Shift", "C", "E", "J", "L", "M", "N", "R", "S", "Y", "1", "2", "3", "4", "5", "6",
                                               "7", "8", "9"};
@@ -205,18 +216,6 @@ bool parseScriptLine(const std::string& line, int lineNo, const std::string& nam
   }
   out = std::move(e);
   return true;
-}
-
-std::vector<ScriptEvent> parseScript(const std::string& text, const std::string& name) {
-  std::vector<ScriptEvent> out;
-  std::istringstream in(text);
-  std::string raw;
-  int lineNo = 0;
-  while (std::getline(in, raw)) {
-    ScriptEvent e;
-    if (parseScriptLine(raw, ++lineNo, name, e)) out.push_back(std::move(e));
-  }
-  return out;
 }
 
 }  // namespace app

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -41,6 +40,10 @@ namespace {
 EM_JS(void, tellPageGameEnded, (int rc, double frames, double medianMs), {
   if (Module.onGameEnd) Module.onGameEnd(rc, frames, medianMs);
 });
+// The frames run so far, so a script can wait on frames rather than on the clock.
+EM_JS(void, tellPageFramesRun, (double frames), { Module.mimicatFrames = frames; });
+// True once the page has asked the run to end (Module.mimicatEndRun()), as --frames would.
+EM_JS(int, pageAsksToEnd, (), { return Module.mimicatEndAsked ? 1 : 0; });
 #endif
 std::filesystem::path assetDir() {
   if (const char* env = std::getenv("MIMICAT_ASSETS"); env && *env) return env;
@@ -48,9 +51,8 @@ std::filesystem::path assetDir() {
 }
 }  // namespace
 
-Game::Game(Options opts, std::vector<ScriptEvent> script, std::string scriptName,
-           std::unique_ptr<eng::MicrophoneBackend> mic)
-    : opts_(std::move(opts)), script_(std::move(script)), scriptName_(std::move(scriptName)), mic_(std::move(mic)) {}
+Game::Game(Options opts, ScriptQueue script, std::unique_ptr<eng::MicrophoneBackend> mic)
+    : opts_(std::move(opts)), script_(std::move(script)), mic_(std::move(mic)) {}
 
 Game::~Game() = default;
 
@@ -84,8 +86,11 @@ int Game::run() {
     return 1;
   }
   if (!settings_->recovery().empty()) std::fprintf(stderr, "mimicat: %s\n", settings_->recovery().c_str());
-  for (const auto& [k, v] : opts_.prefs) settings_->setInt(k, v);
-  if (!storeSettings()) return 1;
+  for (const auto& [k, v] : opts_.prefs) settings_->preset(k, v);
+  // Without waiting: a store locked now keeps them for the frames to try again, as it keeps
+  // any frame's writes.
+  settings_->commit();
+  settings_->takeReread();  // read before any scene took a value from it: nothing to restart
   engine.setSettings(settings_.get());
   engine.setDataDir(*dir);
   if (!opts_.recordings.empty()) engine.setRecordingsDir(opts_.recordings);
@@ -100,7 +105,6 @@ int Game::run() {
     std::fprintf(stderr, "mimicat: %s%s\n", error.c_str(), headless ? "" : " (try --headless)");
     return 1;
   }
-  engine.setRenderDevice(device_.get());
   // Headless runs render their sound in step with the frames, so it is the same on every
   // machine and needs no sound card.
   if (headless && !opts_.realAudio) eng::AudioDevice::renderOnly();
@@ -127,9 +131,8 @@ int Game::run() {
   }
   std::optional<long> finalShot;
   if (!opts_.screenshot.empty() && opts_.frames) finalShot = *opts_.frames;
-  player_ = &engine.addSystem<ScriptPlayer>(engine, *device_, scriptName_, finalShot);
-  for (auto& e : script_) player_->add(std::move(e));
-  script_.clear();
+  player_ = &engine.addSystem<ScriptPlayer>(engine, *device_, std::move(*script_), finalShot);
+  script_.reset();
 
   try {
     engine.loadSceneNow(opts_.scene);
@@ -138,14 +141,9 @@ int Game::run() {
     return 1;
   }
 
-  try {
-    if (opts_.control) runControlled();
-    else if (headless) runHeadless();
-    else runWindow();
-  } catch (const ScriptError& e) {
-    std::fprintf(stderr, "mimicat: %s\n", e.what());
-    return 1;
-  }
+  if (opts_.control) runControlled();
+  else if (headless) runHeadless();
+  else runWindow();
   const int rc = finish();
   engine_ = nullptr;
   player_ = nullptr;
@@ -155,6 +153,9 @@ int Game::run() {
 int Game::finish() {
   int rc = writeOutputs() ? 0 : 1;
   if (!storeSettings()) rc = 1;
+  // Nobody watches an input file play: a line it could not carry out fails the run, once its
+  // outputs are written. A bot at --control hears of each refusal as it happens.
+  if (!opts_.input.empty() && player_ && player_->failures(kInputSource) > 0) rc = 1;
   return rc;
 }
 
@@ -179,15 +180,16 @@ void Game::runWindow() {
   // The browser owns the loop and calls a frame per display refresh. Simulating an endless loop
   // leaves run() by a JavaScript throw that runs no destructors, so what run() made on the
   // heap lives on; its stack frame does not, and nothing the loop uses may sit there.
-  // When the run ends (--frames), its outputs are written as on the desktop and the page hears
-  // of it, with the median time a frame's work took.
+  // When the run ends (--frames, or the page asks), its outputs are written as on the desktop
+  // and the page hears of it, with the median time a frame's work took.
   emscripten_set_main_loop_arg(
       [](void* self) {
         Game& game = *static_cast<Game*>(self);
         const double start = emscripten_get_now();
-        const bool more = game.windowFrame();
+        const bool more = !pageAsksToEnd() && game.windowFrame();
         if (more) {
           game.frameMs_.push_back(emscripten_get_now() - start);
+          tellPageFramesRun(static_cast<double>(game.windowFrames_));
           return;
         }
         emscripten_cancel_main_loop();
@@ -232,17 +234,41 @@ bool Game::windowFrame() {
   return !eng::input(*engine_).quitRequested();  // an Escape nothing in the scene took
 }
 
+namespace {
+enum class LineRead { Line, TooLong, End };
+
+/// The next line of `in` without its newline, held to `limit` bytes: the rest of a longer one
+/// is skipped, never stored.
+LineRead readLine(std::FILE* in, std::string& line, std::size_t limit) {
+  line.clear();
+  bool tooLong = false;
+  int c;
+  while ((c = std::getc(in)) != EOF && c != '\n') {
+    if (line.size() < limit) line += static_cast<char>(c);
+    else tooLong = true;
+  }
+  if (c == EOF && line.empty() && !tooLong) return LineRead::End;
+  return tooLong ? LineRead::TooLong : LineRead::Line;
+}
+}  // namespace
+
 void Game::runControlled() {
   const float dt = static_cast<float>(opts_.dt ? *opts_.dt : 1.0 / 60.0);
+  ScriptQueue& queue = player_->queue();
+  const int source = queue.addSource("--control");
   long ran = 0;
-  int lineNo = 0;
+  long lineNo = 0;
   // Commands come a line at a time, so a bot can read each dump before it decides what next.
-  for (std::string line; std::getline(std::cin, line);) {
-    ++lineNo;
+  std::string line;
+  for (LineRead got; (got = readLine(stdin, line, ScriptQueue::kMaxLineBytes)) != LineRead::End;) {
+    const std::string where = "--control:" + std::to_string(++lineNo) + ": ";
+    if (got == LineRead::TooLong) {
+      std::fprintf(stderr, "mimicat: %sthe line is longer than %zu bytes\n", where.c_str(), ScriptQueue::kMaxLineBytes);
+      continue;
+    }
     std::istringstream words(line.substr(0, line.find('#')));
     std::string first;
     if (!(words >> first)) continue;
-    const std::string where = "control:" + std::to_string(lineNo) + ": ";
     if (first == "run") {
       long n = -1;
       std::string extra;
@@ -256,18 +282,8 @@ void Game::runControlled() {
       std::fwrite(text.data(), 1, text.size(), stdout);
       std::fflush(stdout);
     } else {
-      ScriptEvent e;
-      try {
-        if (!parseScriptLine(line, lineNo, "control", e)) continue;
-      } catch (const UsageError& err) {
-        std::fprintf(stderr, "mimicat: %s\n", err.what());
-        continue;
-      }
-      if (e.frame <= ran) {
-        std::fprintf(stderr, "mimicat: %sframe %ld has already run (the last was %ld)\n", where.c_str(), e.frame, ran);
-        continue;
-      }
-      player_->add(std::move(e));
+      std::string error;
+      if (!queue.addLine(line, lineNo, source, ran + 1, error)) std::fprintf(stderr, "mimicat: %s\n", error.c_str());
     }
   }
 }
@@ -277,6 +293,18 @@ void Game::step(long f, float dt) {
   player_->beginFrame(f);
   engine_->frame(dt);
   renderAudio(dt);
+  if (settings_->takeReread()) restartWithStoredSettings();
+}
+
+/// The store locked at start has been read: the scene, and whatever took its values from the
+/// store before, start again from what it holds.
+void Game::restartWithStoredSettings() {
+  engine_->setSettings(settings_.get());
+  try {
+    engine_->loadSceneNow(engine_->sceneName());
+  } catch (const eng::SceneError& e) {
+    eng::log().error(e.what());
+  }
 }
 
 /// Mixes the frame's share of sound on the loopback device, carrying the fraction of a

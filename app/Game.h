@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Cli.h"
+#include "app/ScriptQueue.h"
 #include "platform/audio/Microphone.h"
 
 namespace eng {
@@ -24,12 +26,14 @@ namespace app {
 
 class ScriptPlayer;
 
+/// The source of the --input file's lines in the run's ScriptQueue: main adds it first.
+inline constexpr int kInputSource = 0;
+
 class Game {
  public:
-  /// `script` plays into the run; `scriptName` names it in errors; `mic` is what a headless
-  /// run hears (a window opens the real microphone).
-  Game(Options opts, std::vector<ScriptEvent> script, std::string scriptName,
-       std::unique_ptr<eng::MicrophoneBackend> mic);
+  /// `script` plays into the run (its --input file, if any, is its first source); `mic` is what
+  /// a headless run hears (a window opens the real microphone).
+  Game(Options opts, ScriptQueue script, std::unique_ptr<eng::MicrophoneBackend> mic);
   ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
@@ -48,14 +52,14 @@ class Game {
   /// Runs frame `f` of `dt` seconds with its scripted input, and mixes its sound.
   void step(long f, float dt);
   void renderAudio(float dt);
+  void restartWithStoredSettings();
   bool storeSettings();
   bool writeOutputs();
   /// What every run does at its end: the outputs asked for, and the last commit. The exit code.
   int finish();
 
   Options opts_;
-  std::vector<ScriptEvent> script_;
-  std::string scriptName_;
+  std::optional<ScriptQueue> script_;  // until the run hands it to its player
   std::unique_ptr<eng::MicrophoneBackend> mic_;
   eng::Engine* engine_ = nullptr;
   ScriptPlayer* player_ = nullptr;

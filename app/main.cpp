@@ -11,9 +11,20 @@
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+namespace {
+// The page has no terminal: a game that stops before its first frame says so there too.
+EM_JS(void, tellPageGameStopped, (int rc), {
+  if (Module.onGameStopped) Module.onGameStopped(rc);
+});
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
   app::Options opts;
-  std::vector<app::ScriptEvent> script;
+  app::ScriptQueue script;
   std::unique_ptr<eng::MicrophoneBackend> mic;
   try {
     opts = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -21,10 +32,11 @@ int main(int argc, char** argv) {
       std::fputs(app::usageText(), stdout);
       return 0;
     }
+    script.addSource(opts.input);  // app::kInputSource
     if (!opts.input.empty()) {
       std::string text, error;
       if (!eng::readFile(opts.input, eng::FileKind::Script, text, error)) throw app::UsageError("--input: " + error);
-      script = app::parseScript(text, opts.input);
+      script.addScript(std::move(text), app::kInputSource);
     }
     if (!opts.mic.empty()) {
       std::string why;
@@ -33,17 +45,22 @@ int main(int argc, char** argv) {
     }
   } catch (const app::UsageError& e) {
     std::fprintf(stderr, "mimicat: usage error: %s\n%s", e.what(), app::usageText());
+#ifdef __EMSCRIPTEN__
+    tellPageGameStopped(2);
+#endif
     return 2;
   }
   eng::log().setEcho(opts.verbose);
   app::registerGameComponents();
-  const std::string scriptName = opts.input;
 #ifdef __EMSCRIPTEN__
-  // The page's loop goes on after main has returned, so the game outlives this frame.
-  auto* game = new app::Game(std::move(opts), std::move(script), scriptName, std::move(mic));
-  return game->run();
+  // The page's loop goes on after main has returned, so the game outlives this frame; run()
+  // comes back only when the game stopped before that loop began.
+  auto* game = new app::Game(std::move(opts), std::move(script), std::move(mic));
+  const int rc = game->run();
+  tellPageGameStopped(rc);
+  return rc;
 #else
-  app::Game game(std::move(opts), std::move(script), scriptName, std::move(mic));
+  app::Game game(std::move(opts), std::move(script), std::move(mic));
   return game.run();
 #endif
 }

@@ -5,12 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/GameComponents.h"
+#include "house/HouseState.h"
 #include "bench/DrawSystem.h"
 #include "pet/FeaturesController.h"
 #include "platform/audio/AudioDevice.h"
@@ -18,7 +19,6 @@
 #include "platform/core/Engine.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/standard/Standard.h"
-#include "platform/ui/Ui.h"
 #include "voice/AdvancedSpeechRepeater.h"
 
 namespace benchsupport {
@@ -45,7 +45,6 @@ class RealFrame {
     device_ = eng::RenderDevice::createHeadless(width, height, error);
     if (!device_) throw std::runtime_error(error);
     engine_ = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);
-    engine_->setRenderDevice(device_.get());
     engine_->setScreenSize({static_cast<float>(width), static_cast<float>(height)});
     eng::installStandardSystems(*engine_);
     if (draw) engine_->addSystem<Draw>(*device_);
@@ -66,8 +65,7 @@ class RealFrame {
       const auto shown = static_cast<std::size_t>(house->currentRoom);
       roomName_ = shown < house->Rooms.size() && house->Rooms[shown].get() ? house->Rooms[shown]->name
                                                                            : std::to_string(shown);
-      for (auto* frame : {&house->Happy, &house->Food, &house->Clean, &house->Sleep})
-        if (eng::Image* bar = pet::FeaturesController::bar(*frame)) meters_.emplace_back(bar, bar->fillAmount);
+      meters_ = house::state(*engine_).meters;
     }
     for (int i = 0; i < 120; ++i) advance();
   }
@@ -89,7 +87,7 @@ class RealFrame {
     mic_->pending.assign(noise_.begin(), noise_.end());
     engine_->frame(kFrameDt);
     audio_->renderFrames(735, mixed_);
-    for (auto& [bar, value] : meters_) bar->fillAmount = value;
+    if (meters_) house::state(*engine_).meters = *meters_;
   }
 
   eng::ScriptedMicrophone* mic_ = nullptr;
@@ -98,7 +96,7 @@ class RealFrame {
   std::unique_ptr<eng::Engine> engine_;
   std::vector<float> noise_;
   std::vector<std::int16_t> mixed_;
-  std::vector<std::pair<eng::Image*, float>> meters_;
+  std::optional<house::Meters> meters_;  // held where they were, so every frame is alike
   std::string roomName_;
 };
 

@@ -4,12 +4,15 @@
 // parsed through the depth-checked reader beside a bare parse.
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include "app/GameComponents.h"
 
 #include "bench/DrawSystem.h"
 #include "bench/RealFrame.h"
 
 #include "effects/EffectsComponents.h"
+#include "house/HouseState.h"
 #include "platform/core/FileRead.h"
 
 #include "bounce/BounceComponents.h"

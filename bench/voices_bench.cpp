@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/AudioMixer.h"
+#include "platform/audio/Loudness.h"
 #include "platform/audio/SoftEffects.h"
 
 namespace {
@@ -63,5 +64,39 @@ void Voice(benchmark::State& state, const char* group) {
 BENCHMARK_CAPTURE(Voice, DEFAULT, "DEFAULT")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Voice, ROBOT, "ROBOT")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Voice, TEENAGER, "TEENAGER")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// The master limiter over a second of stereo that it must hold down, beside copying the same second.
+namespace {
+
+const std::vector<float>& loudSecond() {
+  static const std::vector<float> s = [] {
+    std::vector<float> v(2 * kRate);
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = 0.6f * std::sin(float(i) * 0.03f) + ((i / 2) % 4410 < 800 ? 3 * u(rng) : 0.f);
+    return v;
+  }();
+  return s;
+}
+
+void CopyStereoSecond(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<float> y(loudSecond());
+    benchmark::DoNotOptimize(y.data());
+  }
+}
+BENCHMARK(CopyStereoSecond)->Unit(benchmark::kMillisecond);
+
+void MasterLimiterStereoSecond(benchmark::State& state) {
+  eng::MasterLimiter limiter(kRate);
+  for (auto _ : state) {
+    std::vector<float> y(loudSecond());
+    limiter.process(y.data(), y.size() / 2);
+    benchmark::DoNotOptimize(y.data());
+  }
+}
+BENCHMARK(MasterLimiterStereoSecond)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,8 +3,7 @@
 
 #include <cmath>
 
-#include "pet/FeaturesController.h"
-#include "pet/StoreController.h"
+#include "house/HouseState.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/AssetPath.h"
@@ -104,7 +103,7 @@ template <class Rules>
 void PlayerOf<Rules>::Start() {
   _rigidbody = gameObject().template GetComponent<eng::Rigidbody2D>();
   _audio = gameObject().template GetComponent<eng::AudioSource>();
-  if constexpr (Rules::kMarksPlaying) pet::FeaturesController::isplaying = true;
+  if constexpr (Rules::kMarksPlaying) house::state().isplaying = true;
 }
 
 template <class Rules>
@@ -216,7 +215,7 @@ void PlayerOf<Rules>::OnDeath() {
   if constexpr (Rules::kPaysCoins) {
     const int coins = score ? score->currentScore() / 5 : 0;
     if (eng::Text* t = Coins.get()) t->text = "+" + std::to_string(coins);
-    pet::StoreController::AddCoins(coins);
+    house::state().AddCoins(coins);
   }
 }
 

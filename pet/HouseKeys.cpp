@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "house/HouseState.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 
@@ -37,7 +38,7 @@ void PantryKeys::Update() {
 void SleepSwitch::Toggle() {
   const FeaturesController* fc = features.get();
   const bool waking = fc && fc->IsRunning("waitToWakeUp");
-  eng::Button* b = FeaturesController::sleeping && !waking ? wakeButton.get() : sleepButton.get();
+  eng::Button* b = house::state().sleeping && !waking ? wakeButton.get() : sleepButton.get();
   if (b) b->Press();
 }
 

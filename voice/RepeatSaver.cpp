@@ -13,6 +13,12 @@ namespace voice {
 
 using Brackwell::Plugins::SpeechRepeater::AdvancedSpeechRepeater;
 
+namespace {
+// A kept repeat is "repeat-" and the time it was kept, as a WAV file.
+constexpr const char* kStemPrefix = "repeat-";
+constexpr const char* kExtension = ".wav";
+}  // namespace
+
 void RepeatSaver::describe(eng::Describe<RepeatSaver>& d) {
   d.field("repeater", &RepeatSaver::repeater)
       .field("button", &RepeatSaver::button)
@@ -44,6 +50,14 @@ bool RepeatSaver::available() const {
   return !container->IsPlaying();
 }
 
+void RepeatSaver::Start() {
+  if (eng::downloadsFiles()) return;
+  const std::filesystem::path dir = eng::engine().recordingsDir();
+  if (const int n = eng::removeLeftoverTemporaries(dir, kStemPrefix, kExtension); n > 0)
+    eng::log().info("RepeatSaver: removed " + std::to_string(n) + " unfinished recording" + (n == 1 ? "" : "s") +
+                    " from " + dir.string());
+}
+
 void RepeatSaver::Update() {
   const bool show = available();
   if (auto* b = button.get(); b && b->activeSelf() != show) b->SetActive(show);
@@ -58,7 +72,8 @@ std::string RepeatSaver::fileStem() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   char text[32] = "repeat";
-  if (localtime_r(&now, &local)) std::strftime(text, sizeof text, "repeat-%Y-%m-%d_%H-%M-%S", &local);
+  const std::string format = std::string(kStemPrefix) + "%Y-%m-%d_%H-%M-%S";
+  if (localtime_r(&now, &local)) std::strftime(text, sizeof text, format.c_str(), &local);
   return text;
 }
 
@@ -77,11 +92,11 @@ void RepeatSaver::Save() {
   std::string error;
   bool ok = false;
   if (eng::downloadsFiles()) {
-    const std::string name = fileStem() + ".wav";
+    const std::string name = fileStem() + kExtension;
     ok = eng::offerDownload(name, bytes, "audio/wav", error);
     if (ok) lastFile_ = name;
   } else {
-    const std::filesystem::path path = eng::writeNewFile(eng::engine().recordingsDir(), fileStem(), ".wav", bytes, error);
+    const std::filesystem::path path = eng::writeNewFile(eng::engine().recordingsDir(), fileStem(), kExtension, bytes, error);
     ok = !path.empty();
     if (ok) lastFile_ = path.string();
   }

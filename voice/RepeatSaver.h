@@ -29,6 +29,8 @@ class RepeatSaver : public eng::Component {
   std::string failedText = "Could not save";
 
   static void describe(eng::Describe<RepeatSaver>& d);
+  /// Clears away what saves cut short by a crash or a kill left in the recordings folder.
+  void Start() override;
   void Update() override;
 
   /// Writes the last repeat heard: a new WAV file in the engine's recordings folder (in the

@@ -34,32 +34,18 @@ void SoundContainer::ConnectAudioClip(const std::shared_ptr<eng::AudioClip>& cli
     eng::log().error("SoundContainer: the voice's audio source is gone; '" + clip->name() + "' is not played");
     return;
   }
-  const std::string group = ApplyEffects();
-  const AudioConfig& c = *_audioConfig;
-  std::shared_ptr<eng::AudioClip> voiced =
-      effects_.renderClip(*clip, c.pitch, group.empty() ? nullptr : eng::AudioMixer::active().get(), group,
-                          c.bypassEffects, clip->name() + " (voiced)");
-  if (voiced) {
-    s->pitch = 1;
-  } else {
-    // Nothing could be rendered (the renderer has said why): the clip plays as it came.
-    voiced = clip;
-  }
-  s->setClip(voiced);
-  heard_ = voiced;
-  given_ = clip.get();
+  ApplyEffects();
+  s->setClip(clip);
   s->Play();
+  heard_ = s->playedClip();
+  // Played as it came (its group has no effects made in software): what is heard is the clip at
+  // the voice's pitch, kept apart from the clip, which the listener frees at the next utterance.
+  if (!heard_ || heard_ == clip)
+    heard_ = eng::SoftEffects().renderClip(*clip, s->pitch, nullptr, "", false, clip->name() + " (heard)");
   IsPlaying_ = true;
 }
 
-void SoundContainer::ClipLetGo(const eng::AudioClip* clip) {
-  if (!clip || clip != given_) return;
-  given_ = nullptr;
-  // Freeing the clip used to stop the voice playing it; the repeat made from it stops the same way.
-  if (eng::AudioSource* s = _audioSource.get(); s && IsPlaying_) s->Stop();
-}
-
-std::string SoundContainer::ApplyEffects() {
+void SoundContainer::ApplyEffects() {
   eng::AudioSource& s = *_audioSource.get();
   const AudioConfig& c = *_audioConfig;
   const AudioMixerOutput* route = nullptr;
@@ -68,10 +54,11 @@ std::string SoundContainer::ApplyEffects() {
       route = &o;
       break;
     }
-  // The group's sound is rendered into the clip; the device adds nothing more.
-  s.outputAudioMixerGroup.clear();
-  if (!route) {
+  if (route) {
+    s.outputAudioMixerGroup = route->mixer;
+  } else {
     // No routing for the chosen voice: the voice goes straight out, with its pitch still applied.
+    s.outputAudioMixerGroup.clear();
     if (reportedMissing_.insert(c.currentAudioMixerOutputType).second)
       eng::log().error(std::string("SoundContainer: audioConfig.outputs has no entry for voice type ") +
                        toString(c.currentAudioMixerOutputType) + "; playing without a mixer group");
@@ -86,7 +73,6 @@ std::string SoundContainer::ApplyEffects() {
   s.bypassListenerEffects = c.bypassListenerEffects;
   s.bypassReverbZones = c.bypassReverbZones;
   s.playOnAwake = c.playOnAwake;
-  return route ? route->mixer : std::string();
 }
 
 void SoundContainer::Dispose() {

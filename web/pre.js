@@ -2,7 +2,8 @@
 // the page's IndexedDB, read in before the game starts and copied back after every write.
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
-  // Files a test hands the page before it loads ({path: text}), such as an --input script.
+  // Files a test hands the page before it loads ({path: text or Uint8Array}), such as an
+  // --input script or a WAV for --mic.
   var given = (typeof window !== 'undefined' && window['mimicatFiles']) || {};
   Object.keys(given).forEach(function (path) {
     FS.mkdirTree(path.substring(0, path.lastIndexOf('/')) || '/');
@@ -42,6 +43,11 @@ Module['preRun'].push(function () {
     });
   }
   Module['mimicatPersist'] = persist;
+  // Ends the run after the frame under way, as --frames would: its outputs are written and
+  // onGameEnd is told.
+  Module['mimicatEndRun'] = function () {
+    Module['mimicatEndAsked'] = true;
+  };
   // True when every write so far has reached IndexedDB (tests wait on it before closing).
   Module['mimicatPersisted'] = function () {
     return !running && !again;

@@ -82,6 +82,7 @@ class AudioClip {
   unsigned buffer_ = 0;
   std::uint64_t bufferDevice_ = 0;
   bool dirty_ = false;  // samples changed since the buffer was filled
+  std::uint64_t revision_ = 0;  // counts SetData calls, so a rendering can tell it is stale
 };
 
 }  // namespace eng

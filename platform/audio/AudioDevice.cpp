@@ -9,6 +9,10 @@
 #include <AL/alext.h>
 #include <AL/efx.h>
 
+#ifndef __EMSCRIPTEN__
+#include <SDL.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,7 +20,9 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/audio/Loudness.h"
 #include "platform/audio/QuietBackends.h"
+#include "platform/audio/SoftEffects.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -33,8 +39,22 @@ constexpr int kWantedSends = 4;
 std::uint64_t g_nextSerial = 1;
 AudioDevice* g_live = nullptr;  // a plain pointer, so it outlives every static that uses it
 
+// Copies of one clip sounding at once; the oldest gives way to a new one. A crowd of one sound
+// (platforms bursting together, a step every physics step) adds nothing past a few.
+constexpr int kVoicesPerClip = 4;
+// Renderings kept for clips played again (the same repeat, the same effect).
+constexpr std::size_t kKeptRenderings = 8;
+
 float clampGain(float g) { return std::isfinite(g) ? std::max(0.f, g) : 0.f; }
 float clampPitch(float p) { return std::isfinite(p) ? std::max(kMinPitch, p) : 1.f; }
+
+/// A group whose every effect our DSP makes is rendered in software, so it sounds the same on
+/// every device; one the DSP cannot make is left to the device's effects.
+bool madeInSoftware(const AudioMixer& mixer, const std::string& group) {
+  const auto chain = mixer.chain(group);
+  return !chain.empty() &&
+         std::all_of(chain.begin(), chain.end(), [](const MixerEffect* e) { return SoftEffects::known(e->type); });
+}
 
 }  // namespace
 
@@ -55,6 +75,23 @@ struct AudioDevice::Impl {
     float groupVolume = 1;  // the mixer group's, parents included
     int sendsUsed = 0;
     bool filtered = false;  // the direct path goes through a group's dry filter
+    // A group rendered in software: `clip` is then the rendering of `given` at `softPitch`.
+    std::shared_ptr<const AudioMixer> softMixer;
+    std::string softGroup;
+    bool softBypass = false;
+    float softPitch = 1;
+    std::shared_ptr<AudioClip> given;
+    std::uint64_t order = 0;  // when it last started, to find the oldest copy of a clip
+  };
+  /// A clip rendered through a group at a pitch, kept while the clip it came from is unchanged.
+  struct Rendering {
+    std::weak_ptr<AudioClip> from;
+    std::uint64_t revision = 0;
+    float pitch = 1;
+    std::string group;
+    bool bypass = false;
+    std::uint64_t mixer = 0;
+    std::shared_ptr<AudioClip> clip;
   };
   /// A mixer group made on this device: one effect slot per effect of its chain, and the
   /// filter that turns its unaffected sound down.
@@ -79,6 +116,12 @@ struct AudioDevice::Impl {
   std::map<std::string, Route> routes;  // by group name, for the mixer `routesMixer`
   std::uint64_t routesMixer = 0;
   std::vector<ALuint> effects, slots, filters;  // everything the routes made, to delete at close
+  std::vector<Rendering> renderings;            // newest last
+  SoftEffects soft;
+  std::unique_ptr<MasterLimiter> limiter;  // on the rendered mix
+  unsigned card = 0;  // the sound card the mix is fed to through SDL (0: none)
+  std::vector<float> cardScratch;  // the card's own, on its thread
+  std::uint64_t plays = 0;
 
   void bind() const {
     if (context && alcGetCurrentContext() != context) alcMakeContextCurrent(context);
@@ -96,7 +139,55 @@ struct AudioDevice::Impl {
   }
   static double now() { return Engine::hasCurrent() ? Engine::current().clock().realtime : 0.0; }
   static double position(const Voice& v) { return v.position + (v.paused ? 0.0 : (now() - v.since) * v.pitch); }
-  static bool clipUsable(const Voice& v) { return v.clip && !v.clip->destroyed() && v.clip->samples() > 0; }
+  /// Whether `v` is sounding (not paused, stopped or finished).
+  bool sounding(const Voice& v) const {
+    if (!v.used || !v.started || !clipUsable(v)) return false;
+    if (context) return state(v) == AL_PLAYING;
+    // Within a hair of the end counts as ended, so the silent device stops on the same frame as
+    // the loopback one despite the frame times' rounding.
+    return !v.paused && (v.loop || position(v) + 1e-6 < static_cast<double>(v.clip->length()));
+  }
+  /// Stops the oldest copies of what `v` plays until there is room for `v`.
+  void makeRoom(const Voice& v) {
+    const AudioClip* clip = v.given ? v.given.get() : v.clip.get();
+    for (;;) {
+      Voice* oldest = nullptr;
+      int copies = 0;
+      for (Voice& o : voices)
+        if (&o != &v && (o.given ? o.given.get() : o.clip.get()) == clip && sounding(o)) {
+          ++copies;
+          if (!oldest || o.order < oldest->order) oldest = &o;
+        }
+      if (copies < kVoicesPerClip) return;
+      oldest->started = false;
+      if (context) alSourceStop(oldest->source);
+    }
+  }
+  static bool clipUsable(const Voice& v) {
+    // A rendering stops with the clip it was made from, as that clip itself would.
+    return v.clip && !v.clip->destroyed() && v.clip->samples() > 0 && !(v.given && v.given->destroyed());
+  }
+
+  /// `clip` through `group` of `mixer` at `pitch`, made once and kept; null when it cannot be made
+  /// (the renderer has said why).
+  std::shared_ptr<AudioClip> rendering(const std::shared_ptr<AudioClip>& clip, float pitch, const AudioMixer& mixer,
+                                       const std::string& group, bool bypass) {
+    std::erase_if(renderings, [](const Rendering& r) {
+      const auto from = r.from.lock();
+      return !from || from->destroyed() || from->revision_ != r.revision;
+    });
+    for (auto it = renderings.begin(); it != renderings.end(); ++it)
+      if (it->from.lock() == clip && it->pitch == pitch && it->group == group && it->bypass == bypass &&
+          it->mixer == mixer.serial()) {
+        std::rotate(it, it + 1, renderings.end());
+        return renderings.back().clip;
+      }
+    std::shared_ptr<AudioClip> made = soft.renderClip(*clip, pitch, &mixer, group, bypass, clip->name() + " (" + group + ")");
+    if (!made) return nullptr;
+    if (renderings.size() >= kKeptRenderings) renderings.erase(renderings.begin());
+    renderings.push_back({clip, clip->revision_, pitch, group, bypass, mixer.serial(), made});
+    return made;
+  }
 
   void detach(Voice& v) {
     alSourceStop(v.source);
@@ -265,6 +356,13 @@ AudioDevice::~AudioDevice() {
       break;
     }
   Impl& m = *impl_;
+#ifndef __EMSCRIPTEN__
+  // The card's thread renders from the context: it stops before the context goes.
+  if (m.card) {
+    SDL_CloseAudioDevice(m.card);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+#endif
   if (m.context) {
     m.bind();
     for (auto& v : m.voices)
@@ -291,8 +389,56 @@ std::unique_ptr<AudioDevice> AudioDevice::openNull() {
   return std::unique_ptr<AudioDevice>(new AudioDevice(Kind::Null, 44100, true));
 }
 
+#ifndef __EMSCRIPTEN__
+namespace {
+/// The card's thread asks for sound: the loopback's mix, through the limiter.
+void feedCard(void* user, Uint8* stream, int bytes) {
+  auto& m = *static_cast<AudioDevice::Impl*>(user);
+  const int frames = bytes / static_cast<int>(2 * sizeof(float));
+  m.render(m.device, stream, frames);
+  m.limiter->process(reinterpret_cast<float*>(stream), static_cast<std::size_t>(frames));
+}
+}  // namespace
+
+std::unique_ptr<AudioDevice> AudioDevice::openThroughCard() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  // The mix first: the card's callback is handed it as it opens.
+  std::string why;
+  std::unique_ptr<AudioDevice> dev = makeLoopback(44100, Kind::Playback, why);
+  if (!dev) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  Impl& m = *dev->impl_;
+  m.limiter = std::make_unique<MasterLimiter>(dev->rate_);
+  SDL_AudioSpec want{}, have{};
+  want.freq = dev->rate_;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 512;  // 12 ms: a sound a tap starts is heard within the frame after
+  want.callback = feedCard;
+  want.userdata = &m;
+  m.card = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!m.card) {
+    dev.reset();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  SDL_PauseAudioDevice(m.card, 0);
+  const char* driver = SDL_GetCurrentAudioDriver();
+  log().info(std::string("Audio: the sound card plays through SDL's ") + (driver ? driver : "?") + " driver at " +
+             std::to_string(have.freq) + " Hz");
+  return dev;
+}
+#endif
+
 std::unique_ptr<AudioDevice> AudioDevice::openDefault() {
   quietSoundBackends();
+#ifndef __EMSCRIPTEN__
+  // The sound card is fed by SDL from a mix made in memory, so its sound passes the same master
+  // limiter as a headless run's; where SDL finds no card, OpenAL looks for one itself.
+  if (std::unique_ptr<AudioDevice> dev = openThroughCard()) return dev;
+#endif
   ALCdevice* d = alcOpenDevice(nullptr);
   if (!d) return silent("cannot open the default playback device");
   const ALCint attrs[] = {ALC_MAX_AUXILIARY_SENDS, kWantedSends, 0};
@@ -321,25 +467,42 @@ void AudioDevice::renderOnly() {
 
 std::unique_ptr<AudioDevice> AudioDevice::openLoopback(int rate) {
   quietSoundBackends();
-  if (rate < kMinRate || rate > kMaxRate)
-    return silent("a loopback rate of " + std::to_string(rate) + " Hz is out of range");
   // A loopback mix needs no sound server: otherwise OpenAL's first call starts every backend
   // it has (JACK's among them), each touching shared state outside the process.
   renderOnly();
-  if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE)
-    return silent("OpenAL has no loopback extension");
+  std::string why;
+  std::unique_ptr<AudioDevice> dev = makeLoopback(rate, Kind::Loopback, why);
+  return dev ? std::move(dev) : silent(why);
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::makeLoopback(int rate, Kind kind, std::string& why) {
+  if (rate < kMinRate || rate > kMaxRate) {
+    why = "a loopback rate of " + std::to_string(rate) + " Hz is out of range";
+    return nullptr;
+  }
+  if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE) {
+    why = "OpenAL has no loopback extension";
+    return nullptr;
+  }
   // Fetched by name: the extension's prototypes are not exported by every build.
   auto openFn = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
   auto supportedFn =
       reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
   auto renderFn = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-  if (!openFn || !supportedFn || !renderFn) return silent("OpenAL's loopback extension is incomplete");
+  if (!openFn || !supportedFn || !renderFn) {
+    why = "OpenAL's loopback extension is incomplete";
+    return nullptr;
+  }
   ALCdevice* d = openFn(nullptr);
-  if (!d) return silent("cannot open a loopback device");
+  if (!d) {
+    why = "cannot open a loopback device";
+    return nullptr;
+  }
   const bool useFloat = supportedFn(d, rate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT) == ALC_TRUE;
-  if (!useFloat && supportedFn(d, rate, ALC_STEREO_SOFT, ALC_SHORT_SOFT) != ALC_TRUE) {
+  if (!useFloat && (kind != Kind::Loopback || supportedFn(d, rate, ALC_STEREO_SOFT, ALC_SHORT_SOFT) != ALC_TRUE)) {
     alcCloseDevice(d);
-    return silent("the loopback device cannot render stereo at " + std::to_string(rate) + " Hz");
+    why = "the loopback device cannot render stereo at " + std::to_string(rate) + " Hz";
+    return nullptr;
   }
   std::vector<ALCint> attrs = {ALC_FREQUENCY,
                                rate,
@@ -358,9 +521,10 @@ std::unique_ptr<AudioDevice> AudioDevice::openLoopback(int rate) {
   ALCcontext* c = alcCreateContext(d, attrs.data());
   if (!c) {
     alcCloseDevice(d);
-    return silent("cannot start the loopback device");
+    why = "cannot start the loopback device";
+    return nullptr;
   }
-  std::unique_ptr<AudioDevice> dev(new AudioDevice(Kind::Loopback, rate, true));
+  std::unique_ptr<AudioDevice> dev(new AudioDevice(kind, rate, true));
   Impl& m = *dev->impl_;
   m.device = d;
   m.context = c;
@@ -394,13 +558,17 @@ void AudioDevice::renderFrames(int sampleFrames, std::vector<std::int16_t>& out)
   Impl& m = *impl_;
   if (kind_ != Kind::Loopback || !m.render || n == 0) return;
   m.bind();
+  m.scratch.resize(n * 2);
   if (m.renderFloat) {
-    m.scratch.resize(n * 2);
     m.render(m.device, m.scratch.data(), sampleFrames);
-    std::transform(m.scratch.begin(), m.scratch.end(), out.begin(), pcm16);
   } else {
     m.render(m.device, out.data(), sampleFrames);
+    std::transform(out.begin(), out.end(), m.scratch.begin(), [](std::int16_t v) { return static_cast<float>(v) / 32768.f; });
   }
+  // However many sounds meet, what comes out stays under the ceiling.
+  if (!m.limiter) m.limiter = std::make_unique<MasterLimiter>(rate_);
+  m.limiter->process(m.scratch.data(), n);
+  std::transform(m.scratch.begin(), m.scratch.end(), out.begin(), pcm16);
 }
 
 void AudioDevice::setListenerGain(float gain) {
@@ -446,7 +614,7 @@ void AudioDevice::releaseVoice(int id) {
     alDeleteSources(1, &v->source);
   }
   // Moved out first: dropping the last reference to a clip calls back into this device.
-  std::shared_ptr<AudioClip> clip = std::move(v->clip);
+  std::shared_ptr<AudioClip> clip = std::move(v->clip), given = std::move(v->given);
   *v = Impl::Voice{};
   m.sweepRetired();
 }
@@ -456,17 +624,32 @@ void AudioDevice::play(int id, const std::shared_ptr<AudioClip>& clip, float gai
   Impl::Voice* v = m.voice(id);
   if (!v) return;
   std::shared_ptr<AudioClip> previous = std::move(v->clip);
+  std::shared_ptr<AudioClip> previousGiven = std::move(v->given);
   v->clip = clip;
+  v->softPitch = 1;
+  if (v->softMixer && clip && !clip->destroyed() && clip->samples() > 0) {
+    // The group's effects and the pitch are in the rendering; it plays at its own speed.
+    if (std::shared_ptr<AudioClip> r = m.rendering(clip, clampPitch(pitch), *v->softMixer, v->softGroup, v->softBypass)) {
+      v->given = clip;
+      v->clip = std::move(r);
+      v->softPitch = clampPitch(pitch);
+    }
+  }
   v->started = Impl::clipUsable(*v);
   v->paused = false;
   v->loop = loop;
-  v->pitch = clampPitch(pitch);
+  v->pitch = clampPitch(clampPitch(pitch) / v->softPitch);
   v->position = 0;
   v->since = Impl::now();
+  v->order = ++m.plays;
+  if (v->started) {
+    m.bind();
+    m.makeRoom(*v);
+  }
   if (!m.context) return;
   m.bind();
   alSourceStop(v->source);
-  const ALuint b = v->started ? m.bufferFor(*clip, serial_) : 0;
+  const ALuint b = v->started ? m.bufferFor(*v->clip, serial_) : 0;
   alSourcei(v->source, AL_BUFFER, static_cast<ALint>(b));
   v->buffer = b;
   v->gain = clampGain(gain);
@@ -521,12 +704,17 @@ bool AudioDevice::setGroup(int id, const std::string& group, bool bypassEffects)
   if (!v) return true;
   const std::shared_ptr<const AudioMixer> mixer = group.empty() ? nullptr : AudioMixer::active();
   const bool known = !mixer || mixer->group(group);
-  v->groupVolume = known && mixer ? mixer->volume(group) : 1.f;
+  const bool soft = mixer && known && madeInSoftware(*mixer, group);
+  v->softMixer = soft ? mixer : nullptr;
+  v->softGroup = soft ? group : std::string();
+  v->softBypass = bypassEffects;
+  // A rendering carries the group's volume in its samples.
+  v->groupVolume = known && mixer && !soft ? mixer->volume(group) : 1.f;
   if (!m.context) return known;
   m.bind();
   alSourcef(v->source, AL_GAIN, v->gain * v->groupVolume);
   m.clearSends(*v);
-  if (!mixer || !known || bypassEffects || !m.efx) return known;
+  if (!mixer || !known || soft || bypassEffects || !m.efx) return known;
   const Impl::Route& r = m.route(*mixer, group);
   for (std::size_t i = 0; i < r.slots.size(); ++i)
     alSource3i(v->source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(r.slots[i]), static_cast<ALint>(i),
@@ -555,7 +743,8 @@ void AudioDevice::setPitch(int id, float pitch) {
   if (!v) return;
   v->position = Impl::position(*v);
   v->since = Impl::now();
-  v->pitch = clampPitch(pitch);
+  // A rendering already holds the pitch it was made at; a change plays it faster or slower.
+  v->pitch = clampPitch(clampPitch(pitch) / v->softPitch);
   if (!impl_->context) return;
   impl_->bind();
   alSourcef(v->source, AL_PITCH, v->pitch);
@@ -576,11 +765,12 @@ void AudioDevice::setLoop(int id, bool loop) {
 
 bool AudioDevice::isPlaying(int id) const {
   const Impl::Voice* v = impl_->voice(id);
-  if (!v || !v->started || !Impl::clipUsable(*v)) return false;
-  if (impl_->context) return impl_->state(*v) == AL_PLAYING;
-  // Within a hair of the end counts as ended, so the silent device stops on the same frame as
-  // the loopback one despite the frame times' rounding.
-  return !v->paused && (v->loop || Impl::position(*v) + 1e-6 < static_cast<double>(v->clip->length()));
+  return v && impl_->sounding(*v);
+}
+
+std::shared_ptr<AudioClip> AudioDevice::sounding(int id) const {
+  const Impl::Voice* v = impl_->voice(id);
+  return v ? v->clip : nullptr;
 }
 
 bool AudioDevice::isPaused(int id) const {
@@ -596,6 +786,18 @@ int AudioDevice::voiceCount() const {
 }
 
 void AudioDevice::forgetBuffer(AudioClip& clip) {
+  // Voices playing a rendering of the clip stop with it, as voices playing the clip itself do.
+  for (AudioDevice* d = g_live; d; d = d->nextLive_) {
+    Impl& m = *d->impl_;
+    for (auto& v : m.voices)
+      if (v.used && v.given.get() == &clip) {
+        if (m.context) {
+          m.bind();
+          m.detach(v);
+        }
+        v.started = false;
+      }
+  }
   if (clip.bufferDevice_ == 0) return;
   if (AudioDevice* d = find(clip.bufferDevice_)) d->releaseBuffer(clip);
   clip.buffer_ = 0;

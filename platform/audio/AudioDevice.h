@@ -41,7 +41,6 @@ class AudioDevice {
   static AudioDevice& active();
 
   Kind kind() const { return kind_; }
-  bool isNull() const { return kind_ == Kind::Null; }
   /// Output sample frames per second.
   int rate() const { return rate_; }
   /// Never reused, so a voice id can be checked against the device that made it.
@@ -59,7 +58,10 @@ class AudioDevice {
   /// A new voice; 0 (and one error line per device) when the device has no more sources.
   int createVoice();
   void releaseVoice(int voice);
-  /// Plays `clip` on `voice` from its start, replacing what it played.
+  /// Plays `clip` on `voice` from its start, replacing what it played; when four copies of the
+  /// clip already sound, on any voices, the oldest stops. Through a group whose
+  /// effects our DSP makes, the voice plays a rendering of the clip at `pitch` through the group
+  /// (made once per clip, pitch and group), the same on every device.
   void play(int voice, const std::shared_ptr<AudioClip>& clip, float gain, float pitch, bool loop);
   void stop(int voice);
   void pause(int voice);
@@ -70,6 +72,7 @@ class AudioDevice {
   void setLoop(int voice, bool loop);
   /// Sends `voice` through the active mixer's group `group` (empty: straight out), skipping the
   /// group's effects when `bypassEffects`; false, and straight out, when there is no such group.
+  /// A group made in software takes effect at the next play.
   bool setGroup(int voice, const std::string& group, bool bypassEffects = false);
   /// Places `voice` from -1 (left) through 0 (centre) to 1 (right).
   void setPan(int voice, float pan);
@@ -78,6 +81,8 @@ class AudioDevice {
   /// Whether the voice is sounding (not paused, stopped or finished).
   bool isPlaying(int voice) const;
   bool isPaused(int voice) const;
+  /// The clip the voice last played as it sounds (a rendering through its group), null when none.
+  std::shared_ptr<AudioClip> sounding(int voice) const;
   /// Voices made and not released (tests check sources are given back).
   int voiceCount() const;
 
@@ -86,10 +91,17 @@ class AudioDevice {
   /// Frees `clip`'s buffer on whichever live device made it, stopping voices that play it.
   static void forgetBuffer(AudioClip& clip);
 
+ public:
+  struct Impl;  // public so the card's callback can be handed it
+
  private:
-  struct Impl;
   AudioDevice(Kind kind, int rate, bool makeCurrent);
   static std::unique_ptr<AudioDevice> silent(const std::string& why);
+  /// A loopback device of `kind` at `rate`; null with the reason in `why`.
+  static std::unique_ptr<AudioDevice> makeLoopback(int rate, Kind kind, std::string& why);
+  /// The default sound card through SDL, fed from a loopback mix on the card's thread; null when
+  /// SDL has no card.
+  static std::unique_ptr<AudioDevice> openThroughCard();
   void releaseBuffer(AudioClip& clip);
 
   Kind kind_;

@@ -7,6 +7,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/AssetPath.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
 namespace eng {
@@ -31,7 +32,9 @@ void AudioSource::describe(Describe<AudioSource>& d) {
       .field("bypassEffects", &AudioSource::bypassEffects)
       .field("bypassListenerEffects", &AudioSource::bypassListenerEffects)
       .field("bypassReverbZones", &AudioSource::bypassReverbZones)
+      .field("fadeIn", &AudioSource::fadeIn)
       .state("isPlaying", [](const AudioSource& s) { return s.isPlaying(); })
+      .state("voices", [](const AudioSource& s) { return s.soundingVoices(); })
       .op("Play", &AudioSource::Play)
       .op("Stop", &AudioSource::Stop)
       .op("Pause", &AudioSource::Pause)
@@ -48,13 +51,17 @@ void AudioSource::validate(const ReadContext& ctx) const {
   if (priority < 0 || priority > 256) ctx.fail("'priority' must be from 0 to 256, got " + std::to_string(priority));
   if (!(stereoPan >= -1 && stereoPan <= 1))
     ctx.fail("'stereoPan' must be from -1 to 1, got " + std::to_string(stereoPan));
+  if (!(fadeIn >= 0 && fadeIn <= 10)) ctx.fail("'fadeIn' must be from 0 to 10 seconds, got " + std::to_string(fadeIn));
 }
 
 void AudioSource::OnEnable() {
   if (playOnAwake) Play();
 }
 
-void AudioSource::Update() { apply(); }
+void AudioSource::Update() {
+  if (fade_ < 1) fade_ = fadeIn > 0 ? std::min(1.f, fade_ + Engine::current().clock().unscaledDeltaTime / fadeIn) : 1.f;
+  apply();
+}
 
 void AudioSource::OnDisable() { Stop(); }
 
@@ -78,7 +85,9 @@ AudioDevice& AudioSource::device() {
   return d;
 }
 
-float AudioSource::gain() const { return mute ? 0.f : std::clamp(std::isfinite(volume) ? volume : 0.f, 0.f, 1.f); }
+float AudioSource::gain() const {
+  return mute ? 0.f : std::clamp(std::isfinite(volume) ? volume : 0.f, 0.f, 1.f) * fade_;
+}
 
 void AudioSource::apply() {
   AudioDevice* d = AudioDevice::find(serial_);
@@ -143,6 +152,7 @@ void AudioSource::Play() {
   }
   if (!voice_) voice_ = d.createVoice();
   if (!voice_) return;
+  fade_ = fadeIn > 0 ? 0.f : 1.f;
   appliedGain_ = gain();
   appliedPitch_ = pitch;
   appliedLoop_ = loop;
@@ -196,6 +206,18 @@ void AudioSource::UnPause() {
   if (!d || !isActiveAndEnabled()) return;
   if (voice_) d->resume(voice_);
   for (const Shot& s : shots_) d->resume(s.voice);
+}
+
+std::shared_ptr<AudioClip> AudioSource::playedClip() const {
+  const AudioDevice* d = AudioDevice::find(serial_);
+  return d && voice_ ? d->sounding(voice_) : nullptr;
+}
+
+int AudioSource::soundingVoices() const {
+  const AudioDevice* d = AudioDevice::find(serial_);
+  if (!d) return 0;
+  return (voice_ && d->isPlaying(voice_) ? 1 : 0) +
+         static_cast<int>(std::count_if(shots_.begin(), shots_.end(), [d](const Shot& s) { return d->isPlaying(s.voice); }));
 }
 
 bool AudioSource::isPlaying() const {

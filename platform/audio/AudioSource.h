@@ -30,6 +30,7 @@ class AudioSource : public Component {
   bool bypassEffects = false;         // plays around its group's effects
   bool bypassListenerEffects = false;  // kept: the listener has no effects
   bool bypassReverbZones = false;      // kept: the game has no reverb zones
+  float fadeIn = 0;                    // seconds Play rises over from silence (a loop that starts mid-sound)
 
   static void describe(Describe<AudioSource>& d);
   void validate(const ReadContext& ctx) const override;
@@ -52,10 +53,15 @@ class AudioSource : public Component {
   void PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale = 1);
   /// Whether any sound of this source is playing.
   bool isPlaying() const;
+  /// How many of its sounds are playing (Play's and the one-shots).
+  int soundingVoices() const;
   /// Uses `c` instead of the clip named by `clip` (clips made at run time).
   void setClip(std::shared_ptr<AudioClip> c);
   /// The clip Play uses, loading `clip` if it changed; null when there is none.
   std::shared_ptr<AudioClip> audioClip();
+  /// What the last Play sounds like: the clip rendered through the group when the group's
+  /// effects are made in software, else the clip itself; null before a Play.
+  std::shared_ptr<AudioClip> playedClip() const;
 
  private:
   struct Shot {
@@ -77,6 +83,7 @@ class AudioSource : public Component {
   /// Sends a voice to the source's mixer group with its pan, as it starts.
   void route(AudioDevice& d, int voice);
 
+  float fade_ = 1;  // how far Play's fade-in has come, 0..1
   float appliedGain_ = -1, appliedPitch_ = -1, appliedPan_ = 0;
   bool appliedLoop_ = false;
   std::string groupLogged_;  // the unknown group already reported

@@ -22,8 +22,13 @@ Json dumpState(const Engine& e, const std::function<Vec2(const GameObject*)>& sc
   out["logDropped"] = log().dropped();
   Json statics = Json::object();
   for (const auto& t : registry().all())
-    for (const auto& s : t->statics) statics[s.name] = s.write();
+    for (const auto& s : t->statics) statics[s.name] = s.write(e);
   out["statics"] = std::move(statics);
+  const Engine::ObjectCounts counts = e.objectCounts();
+  out["objectCounts"] = {{"live", counts.live},
+                         {"madeThisFrame", counts.madeThisFrame},
+                         {"peakLive", counts.peakLive},
+                         {"peakMadeInAFrame", counts.peakMadeInAFrame}};
   if (const auto* ads = adsdk::AdsService::of(e)) out["ads"] = ads->state();
   Json objects = Json::array();
   for (const GameObject* o : e.allObjects()) {

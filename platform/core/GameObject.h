@@ -50,8 +50,6 @@ class Transform {
   Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
   Vec3 transformPoint(Vec3 local) const;
   Vec3 inverseTransformPoint(Vec3 world) const;
-  int childCount() const;
-  Transform* GetChild(int i) const;
 
   /// A number that changes whenever the world pose may have: a local value of this transform
   /// or of one up its chain, or the chain itself. Equal stamps mean equal world matrices.
@@ -125,6 +123,10 @@ class GameObject : public Object {
   }
   template <class T>
   T* GetComponentInChildren() const;
+  /// The first T on this object or below it (depth first, children in order) for which
+  /// `match` holds; null when none does.
+  template <class T, class Match>
+  T* FindComponentInChildren(const Match& match) const;
   template <class T>
   T* AddComponent();
   /// Adds an already-built component (the scene loader's path).
@@ -135,7 +137,6 @@ class GameObject : public Object {
   bool parked() const;
   /// The engine whose scene holds this object, null before it is placed in one.
   Engine* ownerEngine() const { return engine_; }
-  bool keepAcrossLoads() const { return keep_; }
 
  private:
   friend class Engine;

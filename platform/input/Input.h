@@ -33,9 +33,6 @@ class Input {
   bool button(const std::string& name) const;
   bool buttonDown(const std::string& name) const;
   bool buttonUp(const std::string& name) const;
-  /// Any key or press held / started this frame.
-  bool anyKey() const { return held_ || !keys_.empty(); }
-  bool anyKeyDown() const { return pressed_ || !keysDown_.empty(); }
   /// The keys that went down this frame.
   const std::set<std::string>& keysDown() const { return keysDown_; }
   /// The window was closed, or Escape went down in a frame in which nothing claimed it.

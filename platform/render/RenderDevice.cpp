@@ -232,15 +232,13 @@ class SdlRenderDevice final : public RenderDevice {
     evict();
   }
 
+  // The caller says what went wrong, naming what asked for the picture.
   bool savePNG(const std::string& path, std::string& error) override {
     SurfacePtr shot;
     SDL_Surface* image = surface_;
     if (window_) {
       shot = replayLastFrame(error);
-      if (!shot) {
-        log().error(error);
-        return false;
-      }
+      if (!shot) return false;
       image = shot.get();
     } else {
       flushClear();
@@ -248,7 +246,6 @@ class SdlRenderDevice final : public RenderDevice {
     }
     if (IMG_SavePNG(image, path.c_str()) != 0) {
       error = "Could not write " + path + ": " + IMG_GetError();
-      log().error(error);
       return false;
     }
     return true;

@@ -94,17 +94,6 @@ Button* buttonAt(Vec2 pixel) {
   return b && b->isActiveAndEnabled() && b->interactable ? b : nullptr;
 }
 
-bool pointerOverUI(Vec2 pixel) {
-  if (buttonAt(pixel)) return true;
-  for (Image* img : engine().componentsOf<Image>()) {
-    if (!img->alive() || !img->isActiveAndEnabled() || !img->raycastTarget) continue;
-    if (img->gameObject().GetComponent<Canvas>()) continue;
-    Rect r;
-    if (rectOf(&img->gameObject(), r) && r.contains(pixel)) return true;
-  }
-  return false;
-}
-
 std::vector<GameObject*> raycastAll(Vec2 pixel) {
   std::vector<std::pair<long, GameObject*>> hits;
   const auto under = [&](Component* c) {

@@ -161,8 +161,6 @@ float groupAlpha(const GameObject* o);
 Button* buttonAt(Vec2 pixel);
 /// The top active object with a Button or PointerEvents under the pointer, null if none.
 GameObject* pressTargetAt(Vec2 pixel);
-/// Whether an active, press-taking UI element is under the pixel.
-bool pointerOverUI(Vec2 pixel);
 /// Every active UI object under the pixel that a pointer ray hits: images that are raycast
 /// targets and buttons, in creation order, each once.
 std::vector<GameObject*> raycastAll(Vec2 pixel);

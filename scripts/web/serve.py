@@ -3,7 +3,9 @@
 
 Usage: serve.py DIR [--port N] [--quiet]
 Prints "serving http://127.0.0.1:PORT/" once it listens (PORT 0 picks a free one), so a script
-can read the address from the first line.
+can read the address from the first line. Only files inside DIR are served: a path that leads
+out of it (by "..", a link or anything else) is 404, a NUL byte in it is 400, and a folder is
+its index.html or 404, never a listing.
 """
 import argparse
 import functools
@@ -12,6 +14,7 @@ import http.server
 import os
 import sys
 import threading
+import urllib.parse
 
 TYPES = {
     ".wasm": "application/wasm",
@@ -31,24 +34,49 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             super().log_message(fmt, *args)
 
     def do_GET(self):
-        path = self.translate_path(self.path.split("?", 1)[0])
-        if os.path.isdir(path):
-            path = os.path.join(path, "index.html")
-        real = os.path.realpath(path)
+        self._answer(body=True)
+
+    def do_HEAD(self):
+        self._answer(body=False)
+
+    def _resolve(self):
+        """The real path of the file the request names, or the HTTP error to answer with."""
+        path = self.path.split("?", 1)[0].split("#", 1)[0]
+        if "\0" in urllib.parse.unquote(path):
+            return None, 400
         root = os.path.realpath(self.directory)
-        if not real.startswith(root + os.sep) or not os.path.isfile(real):
+        try:
+            real = os.path.realpath(self.translate_path(path))
+            if os.path.isdir(real):
+                real = os.path.realpath(os.path.join(real, "index.html"))
+            # Checked after every link is followed, so a link inside cannot lead out.
+            if os.path.commonpath([root, real]) != root or real == root or not os.path.isfile(real):
+                return None, 404
+        except (OSError, ValueError):
+            return None, 404
+        return real, None
+
+    def _answer(self, body):
+        real, error = self._resolve()
+        if error:
+            self.send_error(error)
+            return
+        try:
+            data, gz = self._body(real, "gzip" in self.headers.get("Accept-Encoding", ""))
+        except OSError:  # gone or unreadable since it was found
             self.send_error(404)
             return
-        body = self._body(real, "gzip" in self.headers.get("Accept-Encoding", ""))
         self.send_response(200)
         self.send_header("Content-Type", TYPES.get(os.path.splitext(real)[1], "application/octet-stream"))
-        self.send_header("Content-Length", str(len(body[0])))
-        if body[1]:
+        self.send_header("Content-Length", str(len(data)))
+        if gz:
             self.send_header("Content-Encoding", "gzip")
+        self.send_header("Vary", "Accept-Encoding")
         # A rebuilt game must not meet a cached half of the old one.
         self.send_header("Cache-Control", "no-cache")
         self.end_headers()
-        self.wfile.write(body[0])
+        if body:
+            self.wfile.write(data)
 
     @classmethod
     def _body(cls, path, gz):

@@ -17,8 +17,8 @@
 #include "bounce/Player.h"
 #include "bounce/ScoreManager.h"
 #include "bounce/UIManager.h"
+#include "house/HouseState.h"
 #include "pet/FeaturesController.h"
-#include "pet/StoreController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
@@ -35,7 +35,6 @@ using namespace eng;
 using bounce::GameManager;
 using bounce::GameState;
 using pet::FeaturesController;
-using pet::StoreController;
 
 namespace {
 
@@ -110,7 +109,7 @@ class BounceTest : public ::testing::Test {
 
 TEST_F(BounceTest, TheCourseStartsOnFixedBlocksAndNewHeightsKeepToTheLimits) {
   start();
-  EXPECT_TRUE(FeaturesController::isplaying) << "set by the scene's load, before any run";
+  EXPECT_TRUE(house::state().isplaying) << "set by the scene's load, before any run";
   std::vector<GameObject*> course = obstacles();
   ASSERT_EQ(course.size(), 3u) << "the menu shows three blocks and does not grow the course";
   for (int i = 0; i < 3; ++i) EXPECT_EQ(index(course[i]), i);
@@ -221,21 +220,21 @@ TEST_F(BounceTest, OnlyTheFirstTapHopsUntilTheBallLands) {
 TEST_F(BounceTest, ARunPaysItsScoreOnce) {
   start();
   tap();
-  StoreController::money = 10;
+  testsupport::setCoins(10);
   score->UpdateScore(7);
   gm->GameOver();
   gm->GameOver();
-  EXPECT_EQ(StoreController::money, 17);
+  EXPECT_EQ(house::state().money(), 17);
   EXPECT_EQ(settings->getInt("money"), 17);
   EXPECT_EQ(gm->coins->text, "+7");
   EXPECT_EQ(settings->getInt("HighScore"), 7);
-  EXPECT_TRUE(GameManager::gamended);
+  EXPECT_TRUE(GameManager::gamended());
 
   click("HUD/GameOver/Card/Restart");
   ASSERT_EQ(ui->gameState, GameState::PLAYING);
   EXPECT_EQ(score->currentScore, 0);
   gm->GameOver();
-  EXPECT_EQ(StoreController::money, 17);
+  EXPECT_EQ(house::state().money(), 17);
   EXPECT_EQ(settings->getInt("money"), 17);
   EXPECT_EQ(gm->coins->text, "+0");
   EXPECT_EQ(settings->getInt("HighScore"), 7);
@@ -338,22 +337,22 @@ TEST_F(BounceTest, CoinsAndThePlayedFlagReachTheHouse) {
   settings->setInt("money", 5);
   engine.loadSceneNow("Main1");
   frames(2);
-  ASSERT_EQ(StoreController::money, 5);
-  FeaturesController::bar(engine.FindPath("HUD/Meters/Happy"))->fillAmount = 0.2f;
+  ASSERT_EQ(house::state().money(), 5);
+  house::state().meters.happy = 0.2f;
   engine.LoadScene("Bounce");
   frames(2);
   gm = engine.FindPath("GameController")->GetComponent<GameManager>();
   ui = gm->gameObject().GetComponent<bounce::UIManager>();
-  EXPECT_TRUE(FeaturesController::isplaying);
+  EXPECT_TRUE(house::state().isplaying);
   tap();
   gm->scoreManager->UpdateScore(4);
   gm->GameOver();
   click("HUD/GameOver/Card/Home");
   frames(1);
   ASSERT_EQ(engine.sceneName(), "Main1");
-  EXPECT_FALSE(FeaturesController::isplaying);
+  EXPECT_FALSE(house::state().isplaying);
   EXPECT_NEAR(FeaturesController::bar(engine.FindPath("HUD/Meters/Happy"))->fillAmount, 1, 1e-3);
-  EXPECT_EQ(StoreController::money, 9);
+  EXPECT_EQ(house::state().money(), 9);
   EXPECT_EQ(settings->getInt("money"), 9);
 }
 

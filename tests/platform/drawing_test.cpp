@@ -1,4 +1,5 @@
 // Drawing scenes: cameras into their viewports with bands outside, trails, material colours.
+#include <unistd.h>
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ class DrawingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("drawing_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+    dir = fs::temp_directory_path() / ("drawing_test_" + std::to_string(::getpid()) +
                                        "_" + info->name());
     fs::create_directories(dir / "scenes");
     fs::create_directories(dir / "sprites");

@@ -7,6 +7,7 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/audio/SoftEffects.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/standard/Standard.h"
@@ -202,6 +203,55 @@ TEST_F(MixerTest, UnknownGroupLogsOneLineAndPlaysStraightOut) {
   s->Stop();
   const auto straight = render(R"(, "outputAudioMixerGroup": "NOPE")");
   EXPECT_NEAR(rms(straight), rms(clean), rms(clean) * 0.01);
+}
+
+TEST_F(MixerTest, GroupsOurDspMakesPlayOneRenderingPerClipPitchAndGroupOnEveryDevice) {
+  std::vector<float> heard;  // the loopback's rendering, which the silent device must match
+  for (bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "loopback");
+    engine.reset();
+    device = silent ? AudioDevice::openNull() : AudioDevice::openLoopback();
+    engine = std::make_unique<Engine>(dir);
+    AudioSource* s = speaker(R"(, "outputAudioMixerGroup": "ROBOT", "pitch": 1.6)");
+    const auto clip = s->audioClip();
+    s->Play();
+    // The source keeps what it was given; the device plays the clip through the group's effects.
+    EXPECT_EQ(s->pitch, 1.6f);
+    EXPECT_EQ(s->outputAudioMixerGroup, "ROBOT");
+    const auto robot = s->playedClip();
+    ASSERT_TRUE(robot);
+    ASSERT_NE(robot, clip);
+    const auto direct = SoftEffects().renderClip(*clip, 1.6f, AudioMixer::active().get(), "ROBOT", false, "x");
+    EXPECT_EQ(robot->data(), direct->data());
+    if (silent) {
+      EXPECT_EQ(robot->data(), heard);
+    }
+    heard = robot->data();
+    s->Play();
+    EXPECT_EQ(s->playedClip(), robot) << "made once";
+    s->pitch = 1;
+    s->Play();
+    const auto slower = s->playedClip();
+    EXPECT_NE(slower, robot);
+    EXPECT_GT(slower->samples(), robot->samples());
+    s->outputAudioMixerGroup = "DEFAULT";
+    s->Play();
+    EXPECT_NE(s->playedClip(), slower);
+    // A group without effects is the device's volume alone.
+    s->outputAudioMixerGroup = "Music";
+    s->Play();
+    EXPECT_EQ(s->playedClip(), clip);
+    // A rendering stops with the clip it came from; what was rendered stays whole.
+    s->outputAudioMixerGroup = "ROBOT";
+    s->pitch = 1.6f;
+    s->Play();
+    engine->frame(kDt);
+    ASSERT_TRUE(s->isPlaying());
+    clip->Destroy();
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_FALSE(robot->destroyed());
+    EXPECT_TRUE(log().lines().empty());
+  }
 }
 
 TEST_F(MixerTest, SilentDeviceHasTheGroupsWithoutEffects) {

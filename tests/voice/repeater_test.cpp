@@ -1,5 +1,7 @@
 // The repeater component: one active repeater, the template, the scene events in order, the
 // settings a scene writes, the voice player's settings and the demo panel.
+#include "house/HouseState.h"
+#include "pet/FeaturesController.h"
 #include "tests/voice/VoiceScene.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/ui/Ui.h"
@@ -143,15 +145,16 @@ TEST_F(RepeaterTest, PlaybackTakesTheSettingsOfItsMomentAndTheFirstMatchingRoute
   frame(0.5f);
   frames(60);
   ASSERT_TRUE(source->isPlaying());
-  // The voice's pitch and group are rendered into a clip of its own; the device adds nothing.
-  EXPECT_EQ(source->outputAudioMixerGroup, "");
-  EXPECT_FLOAT_EQ(source->pitch, 1.f);
+  // The source shows the voice's settings; the audio layer renders the group's effects.
+  EXPECT_EQ(source->outputAudioMixerGroup, "ROBOT") << "the first route of the type";
+  EXPECT_FLOAT_EQ(source->pitch, 1.6f);
   EXPECT_FLOAT_EQ(source->volume, 0.5f);
   ASSERT_EQ(given.size(), 1u);
   EXPECT_EQ(given[0]->data(), givenSamples) << "the clip given is left as it was";
   const ClipPtr robot = listener().soundContainer()->heardClip();
   ASSERT_TRUE(robot);
-  EXPECT_EQ(source->audioClip(), robot);
+  EXPECT_EQ(source->audioClip(), given[0]);
+  EXPECT_EQ(source->playedClip(), robot);
   const int shortened = static_cast<int>(std::ceil(given[0]->samples() / 1.6));
   EXPECT_GE(robot->samples(), shortened);
   EXPECT_LE(robot->samples(), shortened + static_cast<int>(0.3f * kRate)) << "a bounded ring-out";
@@ -161,11 +164,15 @@ TEST_F(RepeaterTest, PlaybackTakesTheSettingsOfItsMomentAndTheFirstMatchingRoute
   // A change made while it plays waits for the next playback.
   repeater()->audioConfig.currentAudioMixerOutputType = Enumerators::AudioMixerOutputType::TEENAGER;
   repeater()->audioConfig.pitch = 0.8f;
+  frame();
   EXPECT_EQ(listener().soundContainer()->heardClip(), robot);
+  EXPECT_EQ(source->outputAudioMixerGroup, "ROBOT");
+  EXPECT_FLOAT_EQ(source->pitch, 1.6f);
   ASSERT_GT(until([this] { return !listener().isPlayingAudio(); }), 0);
   frame(0.5f);
   frames(60);
-  EXPECT_FLOAT_EQ(source->pitch, 1.f);
+  EXPECT_EQ(source->outputAudioMixerGroup, "");
+  EXPECT_FLOAT_EQ(source->pitch, 0.8f);
   ASSERT_EQ(given.size(), 2u);
   EXPECT_TRUE(given[0]->destroyed()) << "the listener has let the first clip go";
   EXPECT_FALSE(robot->destroyed()) << "what was heard stays";
@@ -229,7 +236,7 @@ TEST_F(RepeaterTest, TheHouseListensOnlyWhileTheTalkingRoomIsShown) {
   fc->ChangeRoom(1);
   EXPECT_FALSE(listener().IsListening());
   frames(90, 0.5f);
-  EXPECT_TRUE(pet::FeaturesController::readytohear);
+  EXPECT_TRUE(house::state().readytohear);
   EXPECT_EQ(listener().recordingLength(), 0u);
   EXPECT_FALSE(listener().isPlayingAudio());
   fc->ChangeRoom(-1);

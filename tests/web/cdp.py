@@ -56,7 +56,8 @@ class Browser:
         self.proc = subprocess.Popen(flags, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         port = self._read_port()
         page = None
-        deadline = time.time() + 20
+        # Limits here and below only stop a browser that hangs; a loaded machine starts it slowly.
+        deadline = time.time() + 90
         while page is None and time.time() < deadline:
             with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as r:
                 pages = [t for t in json.load(r) if t.get("type") == "page"]
@@ -76,7 +77,7 @@ class Browser:
             self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
 
     def _read_port(self):
-        deadline = time.time() + 30
+        deadline = time.time() + 90
         seen = b""
         while time.time() < deadline:
             line = self.proc.stderr.readline()
@@ -170,15 +171,18 @@ class Browser:
         """The page as PNG bytes."""
         return base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
 
-    def click(self, x, y):
-        for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
-            extra = {} if kind == "mouseMoved" else {"button": "left", "clickCount": 1}
-            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, **extra)
-            time.sleep(0.05)
+    def click(self, x, y, between=lambda: None):
+        """A left click at (x, y); `between` runs after the press, before the release (a wait
+        for the page to take the press)."""
+        self.call("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y)
+        self.call("Input.dispatchMouseEvent", type="mousePressed", x=x, y=y, button="left", clickCount=1)
+        between()
+        self.call("Input.dispatchMouseEvent", type="mouseReleased", x=x, y=y, button="left", clickCount=1)
 
-    def tap(self, x, y):
+    def tap(self, x, y, between=lambda: None):
+        """A finger's touch at (x, y), `between` running while it is down."""
         self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
-        time.sleep(0.1)
+        between()
         self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
     def close(self):

@@ -145,7 +145,7 @@ def scene():
         {"name": "Exit", "components": [{"type": "DemoScript", "scene": "Main1", "loadToColor": CREAM}]},
         {"name": "Sounds", "children": [
             {"name": "Click", "components": [{"type": "AudioSource", "clip": "click.wav", "playOnAwake": False,
-                                              "volume": 0.6}]}]},
+                                              "volume": 0.75}]}]},
         {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}], "children": [
             {"name": "Title", "position": [0, 90, 0], "components": [
                 rt([0.5, 0], [0.5, 0], [300, 64]), img("panel.svg"), text("Effects", 30, (1, 0.97, 0.9, 1))]},

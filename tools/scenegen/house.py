@@ -42,8 +42,11 @@ def sprite(s, size, order, color=None, over_ui=False):
     return d
 
 
-def sound(clip, loop=False, awake=False, volume=1.0):
-    return {"type": "AudioSource", "clip": clip, "loop": loop, "playOnAwake": awake, "volume": volume}
+def sound(clip, loop=False, awake=False, volume=1.0, fade_in=0):
+    d = {"type": "AudioSource", "clip": clip, "loop": loop, "playOnAwake": awake, "volume": volume}
+    if fade_in:
+        d["fadeIn"] = fade_in  # a loop starts in the middle of its sound: rise into it
+    return d
 
 
 def particles(spr, **kw):
@@ -281,7 +284,7 @@ def cat_touch():
             "purringSprite": "cat_purring.svg", "annoyedSprite": "cat_annoyed.svg", "awaySprite": "cat_away.svg",
             "minStrokeSpeed": 1.5, "maxStrokeSpeed": 14.0, "strokeDistance": 0.8,
             "pokeSeconds": 0.3, "pokeDistance": 0.35,
-            "stillSeconds": 0.25, "purrFade": 0.8, "purrVolume": 0.5,
+            "stillSeconds": 0.25, "purrFade": 0.8, "purrVolume": 1.0,
             "flinchSeconds": 0.6, "pokeGap": 1.0, "pokesToHiss": 5, "awaySeconds": 2.0, "stirSeconds": 0.8,
             "eatSeconds": 1.5,
             # The tail's swish: one swing from side to side, its reach each way at a full purr,
@@ -497,12 +500,12 @@ def scene(dead):
                 {"type": "Animator", "controller": "shower.json"}],
                 "children": [
                     {"name": "Water", "active": False, "position": [-1.4, -6.9, 0], "components": [
-                        sprite("water.svg", [5.2, 11.0], 9, [1, 1, 1, 0.8]), sound("water.wav", loop=True, awake=True, volume=0.7)]},
+                        sprite("water.svg", [5.2, 11.0], 9, [1, 1, 1, 0.8]), sound("water.wav", loop=True, awake=True, volume=0.7, fade_in=0.15)]},
                     {"name": "Spray", "position": [0, -1.2, 0], "components": [
                         particles("bubble.svg", emissionRate=30, startLifetime=1.2, startSpeed=0.4, startSize=0.35,
                                   gravity=[0, -9, 0], shapeRadius=0.6, playOnAwake=False, maxParticles=60, sortingOrder=9,
                                   startColor=[0.8, 0.9, 1, 0.9], endColor=[0.8, 0.9, 1, 0]),
-                        sound("water.wav", loop=True, volume=0.5)]}]})
+                        sound("water.wav", loop=True, volume=0.5, fade_in=0.15)]}]})
         rooms.append(room)
     objects.append({"name": "Rooms", "children": rooms})
     categories = [{"name": n + "Things", "active": i == TALK, "children": []} for i, (n, _, _) in enumerate(ROOMS)]
@@ -560,12 +563,12 @@ def scene(dead):
         {"name": "Buy", "components": [sound("buy.wav")]},
         {"name": "Bones", "components": [sound("bones.wav")]},
         {"name": "Scream", "components": [sound("scream.wav")]},
-        {"name": "Click", "components": [sound("click.wav", volume=0.6)]},
+        {"name": "Click", "components": [sound("click.wav", volume=0.75)]},
         {"name": "Meow", "components": [sound("meow.wav")]},
         *([] if dead else [{"name": "Purr", "components": [sound("purr.wav", loop=True, volume=0)]},
-                           {"name": "Mrrp", "components": [sound("mrrp.wav", volume=0.8)]},
-                           {"name": "Hiss", "components": [sound("hiss.wav", volume=0.8)]},
-                           {"name": "Keep", "components": [sound("keep.wav", volume=0.7)]}])]})
+                           {"name": "Mrrp", "components": [sound("mrrp.wav", volume=0.9)]},
+                           {"name": "Hiss", "components": [sound("hiss.wav", volume=0.9)]},
+                           {"name": "Keep", "components": [sound("keep.wav")]}])]})
     objects.append({"name": "Bubbles"})
     secret, bubble = dream()
     objects.append({"name": "Night", "active": False, "components": [sprite("dark_overlay.svg", [10.8, 19.2], 1)],
@@ -782,7 +785,7 @@ def scene(dead):
     templates["Sock"] = {"name": "Sock", "components": [
         sprite("sock.svg", [1.2, 1.4], 13, over_ui=True), {"type": "SphereCollider", "radius": 0.5, "isTrigger": True}, {"type": "Calcetin"},
         sound("squeak.wav", awake=True, volume=0.6)]}
-    templates["Bubble"] = {"name": "Bubble", "components": [sprite("bubble.svg", [1.3, 1.3], 9), sound("pop.wav", awake=True, volume=0.5)]}
+    templates["Bubble"] = {"name": "Bubble", "components": [sprite("bubble.svg", [1.3, 1.3], 9), sound("pop.wav", awake=True, volume=0.2)]}
     return {"templates": templates, "objects": objects}
 
 

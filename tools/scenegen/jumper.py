@@ -24,9 +24,12 @@ VARIANTS = {
         "axis": 0, "tiles": "Horizontal", "backdrop": ("jumper_backdrop_h.svg", [22.5, 20]),
         "chunks": [("meadow", 1.0), ("gaps", 1.0), ("stairs", 1.0), ("towers", 0.8), ("ledges", 1.0),
                    ("stones", 0.8), ("dip", 1.0), ("wall", 0.7), ("leap", 0.6)],
+        # The start piece's ground begins just clear of the darkness's edge (x -10.5): ground it
+        # covered at load would burst all at once, a crowd of crumbles and a blast of sound
+        # before the run has begun.
         "start": [-19, 0], "cat": [-6, 2.0], "camera": [-6, 5],
         # The darkness's ragged edge sits at 0.72 of its width, facing the way the level runs.
-        "darkness": {"position": [-13.5, 5], "rotation": 0, "menuPosition": [-12.6, 5]},
+        "darkness": {"position": [-13.5, 5], "rotation": 0, "menuPosition": [-12.8, 5]},
         "walls": False, "music": "jumper_run.wav", "coins": True,
         "hint": "A / D or arrows to run, Space or Up to jump",
     },
@@ -226,7 +229,7 @@ def game(v):
     objects.append(player(v))
     objects.append(darkness(v, "Player", "Run", 2.5, False))
     objects.append({"name": "Music", "components": [
-        {"type": "AudioSource", "clip": v["music"], "loop": True, "playOnAwake": True, "volume": 0.45}]})
+        {"type": "AudioSource", "clip": v["music"], "loop": True, "playOnAwake": True, "volume": 1.0}]})
     objects.append({"name": "Run", "components": [
         {"type": ns + ".GameOver", "uiFlash": "HUD/Flash", "score": "HUD/Run/ScorePlate/Value",
          "gameOverUI": ["HUD/GameOver"], "controls": ["HUD/Controls", "HUD/Run"],
@@ -253,7 +256,7 @@ def menu(v):
     # Now and then, going into a mini-game shows an advert first, at the rate the ads object sets.
     objects.append({"name": "Adverts", "components": [{"type": "ShowInterstitialOnInit", "LOCAL": False}]})
     objects.append({"name": "Menu", "components": [
-        {"type": "AudioSource", "playOnAwake": False, "volume": 0.5},
+        {"type": "AudioSource", "playOnAwake": False, "volume": 1.0},
         {"type": ns + ".MainMenu", "backgroundAudio": "jumper_menu.wav", "cameraFollow": "Main Camera",
          "darkness": "Darkness"},
         {"type": "LoadScene"}]})
