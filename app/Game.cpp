@@ -62,9 +62,11 @@ int Game::run() {
   const auto engineOwner = std::make_unique<eng::Engine>(assetDir());
   eng::Engine& engine = *engineOwner;
   engine_ = &engine;
-  // Bad scene data stops the game before anything is written.
+  // Bad scene data stops the game before anything is written; the scene built to check it is
+  // the one that loads.
+  eng::Engine::PreparedScene firstScene;
   try {
-    engine.validateScene(opts_.scene);
+    firstScene = engine.prepareScene(opts_.scene);
   } catch (const eng::SceneError& e) {
     std::fprintf(stderr, "mimicat: %s\n", e.what());
     return 1;
@@ -135,7 +137,7 @@ int Game::run() {
   script_.reset();
 
   try {
-    engine.loadSceneNow(opts_.scene);
+    engine.loadPrepared(std::move(firstScene));
   } catch (const eng::SceneError& e) {
     std::fprintf(stderr, "mimicat: %s\n", e.what());
     return 1;

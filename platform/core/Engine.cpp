@@ -53,6 +53,20 @@ std::filesystem::path Engine::scenePath(const std::string& name) const {
 
 void Engine::validateScene(const std::string& name) { SceneLoader(*this).buildNamed(name); }
 
+Engine::PreparedScene Engine::prepareScene(const std::string& name) {
+  return {name, SceneLoader(*this).buildNamed(name)};
+}
+
+void Engine::loadPrepared(PreparedScene scene) {
+  // Built against the scene there was then; one built for another scene is built again.
+  if (!scene.built || !roots_.empty()) {
+    loadSceneNow(scene.name);
+    return;
+  }
+  std::unique_ptr<BuiltScene> b(new BuiltScene(std::move(*scene.built)));
+  install(std::move(b), scene.name);
+}
+
 void Engine::loadSceneNow(const std::string& name) { install(SceneLoader(*this).buildNamed(name), name); }
 
 void Engine::loadSceneFromText(const std::string& name, const std::string& text, const std::string& file) {

@@ -87,6 +87,15 @@ class Engine {
   const std::filesystem::path& assetDir() const { return assetDir_; }
   /// Checks a scene file without loading it (throws SceneError).
   void validateScene(const std::string& name);
+  /// A scene file checked and built, ready to load (throws SceneError): a start that checks
+  /// the scene before it writes anything need not build it twice.
+  struct PreparedScene {
+    std::string name;
+    std::shared_ptr<BuiltScene> built;
+  };
+  PreparedScene prepareScene(const std::string& name);
+  /// Loads a prepared scene now, as loadSceneNow would have loaded its file then.
+  void loadPrepared(PreparedScene scene);
 
   // --- Objects --------------------------------------------------------------------------
   /// Templates are scene data, and one that makes copies of itself would grow without end:
