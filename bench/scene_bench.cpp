@@ -5,11 +5,11 @@
 // scene, those in play (active), the components the frame walks, and the bodies Box2D holds and
 // simulates (awake).
 #include <benchmark/benchmark.h>
-
 #include <malloc.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/RealFrame.h"
@@ -19,8 +19,9 @@ namespace {
 
 using benchsupport::RealFrame;
 
-constexpr const char* kScenes[] = {"Main1",         "Main2",           "Bounce",        "DuskDashMenu",
-                                   "Game_Horizontal", "DuskClimbMenu", "Game_Vertical", "EffectsGallery"};
+constexpr const char* kScenes[] = {"Main1",         "Main2",           "Bounce",
+                                   "DuskDashMenu",  "Game_Horizontal", "DuskClimbMenu",
+                                   "Game_Vertical", "EffectsGallery"};
 
 int heightOf(int width) { return width ? width * 16 / 9 : 960; }
 
@@ -81,8 +82,8 @@ void jumperRun(benchmark::State& state) {
     state.counters["x"] = body->position().x;
     const std::vector<eng::GameObject*> all = e.allObjects();
     state.counters["objects"] = static_cast<double>(all.size());
-    state.counters["active"] = static_cast<double>(
-        std::count_if(all.begin(), all.end(), [](const eng::GameObject* o) { return o->activeInHierarchy(); }));
+    state.counters["active"] = static_cast<double>(std::count_if(
+        all.begin(), all.end(), [](const eng::GameObject* o) { return o->activeInHierarchy(); }));
     state.counters["components"] = static_cast<double>(e.components().size());
     state.counters["bodies"] = physics->bodyCount();
     state.counters["awake"] = physics->awakeBodyCount();
@@ -128,18 +129,22 @@ void jumperRestarts(benchmark::State& state, const char* scene, eng::Vec2 veloci
 
 const bool registered = [] {
   for (const char* scene : kScenes)
-    benchmark::RegisterBenchmark((std::string("BM_SceneFrame/scene:") + scene).c_str(), sceneFrames, scene)
+    benchmark::RegisterBenchmark((std::string("BM_SceneFrame/scene:") + scene).c_str(), sceneFrames,
+                                 scene)
         ->ArgName("width")
         ->Arg(0)
         ->Arg(540)
         ->Arg(1080)
         ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("BM_JumperRestarts/scene:Game_Horizontal", jumperRestarts, "Game_Horizontal",
-                               eng::Vec2(12, 0))
-      ->ArgName("runs")->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_JumperRestarts/scene:Game_Vertical", jumperRestarts, "Game_Vertical",
-                               eng::Vec2(0, 6))
-      ->ArgName("runs")->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
+  const std::pair<const char*, eng::Vec2> runs[] = {{"Game_Horizontal", {12, 0}},
+                                                    {"Game_Vertical", {0, 6}}};
+  for (const auto& [scene, velocity] : runs)
+    benchmark::RegisterBenchmark((std::string("BM_JumperRestarts/scene:") + scene).c_str(),
+                                 jumperRestarts, scene, velocity)
+        ->ArgName("runs")
+        ->Arg(50)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
   return true;
 }();
 

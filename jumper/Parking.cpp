@@ -40,8 +40,10 @@ auto ChunkParkingOf<Rules>::reachOf(const eng::GameObject& o) -> std::optional<S
       continue;
     }
     // A box's half size, or a circle's radius both ways.
-    const eng::Vec2 half = col->kind() == eng::Collider2D::Kind::Box ? shape[1] : eng::Vec2(shape[1].x);
-    for (const eng::Vec2 corner : {eng::Vec2(-1, -1), eng::Vec2(1, -1), eng::Vec2(1, 1), eng::Vec2(-1, 1)})
+    const eng::Vec2 half =
+        col->kind() == eng::Collider2D::Kind::Box ? shape[1] : eng::Vec2(shape[1].x);
+    for (const eng::Vec2 corner :
+         {eng::Vec2(-1, -1), eng::Vec2(1, -1), eng::Vec2(1, 1), eng::Vec2(-1, 1)})
       take(shape[0] + corner * half);
   }
   return out;
@@ -52,13 +54,15 @@ auto ChunkParkingOf<Rules>::viewOf() -> std::optional<Span> {
   const eng::Camera* cam = eng::Camera::main();
   if (!cam || !cam->orthographic) return std::nullopt;
   const float centre = along<Rules>(cam->transform().position());
-  const float half = Rules::kAxis == 0 ? cam->orthographicSize * cam->aspect() : cam->orthographicSize;
+  const float half =
+      Rules::kAxis == 0 ? cam->orthographicSize * cam->aspect() : cam->orthographicSize;
   return Span{centre - half, centre + half};
 }
 
 template <class Rules>
 int ChunkParkingOf<Rules>::parkedCount() const {
-  return static_cast<int>(std::count_if(_chunks.begin(), _chunks.end(), [](const Chunk& c) { return c.parked; }));
+  return static_cast<int>(
+      std::count_if(_chunks.begin(), _chunks.end(), [](const Chunk& c) { return c.parked; }));
 }
 
 template <class Rules>
@@ -73,7 +77,8 @@ void ChunkParkingOf<Rules>::findChunks() {
       std::optional<Span> span;
       for (const eng::GameObject* tile : container->children()) {
         const float v = along<Rules>(tile->transform.position());
-        span = span ? Span{std::min(span->lo, v - 0.5f), std::max(span->hi, v + 0.5f)} : Span{v - 0.5f, v + 0.5f};
+        span = span ? Span{std::min(span->lo, v - 0.5f), std::max(span->hi, v + 0.5f)}
+                    : Span{v - 0.5f, v + 0.5f};
       }
       if (span) _chunks.push_back({container, *span});
     }
@@ -83,13 +88,15 @@ void ChunkParkingOf<Rules>::findChunks() {
 template <class Rules>
 bool ChunkParkingOf<Rules>::atRest(const eng::GameObject& o) {
   for (const auto& c : o.components()) {
-    if (const auto* p = dynamic_cast<const PlatformOf<Rules>*>(c.get()); p && (p->falling() || p->beingDestroyed()))
+    if (const auto* p = dynamic_cast<const PlatformOf<Rules>*>(c.get());
+        p && (p->falling() || p->beingDestroyed()))
       return false;
     if (const auto* rb = dynamic_cast<const eng::Rigidbody2D*>(c.get());
         rb && rb->bodyType == eng::Rigidbody2D::Dynamic && rb->velocity != eng::Vec2(0, 0))
       return false;
   }
-  return std::all_of(o.children().begin(), o.children().end(), [](const eng::GameObject* k) { return atRest(*k); });
+  return std::all_of(o.children().begin(), o.children().end(),
+                     [](const eng::GameObject* k) { return atRest(*k); });
 }
 
 template <class Rules>
@@ -99,7 +106,8 @@ void ChunkParkingOf<Rules>::LateUpdate() {
   if (!shown) return;
   const Span view = *shown;
   const eng::GameObject* dark = darkness.get();
-  const std::optional<Span> darkReach = dark && dark->activeInHierarchy() ? reachOf(*dark) : std::nullopt;
+  const std::optional<Span> darkReach =
+      dark && dark->activeInHierarchy() ? reachOf(*dark) : std::nullopt;
   const bool reaching = darkReach.has_value();
   const Span reach = darkReach.value_or(Span{0, 0});
   // What moved the most in the last frame may move as much before the next step: keep twice that.
@@ -113,14 +121,17 @@ void ChunkParkingOf<Rules>::LateUpdate() {
   _lastView = view.lo;
   const eng::GameObject* cat = player.get();
   const float catAt = cat ? along<Rules>(cat->transform.position()) : 0;
-  auto near = [margin](const Span& s, float lo, float hi) { return s.hi >= lo - margin && s.lo <= hi + margin; };
+  auto near = [margin](const Span& s, float lo, float hi) {
+    return s.hi >= lo - margin && s.lo <= hi + margin;
+  };
   eng::Engine& e = eng::engine();
   for (std::size_t i = _settled; i < _chunks.size(); ++i) {
     Chunk& c = _chunks[i];
     eng::GameObject* container = c.container.get();
     if (!container) continue;
     const bool behind = c.span.hi < view.lo - margin;
-    const bool touched = (reaching && near(c.span, reach.lo, reach.hi)) || (cat && near(c.span, catAt, catAt));
+    const bool touched =
+        (reaching && near(c.span, reach.lo, reach.hi)) || (cat && near(c.span, catAt, catAt));
     const bool park = behind && !touched;
     if (park && !c.parked && atRest(*container)) {
       e.Park(container);
@@ -135,7 +146,8 @@ void ChunkParkingOf<Rules>::LateUpdate() {
   while (_settled < _chunks.size()) {
     const Chunk& c = _chunks[_settled];
     const bool gone = !c.container.get();
-    const bool forGood = c.parked && reaching && c.span.hi < reach.lo - margin && c.span.hi < view.lo - margin;
+    const bool forGood =
+        c.parked && reaching && c.span.hi < reach.lo - margin && c.span.hi < view.lo - margin;
     if (!gone && !forGood) break;
     ++_settled;
   }

@@ -1,5 +1,7 @@
 // Parking the level behind the camera: a long run parks what nobody sees and nothing reaches, and
 // the darkness still bursts every platform it comes to, when and where it would have without it.
+#include "jumper/Parking.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "app/GameComponents.h"
-#include "jumper/Parking.h"
 #include "jumper/Platforms.h"
 #include "platform/core/Engine.h"
 #include "platform/physics2d/Physics2D.h"
@@ -72,12 +73,15 @@ TEST_F(ParkingTest, TheDarknessBurstsWhatItReachesAsIfNothingHadBeenParked) {
     int frames;
     bool running;
   };
-  for (const Case& c : {Case{"Game_Horizontal", {12, 0}, 2400, true}, Case{"Game_Vertical", {0, 6}, 3600, false}}) {
+  for (const Case& c :
+       {Case{"Game_Horizontal", {12, 0}, 2400, true}, Case{"Game_Vertical", {0, 6}, 3600, false}}) {
     SCOPED_TRACE(c.scene);
-    const Carried on = c.running ? carry<jumper::RunningRules>(c.scene, c.velocity, c.frames, true)
-                             : carry<jumper::ClimbingRules>(c.scene, c.velocity, c.frames, true);
-    const Carried off = c.running ? carry<jumper::RunningRules>(c.scene, c.velocity, c.frames, false)
-                              : carry<jumper::ClimbingRules>(c.scene, c.velocity, c.frames, false);
+    const Carried on = c.running
+                           ? carry<jumper::RunningRules>(c.scene, c.velocity, c.frames, true)
+                           : carry<jumper::ClimbingRules>(c.scene, c.velocity, c.frames, true);
+    const Carried off = c.running
+                            ? carry<jumper::RunningRules>(c.scene, c.velocity, c.frames, false)
+                            : carry<jumper::ClimbingRules>(c.scene, c.velocity, c.frames, false);
     EXPECT_GT(on.mostParked, 3) << "the darkness fell behind: chunks should have been parked";
     EXPECT_TRUE(on.unparked) << "the darkness came to parked chunks";
     EXPECT_EQ(off.mostParked, 0);
