@@ -10,10 +10,6 @@
 #include <sstream>
 #include <thread>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
 #include "app/ScriptPlayer.h"
 #include "platform/ads/Ads.h"
 #include "platform/audio/AudioDevice.h"
@@ -22,7 +18,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
-#include "platform/render/RenderDevice.h"
 #include "platform/standard/Standard.h"
 #include "platform/storage/DataDirLock.h"
 #include "platform/storage/Settings.h"
@@ -34,17 +29,6 @@
 namespace app {
 
 namespace {
-[[maybe_unused]] constexpr int kDefaultFrameRate = 60;  // when a scene asks for "as fast as possible" (the browser paces itself)
-
-#ifdef __EMSCRIPTEN__
-EM_JS(void, tellPageGameEnded, (int rc, double frames, double medianMs), {
-  if (Module.onGameEnd) Module.onGameEnd(rc, frames, medianMs);
-});
-// The frames run so far, so a script can wait on frames rather than on the clock.
-EM_JS(void, tellPageFramesRun, (double frames), { Module.mimicatFrames = frames; });
-// True once the page has asked the run to end (Module.mimicatEndRun()), as --frames would.
-EM_JS(int, pageAsksToEnd, (), { return Module.mimicatEndAsked ? 1 : 0; });
-#endif
 std::filesystem::path assetDir() {
   if (const char* env = std::getenv("MIMICAT_ASSETS"); env && *env) return env;
   return MIMICAT_ASSET_DIR;
@@ -101,9 +85,9 @@ int Game::run() {
     std::fprintf(stderr, "mimicat: %s\n", error.c_str());
 
   const bool headless = opts_.headless;
-  device_ = headless ? eng::RenderDevice::createHeadless(opts_.width, opts_.height, error)
-                     : eng::RenderDevice::createWindow("mimicat", opts_.width, opts_.height, error);
-  if (!device_) {
+  backend_ = headless ? eng::Backend::headless(opts_.width, opts_.height, error)
+                      : eng::Backend::openWindow("mimicat", opts_.width, opts_.height, error);
+  if (!backend_) {
     std::fprintf(stderr, "mimicat: %s%s\n", error.c_str(), headless ? "" : " (try --headless)");
     return 1;
   }
@@ -133,7 +117,7 @@ int Game::run() {
   }
   std::optional<long> finalShot;
   if (!opts_.screenshot.empty() && opts_.frames) finalShot = *opts_.frames;
-  player_ = &engine.addSystem<ScriptPlayer>(engine, *device_, std::move(*script_), finalShot);
+  player_ = &engine.addSystem<ScriptPlayer>(engine, backend_->device(), std::move(*script_), finalShot);
   script_.reset();
 
   try {
@@ -143,10 +127,14 @@ int Game::run() {
     return 1;
   }
 
-  if (opts_.control) runControlled();
-  else if (headless) runHeadless();
-  else runWindow();
-  const int rc = finish();
+  int rc = 0;
+  if (opts_.control) {
+    runControlled();
+    rc = finish();
+  } else {
+    windowLast_ = std::chrono::steady_clock::now();
+    rc = backend_->run(*this);
+  }
   engine_ = nullptr;
   player_ = nullptr;
   return rc;
@@ -161,67 +149,30 @@ int Game::finish() {
   return rc;
 }
 
-void Game::runHeadless() {
+bool Game::frame() { return opts_.headless ? headlessFrame() : windowFrame(); }
+
+int Game::frameRate() const { return engine_->clock().targetFrameRate; }
+
+bool Game::headlessFrame() {
+  const long f = ++frames_;
+  if (f > (opts_.frames ? *opts_.frames : 600)) return false;
   const float dt = static_cast<float>(opts_.dt ? *opts_.dt : 1.0 / 60.0);
-  const long frames = opts_.frames ? *opts_.frames : 600;
   // On real devices the sound runs in real time, so the frames must keep its pace.
   using clock = std::chrono::steady_clock;
-  auto next = clock::now();
-  for (long f = 1; f <= frames; ++f) {
-    step(f, dt);
-    if (opts_.realAudio) {
-      next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(dt));
-      std::this_thread::sleep_until(next);
-    }
+  if (f == 1) headlessNext_ = clock::now();
+  step(f, dt);
+  if (opts_.realAudio) {
+    headlessNext_ += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(dt));
+    std::this_thread::sleep_until(headlessNext_);
   }
-}
-
-void Game::runWindow() {
-  windowLast_ = std::chrono::steady_clock::now();
-#ifdef __EMSCRIPTEN__
-  // The browser owns the loop and calls a frame per display refresh. Simulating an endless loop
-  // leaves run() by a JavaScript throw that runs no destructors, so what run() made on the
-  // heap lives on; its stack frame does not, and nothing the loop uses may sit there.
-  // When the run ends (--frames, or the page asks), its outputs are written as on the desktop
-  // and the page hears of it, with the median time a frame's work took.
-  emscripten_set_main_loop_arg(
-      [](void* self) {
-        Game& game = *static_cast<Game*>(self);
-        const double start = emscripten_get_now();
-        const bool more = !pageAsksToEnd() && game.windowFrame();
-        if (more) {
-          game.frameMs_.push_back(emscripten_get_now() - start);
-          tellPageFramesRun(static_cast<double>(game.windowFrames_));
-          return;
-        }
-        emscripten_cancel_main_loop();
-        const int rc = game.finish();
-        auto& ms = game.frameMs_;
-        double median = 0;
-        if (!ms.empty()) {
-          std::nth_element(ms.begin(), ms.begin() + static_cast<long>(ms.size() / 2), ms.end());
-          median = ms[ms.size() / 2];
-        }
-        tellPageGameEnded(rc, static_cast<double>(ms.size()), median);
-      },
-      this, 0, 1);
-#else
-  while (windowFrame()) {
-    // Paced whatever the renderer: vsync may be missing, and a frame that changed nothing is
-    // not even presented, so nothing else would hold the loop back.
-    const int asked = engine_->clock().targetFrameRate;
-    const auto budget = std::chrono::duration<double>(1.0 / (asked > 0 ? asked : kDefaultFrameRate));
-    const auto spent = std::chrono::steady_clock::now() - windowLast_;
-    if (spent < budget) std::this_thread::sleep_for(budget - spent);
-  }
-#endif
+  return true;
 }
 
 bool Game::windowFrame() {
-  const long f = ++windowFrames_;
+  const long f = ++frames_;
   if (opts_.frames && f > *opts_.frames) return false;
   std::vector<eng::InputEvent> events;
-  device_->pollEvents(events);
+  backend_->pollEvents(events);
   bool quit = false;
   for (const auto& e : events) {
     if (e.kind == eng::InputEvent::Kind::Quit) quit = true;
@@ -334,7 +285,7 @@ bool Game::writeOutputs() {
   std::string error;
   if (!opts_.screenshot.empty()) {
     player_->drawIfNeeded();
-    if (!device_->savePNG(opts_.screenshot, error)) {
+    if (!backend_->device().savePNG(opts_.screenshot, error)) {
       std::fprintf(stderr, "mimicat: %s\n", error.c_str());
       ok = false;
     }

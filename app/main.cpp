@@ -8,19 +8,9 @@
 #include "app/Game.h"
 #include "app/GameComponents.h"
 #include "platform/audio/WavMicrophone.h"
+#include "platform/backend/Backend.h"
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
-
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-
-namespace {
-// The page has no terminal: a game that stops before its first frame says so there too.
-EM_JS(void, tellPageGameStopped, (int rc), {
-  if (Module.onGameStopped) Module.onGameStopped(rc);
-});
-}  // namespace
-#endif
 
 int main(int argc, char** argv) {
   app::Options opts;
@@ -45,22 +35,16 @@ int main(int argc, char** argv) {
     }
   } catch (const app::UsageError& e) {
     std::fprintf(stderr, "mimicat: usage error: %s\n%s", e.what(), app::usageText());
-#ifdef __EMSCRIPTEN__
-    tellPageGameStopped(2);
-#endif
+    eng::Backend::stopped(2);
     return 2;
   }
   eng::log().setEcho(opts.verbose);
   app::registerGameComponents();
-#ifdef __EMSCRIPTEN__
-  // The page's loop goes on after main has returned, so the game outlives this frame; run()
-  // comes back only when the game stopped before that loop began.
-  auto* game = new app::Game(std::move(opts), std::move(script), std::move(mic));
+  // On the heap: in the browser the page's loop runs the game on after main has been left
+  // without unwinding, so the game must outlive this frame; run() comes back there only when
+  // the game stopped before that loop began.
+  const auto game = std::make_unique<app::Game>(std::move(opts), std::move(script), std::move(mic));
   const int rc = game->run();
-  tellPageGameStopped(rc);
+  eng::Backend::stopped(rc);
   return rc;
-#else
-  app::Game game(std::move(opts), std::move(script), std::move(mic));
-  return game.run();
-#endif
 }

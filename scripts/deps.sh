@@ -2,7 +2,8 @@
 # Debian packages the game needs, and a helper that installs the missing ones.
 # Sourced by run.sh and test.sh; defines functions and variables only.
 
-# One package per line so a new dependency is a one-line change.
+# One package per line so a new dependency is a one-line change. Every build runs the layer
+# check (Python 3).
 BUILD_PACKAGES="
   cmake
   ninja-build
@@ -17,13 +18,12 @@ BUILD_PACKAGES="
   libglm-dev
   libopenal-dev
   libbox2d-dev
+  python3
 "
-# The tests also run the browser build's sound packer (Python 3).
 TEST_PACKAGES="
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
-  python3
 "
 # The end-to-end sound test runs a private sound server with a pipe as its microphone.
 E2E_PACKAGES="

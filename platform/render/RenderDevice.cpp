@@ -1,16 +1,12 @@
-// The SDL drawing surface: a window or a headless software renderer, with SVG and text caches.
+// The SDL drawing surface: a window's renderer or a headless software renderer, with SVG and
+// text caches.
 #include "platform/render/RenderDevice.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten/html5.h>
-#endif
-
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +19,7 @@
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/render/PixelRows.h"
+#include "platform/render/SdlRenderDevice.h"
 
 namespace eng {
 namespace {
@@ -93,10 +90,8 @@ class SdlRenderDevice final : public RenderDevice {
     for (auto& [key, f] : fonts_) TTF_CloseFont(f.font);
     fonts_.clear();
     SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
     if (surface_) SDL_FreeSurface(surface_);
     if (ttfReady_) TTF_Quit();
-    if (window_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
 
   SdlRenderDevice(const SdlRenderDevice&) = delete;
@@ -254,54 +249,15 @@ class SdlRenderDevice final : public RenderDevice {
   std::size_t cachedTextures() const override { return svgTextures_.size() + texts_.size(); }
   std::uint64_t drawnFrames() const override { return drawnFrames_; }
 
-  void pollEvents(std::vector<InputEvent>& out) override {
-    if (!window_) return;
-    bool quit = false;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT:
-          quit = true;
-          break;
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
-          stale_ = true;  // shown, uncovered, resized: what is on screen may be gone
-          break;
-        case SDL_RENDER_TARGETS_RESET:
-          stale_ = true;
-          break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-          onKey(e.key, out);
-          break;
-        case SDL_MOUSEMOTION:
-          // Touches also arrive as fake mouse events; the finger events below carry them.
-          if (e.motion.which != SDL_TOUCH_MOUSEID) pointer(InputEvent::Kind::PointerMove, e.motion.x, e.motion.y, out);
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-          if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-          pointer(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp,
-                  e.button.x, e.button.y, out);
-          break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-        case SDL_FINGERMOTION:
-          onFinger(e.type, e.tfinger, out);
-          break;
-        case SDL_RENDER_DEVICE_RESET:
-          // The GPU lost every texture: rebuild them on demand, and forget frames that used them.
-          log().info("Render device reset; reloading textures");
-          dropTextures();
-          current_.clear();
-          finished_.clear();
-          stale_ = true;
-          break;
-        default:
-          break;
-      }
-    }
-    if (quit) out.push_back({InputEvent::Kind::Quit, 0, 0, {}});
+  void pictureLost() override { stale_ = true; }
+
+  void texturesLost() override {
+    // Rebuilt on demand; frames that used them are forgotten.
+    log().info("Render device reset; reloading textures");
+    dropTextures();
+    current_.clear();
+    finished_.clear();
+    stale_ = true;
   }
 
  private:
@@ -868,43 +824,7 @@ class SdlRenderDevice final : public RenderDevice {
     }
   }
 
-  void pointer(InputEvent::Kind kind, float x, float y, std::vector<InputEvent>& out) const {
-    out.push_back({kind, x, y, {}});
-  }
-  void pointer(InputEvent::Kind kind, Sint32 x, Sint32 y, std::vector<InputEvent>& out) const {
-    pointer(kind, static_cast<float>(x), static_cast<float>(y), out);
-  }
-
-  void onKey(const SDL_KeyboardEvent& k, std::vector<InputEvent>& out) const {
-    if (k.repeat) return;
-    // Escape on the desktop, the back button on phones: the scene may take it (a dialog, a
-    // mini-game's way home); otherwise it quits once the frame is done.
-    const bool back = k.keysym.sym == SDLK_ESCAPE || k.keysym.sym == SDLK_AC_BACK;
-    const char* name = back ? "Escape" : SDL_GetKeyName(k.keysym.sym);
-    if (!name || !*name) return;
-    out.push_back({k.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, 0, 0, name});
-  }
-
-  // The renderer has already mapped finger positions to 0..1 across the letterboxed game area
-  // (clamped at its edges), so scaling by the logical size is all that is left.
-  void onFinger(Uint32 type, const SDL_TouchFingerEvent& t, std::vector<InputEvent>& out) {
-    if (t.touchId == SDL_MOUSE_TOUCHID) return;  // made up from the mouse, which we already read
-    // One pointer: the first finger down leads until it lifts; others are ignored.
-    if (type == SDL_FINGERDOWN) {
-      if (finger_) return;
-      finger_ = t.fingerId;
-    } else if (finger_ != t.fingerId) {
-      return;
-    }
-    const float x = t.x * static_cast<float>(width_), y = t.y * static_cast<float>(height_);
-    if (type == SDL_FINGERUP) finger_.reset();
-    pointer(type == SDL_FINGERDOWN ? InputEvent::Kind::PointerDown
-            : type == SDL_FINGERUP ? InputEvent::Kind::PointerUp
-                                   : InputEvent::Kind::PointerMove,
-            x, y, out);
-  }
-
-  SDL_Window* window_;
+  SDL_Window* window_;  // the backend's, null headless
   SDL_Surface* surface_;
   SDL_Renderer* renderer_;
   int width_, height_;
@@ -926,15 +846,7 @@ class SdlRenderDevice final : public RenderDevice {
   bool geometryErrorLogged_ = false, textureErrorLogged_ = false;
   bool stale_ = true;  // what the target shows is not finished_
   std::uint64_t drawnFrames_ = 0;
-  std::optional<SDL_FingerID> finger_;
 };
-
-bool badSize(int w, int h, std::string& error) {
-  if (w > 0 && h > 0 && w <= kMaxScreenSide && h <= kMaxScreenSide) return false;
-  error = "Bad screen size " + std::to_string(w) + "x" + std::to_string(h);
-  log().error(error);
-  return true;
-}
 
 bool fail(std::string& error, const std::string& what) {
   error = what + ": " + sdlError();
@@ -942,122 +854,21 @@ bool fail(std::string& error, const std::string& what) {
   return false;
 }
 
-/// The name of the OpenGL implementation behind `renderer` when it rasterises in software
-/// (Mesa's llvmpipe, softpipe or swrast); empty for hardware and for renderers without OpenGL.
-std::string softwareGl(SDL_Renderer* renderer) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || SDL_strncmp(info.name, "opengl", 6) != 0) return {};
-  // The renderer's context is current once it is made; GL_RENDERER names the implementation.
-  using GetString = const unsigned char* (*)(unsigned);
-  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  const unsigned char* name = getString ? getString(0x1F01) : nullptr;  // GL_RENDERER
-  if (!name) return {};
-  std::string gl(reinterpret_cast<const char*>(name));
-  std::string lower = gl;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
-    if (lower.find(soft) != std::string::npos) return gl;
-  return {};
-}
-
-/// Whether the SDL_VIDEODRIVER list (comma-separated, as SDL reads it) names `driver`.
-bool driverAskedFor(const char* driver) {
-  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  if (!hint) return false;
-  const std::string list = hint;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    const std::size_t comma = std::min(list.find(',', start), list.size());
-    if (SDL_strcasecmp(list.substr(start, comma - start).c_str(), driver) == 0) return true;
-    start = comma + 1;
-  }
-  return false;
-}
 }  // namespace
 
-std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& title, int w, int h,
-                                                         std::string& error) {
-  if (badSize(w, h, error)) return nullptr;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    fail(error, "Could not start video");
-    return nullptr;
-  }
-  // Without a display SDL falls back to a driver that draws nowhere, and the window would run
-  // unseen for ever; that is only wanted when someone names that driver.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
-      !driverAskedFor(driver)) {
-    error = std::string("No display for a window: video fell back to SDL's '") + driver +
-            "' driver, which shows nothing; set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=" + driver +
-            " to run the window without one";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    return nullptr;
-  }
-  // A tall portrait window can exceed a laptop screen; shrink it, keeping the game's shape.
-  int winW = w, winH = h;
-#ifdef __EMSCRIPTEN__
-  // The page asks for the picture in device pixels, so it is sharp on dense screens; the
-  // window, the canvas on the page, is measured in the page's pixels.
-  const double ratio = std::max(1.0, emscripten_get_device_pixel_ratio());
-  winW = std::max(1, static_cast<int>(std::lround(w / ratio)));
-  winH = std::max(1, static_cast<int>(std::lround(h / ratio)));
-#else
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
-    const int room = usable.h - usable.h / 16;  // leave space for the title bar
-    if (winH > room) {
-      winH = std::max(1, room);
-      winW = std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * winH / h)));
-    }
-  }
-#endif
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window) {
-    fail(error, "Could not open a window");
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    return nullptr;
-  }
-#ifdef __EMSCRIPTEN__
-  // The page's loop already runs once per display refresh; asking SDL for vsync as well only
-  // makes it complain that the loop does not exist yet.
-  const Uint32 sync = 0;
-#else
-  const Uint32 sync = SDL_RENDERER_PRESENTVSYNC;
-#endif
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | sync);
-  // OpenGL on a software rasteriser (a virtual display, a machine without a graphics driver)
-  // costs several times SDL's own software renderer; real hardware keeps the accelerated one.
-  // A renderer named from outside (SDL_RENDER_DRIVER) is left as it is.
-  if (const std::string gl = renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? softwareGl(renderer) : std::string();
-      !gl.empty()) {
-    if (SDL_Renderer* soft = [&] {
-          SDL_DestroyRenderer(renderer);
-          return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        }()) {
-      log().info("OpenGL here is a software rasteriser (" + gl + "); drawing with the software renderer");
-      renderer = soft;
-    } else {
-      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | sync);
-    }
-  }
-  if (!renderer) {
-    log().info("No hardware renderer (" + sdlError() + "); drawing in software");
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (!renderer || SDL_RenderSetLogicalSize(renderer, w, h) != 0) {
-    fail(error, "Could not create a renderer");
-    if (renderer) SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    return nullptr;
-  }
+bool RenderDevice::sizeOk(int w, int h, std::string& error) {
+  if (w > 0 && h > 0 && w <= kMaxScreenSide && h <= kMaxScreenSide) return true;
+  error = "Bad screen size " + std::to_string(w) + "x" + std::to_string(h);
+  log().error(error);
+  return false;
+}
+
+std::unique_ptr<RenderDevice> makeWindowDevice(SDL_Window* window, SDL_Renderer* renderer, int w, int h) {
   return std::make_unique<SdlRenderDevice>(window, nullptr, renderer, w, h);
 }
 
 std::unique_ptr<RenderDevice> RenderDevice::createHeadless(int w, int h, std::string& error) {
-  if (badSize(w, h, error)) return nullptr;
+  if (!sizeOk(w, h, error)) return nullptr;
   // ARGB8888 is the layout SDL's software blitters are written for; with RGBA every blend took
   // the generic per-pixel path.
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);

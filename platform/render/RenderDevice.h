@@ -1,5 +1,6 @@
-// The drawing surface: a hardware-accelerated SDL window, or a software renderer on a surface
-// when headless. Everything is in logical pixels (the game's fixed resolution, letterboxed).
+// The drawing surface: SDL's renderer on a window (which a backend makes, platform/backend), or a
+// software renderer on a surface when headless. Everything is in logical pixels (the game's
+// fixed resolution, letterboxed).
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "platform/core/Math.h"
-#include "platform/input/InputEvent.h"
 
 namespace eng {
 
@@ -28,11 +28,10 @@ struct Vertex {
 
 class RenderDevice {
  public:
-  /// A resizable window of logical size w x h (letterboxed when resized), hardware renderer.
-  static std::unique_ptr<RenderDevice> createWindow(const std::string& title, int w, int h,
-                                                    std::string& error);
   /// A software renderer on a w x h RGBA surface; needs no display.
   static std::unique_ptr<RenderDevice> createHeadless(int w, int h, std::string& error);
+  /// Whether a picture of w x h pixels can be drawn; if not, says why in `error` and the log.
+  static bool sizeOk(int w, int h, std::string& error);
   virtual ~RenderDevice() = default;
 
   virtual int width() const = 0;
@@ -73,9 +72,11 @@ class RenderDevice {
   virtual bool savePNG(const std::string& path, std::string& error) = 0;
   /// How many SVG and text textures the caches hold now (diagnostics and tests).
   virtual std::size_t cachedTextures() const = 0;
-  /// Window events since the last call, pointer positions in logical pixels. Headless: none.
-  /// Mouse and the first finger down both drive the one pointer; Escape or closing the window quits.
-  virtual void pollEvents(std::vector<InputEvent>& out) = 0;
+  /// What the window shows has gone (it was uncovered or resized, or its targets were reset):
+  /// the next frame is drawn whole, even if it is the same as the last.
+  virtual void pictureLost() = 0;
+  /// The graphics device lost every texture: they are made again as they are drawn.
+  virtual void texturesLost() = 0;
 };
 
 /// The DejaVu font file to use: $MIMICAT_FONT_DIR or the Debian font folder.

@@ -2,6 +2,7 @@
 #include "platform/ui/Ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
@@ -113,6 +114,62 @@ std::vector<GameObject*> raycastAll(Vec2 pixel) {
 }
 
 }  // namespace ui
+
+namespace {
+
+Color withAlpha(Color c, float a) {
+  c.a *= a;
+  return c;
+}
+
+void drawObject(Painter& p, const GameObject& o, float scale) {
+  Rect r;
+  if (!ui::rectOf(&o, r)) return;
+  const float alpha = ui::groupAlpha(&o);
+  if (alpha <= 0) return;
+  const Button* button = o.GetComponent<Button>();
+  const Graphic::Place at{r, alpha, button && button->pressedNow ? 0.8f : 1.f, scale};
+  for (const auto& c : o.components())
+    if (c->enabled())
+      if (auto* g = dynamic_cast<const Graphic*>(c.get())) g->draw(p, at);
+  for (const GameObject* child : o.children())
+    if (child->activeSelf() && !child->destroyPending()) drawObject(p, *child, scale);
+}
+
+}  // namespace
+
+// The UI spans the whole window, bands included.
+void Canvas::drawLayer(Painter& p) const {
+  const Vec2 screen = p.screen();
+  drawObject(p, gameObject(), std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y));
+}
+
+void Image::draw(Painter& p, const Place& at) const {
+  if (gameObject().GetComponent<Canvas>()) return;
+  const Rect& r = at.rect;
+  Color c = withAlpha(color, at.alpha);
+  c.r *= at.shade, c.g *= at.shade, c.b *= at.shade;
+  float fill = fillMethod == Horizontal ? static_cast<float>(fillAmount) : 1.f;
+  // A draining bar moves a whole pixel at a time, so the frames between look the same and an
+  // idle screen need not be drawn again.
+  if (fill < 1 && r.w > 0) fill = std::round(r.w * fill) / r.w;
+  if (fill <= 0 || c.a <= 0) return;
+  const Texture* tex = sprite.empty() ? nullptr : p.sprite(sprite, r.w, r.h);
+  if (!sprite.empty() && !tex) return;
+  p.draw({r.x, r.y, r.w * fill, r.h}, tex, c, {0, 0, fill, 1});
+}
+
+void Text::draw(Painter& p, const Place& at) const {
+  if (text.empty()) return;
+  const Texture* tex = p.text(text, static_cast<float>(fontSize) * at.scale, bold);
+  if (!tex) return;
+  const Rect& r = at.rect;
+  const float tw = static_cast<float>(tex->width), th = static_cast<float>(tex->height);
+  float x = r.x;
+  if (alignment == Center) x = r.x + (r.w - tw) * 0.5f;
+  if (alignment == Right) x = r.x + r.w - tw;
+  p.draw({x, r.y + (r.h - th) * 0.5f, tw, th}, tex, withAlpha(color, at.alpha));
+}
 
 void UiPressSystem::press(Engine& e) {
   using namespace ui;

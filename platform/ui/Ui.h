@@ -1,5 +1,6 @@
 // The screen-space UI layer: canvases, rectangles, images with fill, text labels and buttons.
 // UI rectangles are in reference pixels with the origin at the top left and y pointing down.
+// A canvas draws its tree through the render layer's Painter, each control drawing itself.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "platform/core/AssetPath.h"
 #include "platform/core/Component.h"
 #include "platform/core/System.h"
+#include "platform/render/Painter.h"
 
 namespace eng {
 
@@ -36,8 +38,9 @@ struct FieldCodec<UnitFloat> {
   static Json write(const UnitFloat& v) { return static_cast<float>(v); }
 };
 
-/// The root of a UI layer, drawn over the world in order of sortingOrder.
-class Canvas : public Component {
+/// The root of a UI layer, drawn over the world in order of sortingOrder: its active objects
+/// in tree order, each object's controls before its children.
+class Canvas : public ScreenLayer {
  public:
   int sortingOrder = 0;
   Vec2 referenceResolution{540, 960};
@@ -50,6 +53,22 @@ class Canvas : public Component {
         .field("referenceResolution", &Canvas::referenceResolution)
         .field("fitPicture", &Canvas::fitPicture);
   }
+  int layerOrder() const override { return sortingOrder; }
+  void drawLayer(Painter& p) const override;
+};
+
+/// A control that draws itself when its canvas draws (an image, a text label); a new kind of
+/// control is a new subclass, and the renderer stays as it is.
+class Graphic : public Component {
+ public:
+  /// Where and how the control's object is drawn this frame.
+  struct Place {
+    Rect rect;    // window pixels
+    float alpha;  // the CanvasGroups' above it, multiplied
+    float shade;  // a colour factor: below 1 while a button on the object is held down
+    float scale;  // window pixels per reference pixel
+  };
+  virtual void draw(Painter& p, const Place& at) const = 0;
 };
 
 /// Fades a UI subtree and can stop it taking presses.
@@ -74,7 +93,7 @@ class RectTransform : public Component {
   }
 };
 
-class Image : public Component {
+class Image : public Graphic {
  public:
   enum FillMethod { None = 0, Horizontal = 1 };
   std::string sprite;  // empty: a flat rectangle of the colour
@@ -93,9 +112,10 @@ class Image : public Component {
     checkAssetField(ctx, "sprite", "sprites", sprite);
     if (fillMethod != None && fillMethod != Horizontal) ctx.fail("fillMethod must be 0 (none) or 1 (horizontal)");
   }
+  void draw(Painter& p, const Place& at) const override;
 };
 
-class Text : public Component {
+class Text : public Graphic {
  public:
   enum Align { Left = 0, Center = 1, Right = 2 };
   std::string text;
@@ -114,6 +134,7 @@ class Text : public Component {
     if (fontSize <= 0 || fontSize > 400) ctx.fail("fontSize must be 1..400");
     if (alignment < Left || alignment > Right) ctx.fail("alignment must be 0, 1 or 2");
   }
+  void draw(Painter& p, const Place& at) const override;
 };
 
 /// A press and release over the button fires onClick.

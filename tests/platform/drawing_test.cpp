@@ -248,6 +248,33 @@ TEST_F(DrawingTest, AHeldSpriteIsDrawnOverTheUiAndOthersUnderIt) {
   expectPixel(48, 32, {255, 0, 0}, "the panel over a sprite of any sorting order");
 }
 
+// A control the engine does not know: it draws itself through the painter it is handed.
+class Swatch : public Graphic {
+ public:
+  Color color;
+  static void describe(Describe<Swatch>& d) { d.field("color", &Swatch::color); }
+  void draw(Painter& p, const Place& at) const override {
+    p.draw(at.rect, nullptr, {color.r, color.g, color.b, color.a * at.alpha});
+  }
+};
+
+TEST_F(DrawingTest, ANewKindOfControlDrawsItselfInItsCanvasesOrder) {
+  registry().add<Swatch>("Swatch");
+  // The canvas made first sorts above the other, whose group fades its swatch to half.
+  load(R"(
+    {"name": "Cam", "tag": "MainCamera", "position": [0, 0, -10], "components": [
+      {"type": "Camera", "orthographicSize": 4, "backgroundColor": [0, 0, 0]}]},
+    {"name": "Top", "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [
+      {"name": "Left", "components": [{"type": "RectTransform", "anchor": [0, 0.5], "pivot": [0, 0.5],
+        "size": [270, 960]}, {"type": "Swatch", "color": [0, 1, 0, 1]}]}]},
+    {"name": "Under", "components": [{"type": "Canvas"}, {"type": "CanvasGroup", "alpha": 0.5}], "children": [
+      {"name": "All", "components": [{"type": "RectTransform", "size": [540, 960]},
+        {"type": "Swatch", "color": [1, 0, 0, 1]}]}]})");
+  ASSERT_NO_FATAL_FAILURE(draw());
+  expectPixel(16, 32, {0, 255, 0}, "the higher canvas over the lower");
+  expectPixel(48, 32, {128, 0, 0}, "the lower canvas, faded by its group");
+}
+
 TEST_F(DrawingTest, AnUnchangedFrameIsNotDrawnAgain) {
   load(R"(
     {"name": "Cam", "tag": "MainCamera", "position": [0, 0, -10], "components": [

@@ -1,0 +1,44 @@
+// What the desktop window and the page's canvas share: an SDL window, the render device on it
+// and its events.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend/Backend.h"
+#include "platform/input/SdlInput.h"
+
+struct SDL_Window;
+
+namespace eng {
+
+class SdlWindow : public Backend {
+ public:
+  /// Starts SDL's video for a picture of w x h logical pixels; false, with the reason in
+  /// `error`, when the size is wrong or there is no display to show it on.
+  static bool startVideo(int w, int h, std::string& error);
+
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  /// Opens the window, winW x winH screen units, and its renderer (with vsync when asked);
+  /// after startVideo. False, with the reason in `error`, on failure.
+  bool open(const std::string& title, int winW, int winH, bool vsync, std::string& error);
+
+  RenderDevice& device() override { return *device_; }
+  void pollEvents(std::vector<InputEvent>& out) override;
+
+ protected:
+  /// For a picture of w x h logical pixels; video must have started (it stops with the window).
+  SdlWindow(int w, int h) : input_({static_cast<float>(w), static_cast<float>(h)}), width_(w), height_(h) {}
+
+ private:
+  SdlInput input_;
+  int width_, height_;
+  SDL_Window* window_ = nullptr;
+  std::unique_ptr<RenderDevice> device_;  // before the window goes
+};
+
+}  // namespace eng
