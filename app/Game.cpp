@@ -17,13 +17,19 @@
 #include "platform/audio/WavWriter.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/i18n/Translator.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/input/Input.h"
 #include "platform/standard/Standard.h"
 #include "platform/storage/DataDirLock.h"
 #include "platform/storage/Settings.h"
+#include "platform/video/VideoRecorder.h"
 
 #ifndef MIMICAT_ASSET_DIR
 #define MIMICAT_ASSET_DIR "assets"
+#endif
+#ifndef MIMICAT_I18N_DIR
+#define MIMICAT_I18N_DIR "i18n"
 #endif
 
 namespace app {
@@ -32,6 +38,10 @@ namespace {
 std::filesystem::path assetDir() {
   if (const char* env = std::getenv("MIMICAT_ASSETS"); env && *env) return env;
   return MIMICAT_ASSET_DIR;
+}
+std::filesystem::path i18nDir() {
+  if (const char* env = std::getenv("MIMICAT_I18N_DIR"); env && *env) return env;
+  return MIMICAT_I18N_DIR;
 }
 }  // namespace
 
@@ -91,6 +101,7 @@ int Game::run() {
     std::fprintf(stderr, "mimicat: %s%s\n", error.c_str(), headless ? "" : " (try --headless)");
     return 1;
   }
+  engine.setWindow(backend_.get());
   // Headless runs render their sound in step with the frames, so it is the same on every
   // machine and needs no sound card.
   if (headless && !opts_.realAudio) eng::AudioDevice::renderOnly();
@@ -108,6 +119,14 @@ int Game::run() {
   const unsigned seed = opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}()));
   engine.seed(seed);
   eng::installStandardSystems(engine);
+  // Videos are of what this run draws.
+  if (auto* video = engine.system<eng::VideoRecorder>()) video->setRenderDevice(&backend_->device());
+  if (auto* t = eng::i18n::Translator::of(engine)) t->setDirectory(i18nDir());
+  eng::setCjkFontDir((i18nDir() / "fonts").string());
+  if (auto* prefs = eng::Preferences::of(engine)) {
+    if (!opts_.lang.empty()) prefs->askLanguage(opts_.lang);
+    prefs->apply(engine);
+  }
   if (auto* ads = eng::adsdk::AdsService::of(engine)) {
     // Its own generator from the same seed: adverts never shift the game's random numbers.
     ads->seed(seed);
@@ -253,6 +272,7 @@ void Game::step(long f, float dt) {
 /// store before, start again from what it holds.
 void Game::restartWithStoredSettings() {
   engine_->setSettings(settings_.get());
+  if (auto* prefs = eng::Preferences::of(*engine_)) prefs->apply(*engine_);
   try {
     engine_->loadSceneNow(engine_->sceneName());
   } catch (const eng::SceneError& e) {

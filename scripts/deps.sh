@@ -13,17 +13,27 @@ BUILD_PACKAGES="
   libsdl2-image-dev
   libsdl2-ttf-dev
   fonts-dejavu-core
+  gettext
+  fonts-noto-cjk
+  python3-fonttools
   libsqlite3-dev
   nlohmann-json3-dev
   libglm-dev
   libopenal-dev
   libbox2d-dev
+  libavformat-dev
+  libavcodec-dev
+  libavutil-dev
+  libswscale-dev
+  libswresample-dev
   python3
 "
+# The tests also read the videos the game keeps back with FFmpeg's tools.
 TEST_PACKAGES="
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  ffmpeg
 "
 # The end-to-end sound test runs a private sound server with a pipe as its microphone.
 E2E_PACKAGES="

@@ -15,10 +15,13 @@ target_link_options(mimicat PRIVATE
   "SHELL:--pre-js ${web_dir}/pre.js"
   # The pack takes the staging copy below: the sounds as IMA ADPCM, without the recipes and demo.
   "SHELL:--preload-file ${CMAKE_BINARY_DIR}/web-assets@/assets"
+  # The catalogs and the CJK typefaces, made at build time.
+  "SHELL:--preload-file ${MIMICAT_I18N_DIR}@/i18n"
   # The fonts sit where the desktop build looks for them.
   "SHELL:--preload-file ${font_dir}/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
   "SHELL:--preload-file ${font_dir}/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf")
-set_property(TARGET mimicat APPEND PROPERTY LINK_DEPENDS ${web_dir}/pre.js ${web_dir}/library_funcs.json)
+set_property(TARGET mimicat APPEND PROPERTY LINK_DEPENDS ${web_dir}/pre.js ${web_dir}/library_funcs.json
+  ${MIMICAT_I18N_OUTPUTS})
 configure_file(${web_dir}/index.html ${CMAKE_CURRENT_BINARY_DIR}/index.html COPYONLY)
 # The pack is made at link time from a staging copy of assets/ whose sounds are IMA ADPCM, a
 # quarter of their PCM size (the desktop keeps the PCM files). The copy is made again when an

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Window.h"
 #include "platform/input/InputEvent.h"
 #include "platform/render/RenderDevice.h"
 
@@ -24,7 +25,8 @@ class FrameLoop {
   virtual int finish() = 0;
 };
 
-class Backend {
+/// A backend is also the window the game may ask to fill the screen (only a desktop one can).
+class Backend : public WindowControls {
  public:
   /// This build's window (a resizable desktop window, or the page's canvas) showing a picture
   /// of w x h logical pixels, letterboxed; null, with the reason in `error`, when there is none.

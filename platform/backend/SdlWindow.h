@@ -31,6 +31,7 @@ class SdlWindow : public Backend {
   void pollEvents(std::vector<InputEvent>& out) override;
 
  protected:
+  SDL_Window* window() const { return window_; }
   /// For a picture of w x h logical pixels; video must have started (it stops with the window).
   SdlWindow(int w, int h) : input_({static_cast<float>(w), static_cast<float>(h)}), width_(w), height_(h) {}
 

@@ -2,8 +2,8 @@
 """The browser build in headless Chromium: the page loads from a server this test starts,
 Main1's first frames match the desktop's headless picture, the right arrow changes the room
 (by mouse and by touch), every shipped scene runs without an error line, stored settings survive
-a second launch on the same profile and a link cannot change them, a bad link says why on the
-page, sound waits for the first gesture, a refused microphone is no microphone, the cat repeats
+a second launch on the same profile and a link cannot change them, the language is the
+browser's or the link's, a bad link says why on the page, sound waits for the first gesture, a refused microphone is no microphone, the cat repeats
 what Chromium's fake microphone says and keeps it as a download, and a WAV heard frame by frame
 gives the desktop's repeats.
 
@@ -250,6 +250,26 @@ class BrowserTest(unittest.TestCase):
             self.assertEqual(json.loads(read_file(b, "/tmp/after.json"))["settings"].get("money"), 777)
 
 
+    def test_the_language_is_the_browsers_or_the_links(self):
+        # The browser's languages, best first: the first the game speaks is spoken.
+        flags = ["--accept-lang=it,ja-JP,en"]
+        with Page(self.path("profile"), "frames=3", flags=flags, args=["--dump", "/tmp/ja.json"]) as b:
+            self.assertEqual(run_ended(b)[0], 0)
+            dump = json.loads(read_file(b, "/tmp/ja.json"))
+        self.assertEqual((dump["preferences"]["language"], dump["preferences"]["languageFrom"]), ("ja", "system"))
+        title = next(o for o in dump["objects"] if o["path"] == "TalkRoomUI/Title")
+        self.assertEqual(title["components"]["Text"]["shown"], "リビング")
+        # ?lang= chooses one for this visit and stores nothing; the desktop's window controls
+        # are not on the page.
+        with Page(self.path("profile"), "frames=3&lang=de", flags=flags, args=["--dump", "/tmp/de.json"]) as b:
+            self.assertEqual(run_ended(b)[0], 0)
+            dump = json.loads(read_file(b, "/tmp/de.json"))
+            self.assertEqual(b.errors, [])
+        self.assertEqual((dump["preferences"]["language"], dump["preferences"]["languageFrom"]), ("de", "asked"))
+        self.assertNotIn("language", dump["settings"])
+        quit_button = next(o for o in dump["objects"] if o["path"] == "Settings/Panel/Card/Quit")
+        self.assertFalse(quit_button["activeSelf"])
+
     def test_a_bad_link_says_why_on_the_page(self):
         for i, (query, why) in enumerate([("frames=abc", "bad value 'abc' for --frames"),
                                           ("scene=Nowhere&seed=2", "no scene 'Nowhere'")]):
@@ -337,32 +357,35 @@ class BrowserVoiceTest(unittest.TestCase):
         subprocess.run(["espeak-ng", "-w", said, "hello little kitty, what a lovely day"], check=True)
         # Quiet first, so the talking room is ready before the voice begins, and after.
         subprocess.run(["sox", said, cls.speech, "pad", "1.5", "3"], check=True)
-        # S keeps the repeat once it is over (a press before that does nothing). The repeat plays
-        # on the browser's clock, so S is pressed every tenth frame.
-        cls.script = {}
-        for voice in range(3):
-            cls.script[voice] = (f"2 call SpeechRepeater AdvancedSpeechRepeater.SetVoiceType {voice}\n" +
-                                 "".join(f"{f} key S down\n{f + 1} key S up\n" for f in range(300, 20000, 10)))
+
+    @staticmethod
+    def script(voice, key="S"):
+        """S (or V, for the video) keeps the repeat once it is over (a press before that does
+        nothing). The repeat plays on the browser's clock, so the key is pressed every tenth frame."""
+        return (f"2 call SpeechRepeater AdvancedSpeechRepeater.SetVoiceType {voice}\n" +
+                "".join(f"{f} key {key} down\n{f + 1} key {key} up\n" for f in range(300, 20000, 10)))
 
     @classmethod
     def tearDownClass(cls):
         cls.tmp.cleanup()
 
-    def keep_repeat(self, name, voice, query="seed=1", args=(), files=None, flags=()):
-        """The browser hears the speech in `voice` until S has kept the cat's repeat: the
-        downloaded WAV and the microphone's warnings and errors."""
+    def keep_repeat(self, name, voice, query="seed=1", args=(), files=None, flags=(), video=False):
+        """The browser hears the speech in `voice` until S (V with `video`) has kept the cat's
+        repeat: the downloaded WAV (WebM) and the microphone's warnings and errors."""
         downloads = os.path.join(self.tmp.name, name)
         os.makedirs(downloads)
-        files = dict(files or {}, **{"/tmp/script.txt": self.script[voice]})
+        files = dict(files or {}, **{"/tmp/script.txt": self.script(voice, "V" if video else "S")})
+        ext = "webm" if video else "wav"
+        kept_line = r"RepeatVideoSaver: kept the video as " if video else r"RepeatSaver: kept the repeat as "
         with Page(os.path.join(self.tmp.name, name + "-profile"), query,
                   args=["--verbose", "--input", "/tmp/script.txt", *args], files=files, downloads=downloads,
                   flags=flags) as b:
-            kept = b.wait_console(r"RepeatSaver: kept the repeat as (repeat-\S+\.wav)", timeout=180).group(1)
+            kept = b.wait_console(kept_line + r"(repeat-\S+\." + ext + ")", timeout=180).group(1)
             wav = wait_for_file(os.path.join(downloads, kept))
             mic_lines = [t for _, t in b.console if "Microphone" in t and t.startswith(("warning:", "error:"))]
             self.assertEqual(b.errors, [])
             self.assertEqual([t for kind, t in b.console if kind == "error"], [])
-        self.assertRegex(kept, r"^repeat-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.wav$")
+        self.assertRegex(kept, r"^repeat-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\." + ext + "$")
         return wav, mic_lines
 
     def test_the_cat_repeats_what_the_fake_microphone_hears_and_keeps_it(self):
@@ -373,6 +396,23 @@ class BrowserVoiceTest(unittest.TestCase):
         self.assertEqual(mic_lines, [])
         self.assertEqual((wav[:4], wav[8:12]), (b"RIFF", b"WAVE"))
         self.assertGreater(len(samples(wav)[0]), 0)
+
+    def test_a_kept_video_is_a_webm_with_the_picture_and_the_sound(self):
+        # The page's own recorder, on the canvas and the game's sound, in real time.
+        webm, _ = self.keep_repeat("video", 0, video=True, flags=[
+            "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
+            f"--use-file-for-fake-audio-capture={self.speech}%noloop"])
+        self.assertEqual(webm[:4], b"\x1a\x45\xdf\xa3")  # an EBML file, as WebM is
+        path = os.path.join(self.tmp.name, "kept.webm")
+        with open(path, "wb") as f:
+            f.write(webm)
+        probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-of", "json", "-show_entries",
+                                           "stream=codec_type,codec_name:format=format_name", path],
+                                          check=True, capture_output=True, text=True).stdout)
+        streams = {s["codec_type"]: s["codec_name"] for s in probe["streams"]}
+        self.assertIn(streams.get("video"), ("vp8", "vp9"), probe)
+        self.assertEqual(streams.get("audio"), "opus", probe)
+        self.assertIn("webm", probe["format"]["format_name"], probe)
 
     def test_the_voices_are_the_desktops_sample_for_sample(self):
         with open(self.speech, "rb") as f:
@@ -385,7 +425,7 @@ class BrowserVoiceTest(unittest.TestCase):
                 kept = os.path.join(self.tmp.name, "native-" + name)
                 script = os.path.join(self.tmp.name, name + ".txt")
                 with open(script, "w") as f:
-                    f.write(self.script[voice])
+                    f.write(self.script(voice))
                 native(os.path.join(self.tmp.name, "native-data-" + name), "--frames", "600", "--dt", DT,
                        "--mic", self.speech, "--input", script, "--recordings", kept)
                 (desktop,) = [os.path.join(kept, n) for n in os.listdir(kept)]
