@@ -17,6 +17,7 @@
 #include "platform/audio/WavWriter.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Window.h"
 #include "platform/i18n/Translator.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/input/Input.h"
@@ -58,9 +59,8 @@ int Game::run() {
   engine_ = &engine;
   // Bad scene data stops the game before anything is written; the scene built to check it is
   // the one that loads.
-  eng::Engine::PreparedScene firstScene;
   try {
-    firstScene = engine.prepareScene(opts_.scene);
+    firstScene_ = engine.prepareScene(opts_.scene);
   } catch (const eng::SceneError& e) {
     std::fprintf(stderr, "mimicat: %s\n", e.what());
     return 1;
@@ -139,19 +139,13 @@ int Game::run() {
   player_ = &engine.addSystem<ScriptPlayer>(engine, backend_->device(), std::move(*script_), finalShot);
   script_.reset();
 
-  try {
-    engine.loadPrepared(std::move(firstScene));
-  } catch (const eng::SceneError& e) {
-    std::fprintf(stderr, "mimicat: %s\n", e.what());
-    return 1;
-  }
-
-  int rc = 0;
+  int rc = 1;
   if (opts_.control) {
-    runControlled();
-    rc = finish();
+    if (start()) {
+      runControlled();
+      rc = finish();
+    }
   } else {
-    windowLast_ = std::chrono::steady_clock::now();
     rc = backend_->run(*this);
   }
   engine_ = nullptr;
@@ -168,7 +162,20 @@ int Game::finish() {
   return rc;
 }
 
+bool Game::start() {
+  try {
+    engine_->loadPrepared(std::move(firstScene_));
+  } catch (const eng::SceneError& e) {
+    std::fprintf(stderr, "mimicat: %s\n", e.what());
+    return false;
+  }
+  windowLast_ = std::chrono::steady_clock::now();  // the first frame's time starts now
+  return true;
+}
+
 bool Game::frame() { return opts_.headless ? headlessFrame() : windowFrame(); }
+
+bool Game::store() { return settings_->commit(); }
 
 int Game::frameRate() const { return engine_->clock().targetFrameRate; }
 
@@ -192,6 +199,10 @@ bool Game::windowFrame() {
   if (opts_.frames && f > *opts_.frames) return false;
   std::vector<eng::InputEvent> events;
   backend_->pollEvents(events);
+  // The window may have changed shape (in the browser the picture is composed for its new one).
+  if (const eng::Vec2 size{static_cast<float>(backend_->device().width()), static_cast<float>(backend_->device().height())};
+      size != engine_->screenSize())
+    engine_->setScreenSize(size);
   bool quit = false;
   for (const auto& e : events) {
     if (e.kind == eng::InputEvent::Kind::Quit) quit = true;
@@ -203,7 +214,8 @@ bool Game::windowFrame() {
   windowLast_ = now;
   if (opts_.dt) real = *opts_.dt;
   step(f, static_cast<float>(std::min(real, 0.1)));
-  return !eng::input(*engine_).quitRequested();  // an Escape nothing in the scene took
+  // An Escape nothing in the scene took; in the browser there is nothing to quit to.
+  return !(eng::desktopBuild() && eng::input(*engine_).quitRequested());
 }
 
 namespace {

@@ -30,6 +30,7 @@ class DesktopWindow final : public SdlWindow {
   }
 
   int run(FrameLoop& loop) override {
+    if (!loop.start()) return 1;
     using clock = std::chrono::steady_clock;
     for (auto start = clock::now(); loop.frame(); start = clock::now()) {
       // Paced whatever the renderer: vsync may be missing, and a frame that changed nothing is

@@ -53,7 +53,7 @@ std::filesystem::path Engine::scenePath(const std::string& name) const {
 
 void Engine::validateScene(const std::string& name) { SceneLoader(*this).buildNamed(name); }
 
-Engine::PreparedScene Engine::prepareScene(const std::string& name) {
+PreparedScene Engine::prepareScene(const std::string& name) {
   return {name, SceneLoader(*this).buildNamed(name)};
 }
 

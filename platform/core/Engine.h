@@ -31,6 +31,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/PreparedScene.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/System.h"
 
@@ -90,10 +91,6 @@ class Engine {
   void validateScene(const std::string& name);
   /// A scene file checked and built, ready to load (throws SceneError): a start that checks
   /// the scene before it writes anything need not build it twice.
-  struct PreparedScene {
-    std::string name;
-    std::shared_ptr<BuiltScene> built;
-  };
   PreparedScene prepareScene(const std::string& name);
   /// Loads a prepared scene now, as loadSceneNow would have loaded its file then.
   void loadPrepared(PreparedScene scene);

@@ -280,6 +280,25 @@ class SdlRenderDevice final : public RenderDevice {
     stale_ = true;
   }
 
+  bool resizePicture(int w, int h, std::string& error) override {
+    if (w == width_ && h == height_) return true;
+    if (!window_) {
+      error = "a picture in memory keeps its size";
+      return false;
+    }
+    if (!sizeOk(w, h, error)) return false;
+    if (SDL_RenderSetLogicalSize(renderer_, w, h) != 0) {
+      error = "Could not compose the picture at " + std::to_string(w) + "x" + std::to_string(h) + ": " + sdlError();
+      return false;
+    }
+    width_ = w;
+    height_ = h;
+    current_.clear();  // drawn for the old shape
+    finished_.clear();
+    stale_ = true;
+    return true;
+  }
+
  private:
   struct CachedTexture {
     Texture tex;  // tex.sdl null: creating it failed; kept so the failure isn't retried every frame

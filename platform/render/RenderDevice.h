@@ -86,6 +86,9 @@ class RenderDevice {
   virtual void pictureLost() = 0;
   /// The graphics device lost every texture: they are made again as they are drawn.
   virtual void texturesLost() = 0;
+  /// Composes the picture at w x h logical pixels from the next frame on (a page's canvas that
+  /// changed shape); false, with the reason in `error`, where the device cannot.
+  virtual bool resizePicture(int w, int h, std::string& error) = 0;
 };
 
 /// A device's widths for one weight and typeface, to lay text out as the device will draw it.

@@ -6,7 +6,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenekit import PathRecorder, call, curve, img, keys, rt, text, write_json  # noqa: E402# noqa: E402
+from scenekit import FINGER, PathRecorder, call, curve, finger, img, keys, rt, text, write_json  # noqa: E402# noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
@@ -366,7 +366,7 @@ def pantry(offered, shelf_tint=None):
                           {"name": "Count", "position": [-6, 6, 0], "components": [
                               rt([1, 0], [1, 0], [40, 24]), text("0", 16, (0.35, 0.2, 0.1, 1), align=2)]},
                           {"name": "Price", "position": [0, -4, 0], "components": [
-                              rt([0.5, 1], [0.5, 1], [90, 34]), img("price_tag.svg"),
+                              rt([0.5, 1], [0.5, 1], [90, 34], finger([90, 34], down=2, wide=104)), img("price_tag.svg"),
                               button([call("GameController", "StoreController.Buy", i)])],
                            "children": [
                                {"name": "Coin", "position": [8, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [22, 22]), img("coin.svg")]},
@@ -420,7 +420,8 @@ def way_on():
              {"name": "Label", "position": [0, 10, 0], "components": [
                  rt([0.5, 0], [0.5, 0], [280, 32]), text("Your cat has died", 19, (1, 0.97, 0.9, 1))]},
              {"name": "GoOn", "position": [0, -12, 0], "components": [
-                 rt([0.5, 1], [0.5, 1], [200, 50]), img("price_tag.svg"), button([call("ToHouse", "LoadScene.GoToMain")])],
+                 rt([0.5, 1], [0.5, 1], [200, 50], finger([200, 50])), img("price_tag.svg"),
+                 button([call("ToHouse", "LoadScene.GoToMain")])],
               "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [190, 40]),
                                                             text("Go on", 20, (1, 1, 1, 1))]}]}]},
         keys("KeyGoOn", ["Return"], ["AfterDeath/Notice/GoOn"], DIALOG)]}
@@ -435,7 +436,7 @@ def start_over_dialog():
                                              call("ToFreshHouse", "LoadScene.LoadLevel")]),
             ("No", "No, keep them", 84, [close])]:
         answers.append({"name": name, "position": [x, 52, 0], "components": [
-            rt([0.5, 0.5], [0.5, 0.5], [150, 48]), img("price_tag.svg"), button(calls)],
+            rt([0.5, 0.5], [0.5, 0.5], [150, 48], finger([150, 48])), img("price_tag.svg"), button(calls)],
             "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [146, 40]),
                                                           text(label, 15, (1, 1, 1, 1))]}]})
     return {"name": "StartOverDialog", "active": False, "components": [{"type": "Canvas", "sortingOrder": 30}],
@@ -477,8 +478,9 @@ def settings_panel():
     for i, (code, name) in enumerate(langs):
         row, col = divmod(i, 2)
         x = 0 if (i == len(langs) - 1 and len(langs) % 2) else (-106 if col == 0 else 106)
-        options.append({"name": code, "position": [x, -220 + row * 64, 0], "components": [
-            rt([0.5, 0.5], [0.5, 0.5], [196, 52]), img("price_tag.svg"),
+        # Rows a fingertip apart, so each takes a press of its own.
+        options.append({"name": code, "position": [x, -220 + row * (FINGER + 2), 0], "components": [
+            rt([0.5, 0.5], [0.5, 0.5], [196, 52], finger([196, 52])), img("price_tag.svg"),
             button([call(panel, "SettingsPanel.SetLanguage", code)])],
             "children": [{"name": "Chosen", "active": False, "components": [
                              rt([0.5, 0.5], [0.5, 0.5], [196, 52]), img("voice_chosen.svg")]},
@@ -492,7 +494,7 @@ def settings_panel():
             {"name": "Label", "position": [-96, 0, 0], "components": [
                 rt([0.5, 0.5], [0.5, 0.5], [112, 36]), text(caption, 20, ink, align=0)]},
             {"name": "Slider", "position": [96, 0, 0], "components": [
-                rt([0.5, 0.5], [0.5, 0.5], [200, 48]), img("slider_track.svg", raycastTarget=True),
+                rt([0.5, 0.5], [0.5, 0.5], [200, 48], finger([200, 48])), img("slider_track.svg", raycastTarget=True),
                 {"type": "PointerEvents", "dragStep": 2, "onDown": [call(slider, "Slider.Grab")],
                  "onDrag": [call(slider, "Slider.Grab")]},
                 {"type": "Slider", "fill": slider + "/Fill", "knob": slider + "/Knob", "knobFrom": -90, "knobTo": 90,
@@ -506,13 +508,15 @@ def settings_panel():
 
     desktop = [
         {"name": "FullScreen", "position": [-104, 290, 0], "components": [
-            rt([0.5, 0.5], [0.5, 0.5], [190, 56]), img("price_tag.svg"), button([call(panel, "SettingsPanel.ToggleFullScreen")])],
+            rt([0.5, 0.5], [0.5, 0.5], [190, 56], finger([190, 56])), img("price_tag.svg"),
+            button([call(panel, "SettingsPanel.ToggleFullScreen")])],
          "children": [{"name": "Chosen", "active": False, "components": [
                           rt([0.5, 0.5], [0.5, 0.5], [190, 56]), img("voice_chosen.svg")]},
                       {"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [170, 44]),
                                                        text("Full screen", 20, (1, 1, 1, 1))]}]},
         {"name": "Quit", "position": [104, 290, 0], "components": [
-            rt([0.5, 0.5], [0.5, 0.5], [190, 56]), img("button_danger.svg"), button([call(panel, "SettingsPanel.Quit")])],
+            rt([0.5, 0.5], [0.5, 0.5], [190, 56], finger([190, 56])), img("button_danger.svg"),
+            button([call(panel, "SettingsPanel.Quit")])],
          "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [170, 44]),
                                                        text("Quit", 20, (1, 1, 1, 1))]}]}]
     card = {"name": "Card", "components": [rt([0.5, 0.5], [0.5, 0.5], [480, 760]), img("settings_card.svg")],
@@ -520,7 +524,7 @@ def settings_panel():
                 {"name": "Title", "position": [0, -329, 0], "components": [
                     rt([0.5, 0.5], [0.5, 0.5], [236, 50]), text("Settings", 28, (1, 1, 1, 1))]},
                 {"name": "Close", "position": [204, -344, 0], "components": [
-                    rt([0.5, 0.5], [0.5, 0.5], [60, 60]), img("button_close.svg"), button(close)]},
+                    rt([0.5, 0.5], [0.5, 0.5], [60, 60], finger([60, 60])), img("button_close.svg"), button(close)]},
                 {"name": "LanguageTitle", "position": [0, -280, 0], "components": [
                     rt([0.5, 0.5], [0.5, 0.5], [400, 32]), text("Language", 22, ink)]},
                 {"name": "Languages", "children": options},
@@ -787,8 +791,9 @@ def scene(dead):
             for k, (vname, label) in enumerate(voices):
                 chosen = [call("TalkRoomUI/%s/Chosen" % other, "GameObject.SetActive", other == vname) for other, _ in voices]
                 children.append(keys("Key" + vname, [str(k + 1)], ["TalkRoomUI/" + vname], DIALOG))
-                children.append({"name": vname, "position": [-8, 214 + BANNER + k * 48, 0], "components": [
-                    rt([1, 0], [1, 0], [100, 40]), img("price_tag.svg"),
+                # A fingertip apart, so each takes a press of its own.
+                children.append({"name": vname, "position": [-8, 214 + BANNER + k * (FINGER + 2), 0], "components": [
+                    rt([1, 0], [1, 0], [100, 40], finger([100, 40])), img("price_tag.svg"),
                     button([call("SpeechRepeater", "AdvancedSpeechRepeater.SetVoiceType", k)] + chosen)],
                     "children": [{"name": "Chosen", "active": k == 0, "components": [
                                      rt([0.5, 0.5], [0.5, 0.5], [100, 40]), img("voice_chosen.svg")]},
@@ -803,7 +808,8 @@ def scene(dead):
             for (name, _, (px, py), (w, h)), (play, to, badge_y) in zip(
                     JUMPER_ENTRIES, [("PlayDash", "ToDuskDash", -78), ("PlayClimb", "ToDuskClimb", -52)]):
                 children.append({"name": play, "position": [px, py, 0], "components": [
-                    rt([0, 0], [0.5, 0.5], [w, h]), img("", [1, 1, 1, 0]), button([call(to, "LoadScene.LoadLevel")])],
+                    rt([0, 0], [0.5, 0.5], [w, h], finger([w, h])), img("", [1, 1, 1, 0]),
+                    button([call(to, "LoadScene.LoadLevel")])],
                     "children": [{"name": "Badge", "position": [0, badge_y, 0], "components": [
                         rt([0.5, 0.5], [0.5, 0.5], [96, 34]), img("price_tag.svg"), text("Play!", 16, (1, 1, 1, 1))]}]})
             children.append(keys("KeyPlay", ["Space"], ["PlayRoomUI/PlayBounce"], DIALOG))
@@ -817,7 +823,7 @@ def scene(dead):
             children.append(keys("KeyGallery", ["E"], ["PlayRoomUI/Effects"], DIALOG))
             # Asks first (StartOverDialog), then forgets every stored setting and opens the house anew.
             children.append({"name": "StartOver", "position": [0, -60, 0], "components": [
-                rt([0.5, 1], [0.5, 0.5], [156, 46]), img("button_danger.svg"),
+                rt([0.5, 1], [0.5, 0.5], [156, 46], finger([156, 46])), img("button_danger.svg"),
                 button([call("StartOverDialog", "GameObject.SetActive", True)])],
                 "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [150, 36]),
                                                               text("Start over", 18, (1, 1, 1, 1))]}]})
@@ -855,7 +861,8 @@ def scene(dead):
         # Watch an advert for 100 coins: the press is connected to the rewarded placement by
         # name, and the control is dimmed while no advert has loaded.
         {"name": "RewardCoins", "position": [10, 160 + BANNER, 0], "components": [
-            rt([0, 0], [0, 0], [118, 40]), img("price_tag.svg"), button([]), {"type": "CanvasGroup", "alpha": 0.5},
+            rt([0, 0], [0, 0], [118, 40], finger([118, 40])), img("price_tag.svg"), button([]),
+            {"type": "CanvasGroup", "alpha": 0.5},
             {"type": "FindFunction", "AdName": "RewardedCoins"}],
          "children": [
              {"name": "Watch", "position": [8, -1, 0], "components": [rt([0, 0.5], [0, 0.5], [26, 26]), img("ad_watch.svg")]},
@@ -869,7 +876,8 @@ def scene(dead):
         keys("KeyCoins", ["C"], ["HUD/RewardCoins"], DIALOG),
         # The settings, in the corner beside the banner.
         {"name": "SettingsButton", "position": [-8, 4, 0], "components": [
-            rt([1, 0], [1, 0], [58, 58]), img("button_settings.svg"), button([call("Settings", "SettingsPanel.Open")])]}]})
+            rt([1, 0], [1, 0], [58, 58], finger([58, 58], down=5)), img("button_settings.svg"),
+            button([call("Settings", "SettingsPanel.Open")])]}]})
     objects.append(settings_panel())
     objects.append(start_over_dialog())
     if not dead:
