@@ -57,6 +57,11 @@ int Game::run() {
   const auto engineOwner = std::make_unique<eng::Engine>(assetDir());
   eng::Engine& engine = *engineOwner;
   engine_ = &engine;
+  // A first scene that was never loaded goes before the engine it was built for.
+  struct DropFirstScene {
+    eng::PreparedScene& scene;
+    ~DropFirstScene() { scene = {}; }
+  } dropFirstScene{firstScene_};
   // Bad scene data stops the game before anything is written; the scene built to check it is
   // the one that loads.
   try {
