@@ -64,7 +64,10 @@ int Game::run() {
   // A first scene that was never loaded goes before the engine it was built for.
   struct DropFirstScene {
     eng::PreparedScene& scene;
-    ~DropFirstScene() { scene = {}; }
+    bool armed = true;
+    ~DropFirstScene() {
+      if (armed) scene = {};
+    }
   } dropFirstScene{firstScene_};
   // Bad scene data stops the game before anything is written; the scene built to check it is
   // the one that loads.
@@ -166,6 +169,7 @@ int Game::run() {
       // The page's loop has the run now, and ends it.
       (void)engineOwner.release();
       micOff.armed = false;
+      dropFirstScene.armed = false;
       return rc;
     }
   }
