@@ -5,8 +5,10 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/core/Engine.h"
@@ -22,6 +24,9 @@ constexpr int kPositionIterations = 3;
 // Box2D welds points closer than half its linear slop; smaller shapes cannot be simulated.
 constexpr float kMinExtent = 0.5f * b2_linearSlop;
 constexpr float kLongestCast = 1e6f;
+// How far below a one-way top a body may begin touching and still land on it: more than a
+// resting body sinks in (a linear slop) and than a fast fall stopped at its time of impact.
+constexpr float kOneWayTolerance = 10 * b2_linearSlop;
 
 b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 Vec2 toVec(const b2Vec2& v) { return {v.x, v.y}; }
@@ -154,7 +159,8 @@ Describe<T>& describeCollider(Describe<T>& d) {
   return d.template field<Vec2>("offset", &T::offset)
       .template field<bool>("isTrigger", &T::isTrigger)
       .template field<float>("friction", &T::friction)
-      .template field<float>("bounciness", &T::bounciness);
+      .template field<float>("bounciness", &T::bounciness)
+      .template field<bool>("oneWay", &T::oneWay);
 }
 void validateCollider(const Collider2D& c, const ReadContext& ctx) {
   if (c.friction < 0) ctx.fail("friction must not be negative");
@@ -250,9 +256,45 @@ struct ShapeSlot {
   bool trigger = false;
   bool unusable = false;  // the shape could not be simulated (logged once)
   float friction = 0, bounciness = 0;
+  bool oneWay = false;
 };
 
 ShapeSlot* slotOf(b2Fixture* f) { return reinterpret_cast<ShapeSlot*>(f->GetUserData().pointer); }
+
+/// The highest (or lowest) point of the fixture's shape along `up`, in the world, skin included.
+float reachAlong(b2Fixture& f, b2Vec2 up, bool highest) {
+  const b2Transform& xf = f.GetBody()->GetTransform();
+  const b2Shape* shape = f.GetShape();
+  float best = highest ? -FLT_MAX : FLT_MAX;
+  auto take = [&](b2Vec2 local) {
+    const float d = b2Dot(b2Mul(xf, local), up);
+    best = highest ? std::max(best, d) : std::min(best, d);
+  };
+  if (shape->GetType() == b2Shape::e_circle) {
+    take(static_cast<const b2CircleShape*>(shape)->m_p);
+  } else if (shape->GetType() == b2Shape::e_polygon) {
+    const auto* p = static_cast<const b2PolygonShape*>(shape);
+    for (int i = 0; i < p->m_count; ++i) take(p->m_vertices[i]);
+  } else {
+    return best;
+  }
+  return highest ? best + shape->m_radius : best - shape->m_radius;
+}
+
+/// Whether a solid contact that has just begun touches a one-way shape from anywhere but
+/// above it: such a contact is a pass, not a collision, for as long as it lasts.
+bool passesThrough(b2Contact* c) {
+  b2Fixture* a = c->GetFixtureA();
+  b2Fixture* b = c->GetFixtureB();
+  if (a->IsSensor() || b->IsSensor()) return false;
+  const ShapeSlot* sa = slotOf(a);
+  const ShapeSlot* sb = slotOf(b);
+  b2Fixture* oneWay = sa && sa->oneWay ? a : sb && sb->oneWay ? b : nullptr;
+  if (!oneWay) return false;
+  b2Fixture* other = oneWay == a ? b : a;
+  const b2Vec2 up = b2Mul(oneWay->GetBody()->GetTransform().q, b2Vec2(0, 1));
+  return reachAlong(*other, up, false) < reachAlong(*oneWay, up, true) - kOneWayTolerance;
+}
 
 /// A contact that began or ended, for both sides once the world is unlocked.
 struct Report {
@@ -280,6 +322,8 @@ struct Physics2DSystem::World final : b2ContactListener {
     int stepsLeft = 2;
   };
   std::vector<Resuming> resuming;
+  // Contacts with a one-way shape that are passes: not solved, not reported, until they end.
+  std::unordered_set<b2Contact*> passing;
   std::vector<Vec2> scratch;
   Engine* engine = nullptr;  // the one whose components these are (set by the first sync)
 
@@ -294,6 +338,10 @@ struct Physics2DSystem::World final : b2ContactListener {
 
   // Only recorded here: nothing may change the world while it steps.
   void BeginContact(b2Contact* c) override {
+    if (passesThrough(c)) {
+      passing.insert(c);
+      return;
+    }
     const ShapeSlot* a = slotOf(c->GetFixtureA());
     const ShapeSlot* b = slotOf(c->GetFixtureB());
     if (a && b) {
@@ -308,7 +356,13 @@ struct Physics2DSystem::World final : b2ContactListener {
     }
     record(c, true);
   }
-  void EndContact(b2Contact* c) override { record(c, false); }
+  void EndContact(b2Contact* c) override {
+    if (passing.erase(c) == 0) record(c, false);
+  }
+  // Box2D enables every contact again before each solve.
+  void PreSolve(b2Contact* c, const b2Manifold*) override {
+    if (passing.count(c)) c->SetEnabled(false);
+  }
   void record(b2Contact* c, bool begin) {
     const ShapeSlot* a = slotOf(c->GetFixtureA());
     const ShapeSlot* b = slotOf(c->GetFixtureB());
@@ -419,6 +473,7 @@ struct Physics2DSystem::World final : b2ContactListener {
     s->trigger = c.isTrigger;
     s->friction = c.friction;
     s->bounciness = c.bounciness;
+    s->oneWay = c.oneWay;
     s->unusable = false;
     b2PolygonShape polygon;
     b2CircleShape circle;
@@ -485,6 +540,7 @@ struct Physics2DSystem::World final : b2ContactListener {
     if (!s->fixture) return;  // unusable until its shape changes
     if (c.friction != s->friction) s->fixture->SetFriction(s->friction = c.friction);
     if (c.bounciness != s->bounciness) s->fixture->SetRestitution(s->bounciness = c.bounciness);
+    s->oneWay = c.oneWay;
   }
 
   // --- Before and after the step ---

@@ -367,3 +367,42 @@ TEST_F(Physics2DTest, ALoneTriggerHearsAKinematicBody) {
   EXPECT_EQ(take(), (std::vector<std::string>{"Mover:out:Zone", "Zone:out:Mover"}));
   EXPECT_EQ(at("Zone"), Vec2(0, 0));
 }
+
+TEST_F(Physics2DTest, AOneWayPlatformIsPassedFromBelowAndFromTheSideAndLandedOnFromAbove) {
+  // A kinematic slab whose top is at 0.5, and a box that comes at it.
+  auto slab = [&](int rotation, const std::string& boxPlace, const std::string& boxBody) {
+    load(object("Slab", R"("rotation": [0, 0, )" + std::to_string(rotation) + "]",
+                R"({"type": "Rigidbody2D", "bodyType": 1}, {"type": "BoxCollider2D", "size": [4, 1], "oneWay": true}, )" +
+                    kReporter) +
+         ", " +
+         object("Box", boxPlace, R"({"type": "Rigidbody2D", "freezeRotation": true, )" + boxBody +
+                                     R"(}, {"type": "BoxCollider2D", "size": [0.8, 0.9]}, )" + kReporter));
+  };
+  // Up from below at 14 units/s under three times gravity: through, and down onto the top.
+  slab(0, R"("position": [0, -2, 0])", R"("gravityScale": 3, "velocity": [0, 14])");
+  step(24);  // the top of the rise
+  EXPECT_TRUE(take().empty()) << "a pass is no collision";
+  EXPECT_GT(at("Box").y, 0.95f) << "through the slab";
+  step(48);
+  EXPECT_EQ(take(), (std::vector<std::string>{"Box:hit:Slab", "Slab:hit:Box"}));
+  EXPECT_NEAR(at("Box").y, 0.5f + 0.45f, 0.03f) << "standing on its top";
+  EXPECT_NEAR(body("Box")->velocity.y, 0, 1e-3f);
+  // Walked off its end and back in from the side below its top: a pass again.
+  body("Box")->gravityScale = 0;
+  engine.Find("Box")->transform.setPosition({-4, 0, 0});
+  body("Box")->velocity = {6, 0};
+  step(80);
+  EXPECT_GT(at("Box").x, 3.5f) << "through its side";
+  EXPECT_EQ(take(), (std::vector<std::string>{"Box:part:Slab", "Slab:part:Box"})) << "only the end of the stand";
+  // A fast fall lands too: a step of it is longer than the slab is thick.
+  slab(0, R"("position": [0, 8, 0])", R"("gravityScale": 3, "velocity": [0, -60])");
+  step(10);
+  EXPECT_NEAR(at("Box").y, 0.5f + 0.45f, 0.03f);
+  take();
+  // Turned over, its one solid side faces down: the same rise stops under it.
+  slab(180, R"("position": [0, -2, 0])", R"("gravityScale": 3, "velocity": [0, 14])");
+  step(6);
+  EXPECT_EQ(take(), (std::vector<std::string>{"Box:hit:Slab", "Slab:hit:Box"}));
+  EXPECT_LT(at("Box").y, -0.9f);
+  EXPECT_LE(body("Box")->velocity.y, 0) << "stopped by its underside";
+}
