@@ -27,6 +27,10 @@ constexpr float kLongestCast = 1e6f;
 // How far below a one-way top a body may begin touching and still land on it: more than a
 // resting body sinks in (a linear slop) and than a fast fall stopped at its time of impact.
 constexpr float kOneWayTolerance = 10 * b2_linearSlop;
+// How far past a face its neighbour is looked for, and how closely a contact's normal must
+// match the face's to be a push on it.
+constexpr float kInnerFaceProbe = 0.1f;
+constexpr float kSameDirection = 0.999f;
 
 b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 Vec2 toVec(const b2Vec2& v) { return {v.x, v.y}; }
@@ -281,6 +285,12 @@ float reachAlong(b2Fixture& f, b2Vec2 up, bool highest) {
   return highest ? best + shape->m_radius : best - shape->m_radius;
 }
 
+/// Whether `other` would pass through the one-way shape `oneWay`: it is not above its top.
+bool wouldPass(b2Fixture& oneWay, b2Fixture& other) {
+  const b2Vec2 up = b2Mul(oneWay.GetBody()->GetTransform().q, b2Vec2(0, 1));
+  return reachAlong(other, up, false) < reachAlong(oneWay, up, true) - kOneWayTolerance;
+}
+
 /// Whether a solid contact that has just begun touches a one-way shape from anywhere but
 /// above it: such a contact is a pass, not a collision, for as long as it lasts.
 bool passesThrough(b2Contact* c) {
@@ -289,11 +299,59 @@ bool passesThrough(b2Contact* c) {
   if (a->IsSensor() || b->IsSensor()) return false;
   const ShapeSlot* sa = slotOf(a);
   const ShapeSlot* sb = slotOf(b);
-  b2Fixture* oneWay = sa && sa->oneWay ? a : sb && sb->oneWay ? b : nullptr;
-  if (!oneWay) return false;
-  b2Fixture* other = oneWay == a ? b : a;
-  const b2Vec2 up = b2Mul(oneWay->GetBody()->GetTransform().q, b2Vec2(0, 1));
-  return reachAlong(*other, up, false) < reachAlong(*oneWay, up, true) - kOneWayTolerance;
+  if (sa && sa->oneWay) return wouldPass(*a, *b);
+  if (sb && sb->oneWay) return wouldPass(*b, *a);
+  return false;
+}
+
+/// Whether a solid that `other` cannot pass through holds the point `p`, apart from `self`.
+bool solidAt(const b2World& world, b2Vec2 p, const b2Fixture& self, b2Fixture& other) {
+  struct Query final : b2QueryCallback {
+    b2Vec2 p;
+    const b2Fixture* self;
+    b2Fixture* other;
+    bool found = false;
+    bool ReportFixture(b2Fixture* g) override {
+      if (g == self || g->IsSensor() || g->GetBody() == other->GetBody() || g->GetBody()->GetType() == b2_dynamicBody ||
+          !g->TestPoint(p))
+        return true;
+      const ShapeSlot* s = slotOf(g);
+      if (s && s->oneWay && wouldPass(*g, *other)) return true;
+      found = true;
+      return false;
+    }
+  } query;
+  query.p = p;
+  query.self = &self;
+  query.other = &other;
+  b2AABB box;
+  box.lowerBound = p - b2Vec2(b2_linearSlop, b2_linearSlop);
+  box.upperBound = p + b2Vec2(b2_linearSlop, b2_linearSlop);
+  world.QueryAABB(&query, box);
+  return query.found;
+}
+
+/// Whether the contact pushes along a face of a resting polygon that lies flush against another
+/// solid: a face inside the solid the two make, which nothing can reach. A box sliding along a
+/// row of tiles would otherwise catch on the seam between each two, as if on a step.
+bool onInnerFace(const b2World& world, b2Contact* c) {
+  b2WorldManifold wm;
+  c->GetWorldManifold(&wm);
+  for (int side = 0; side < 2; ++side) {
+    b2Fixture* f = side == 0 ? c->GetFixtureA() : c->GetFixtureB();
+    b2Fixture* other = side == 0 ? c->GetFixtureB() : c->GetFixtureA();
+    if (f->GetBody()->GetType() == b2_dynamicBody || f->GetShape()->GetType() != b2Shape::e_polygon) continue;
+    const b2Vec2 out = side == 0 ? wm.normal : -wm.normal;  // from this side towards the other
+    const auto* poly = static_cast<const b2PolygonShape*>(f->GetShape());
+    const b2Transform& xf = f->GetBody()->GetTransform();
+    for (int i = 0; i < poly->m_count; ++i) {
+      const b2Vec2 n = b2Mul(xf.q, poly->m_normals[i]);
+      if (b2Dot(n, out) < kSameDirection) continue;
+      const b2Vec2 mid = b2Mul(xf, 0.5f * (poly->m_vertices[i] + poly->m_vertices[(i + 1) % poly->m_count]));
+      if (solidAt(world, mid + kInnerFaceProbe * n, *f, *other)) return true;
+    }
+  }
+  return false;
 }
 
 /// A contact that began or ended, for both sides once the world is unlocked.
@@ -361,7 +419,7 @@ struct Physics2DSystem::World final : b2ContactListener {
   }
   // Box2D enables every contact again before each solve.
   void PreSolve(b2Contact* c, const b2Manifold*) override {
-    if (passing.count(c)) c->SetEnabled(false);
+    if (passing.count(c) || onInnerFace(world, c)) c->SetEnabled(false);
   }
   void record(b2Contact* c, bool begin) {
     const ShapeSlot* a = slotOf(c->GetFixtureA());

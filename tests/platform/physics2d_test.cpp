@@ -406,3 +406,33 @@ TEST_F(Physics2DTest, AOneWayPlatformIsPassedFromBelowAndFromTheSideAndLandedOnF
   EXPECT_LT(at("Box").y, -0.9f);
   EXPECT_LE(body("Box")->velocity.y, 0) << "stopped by its underside";
 }
+
+TEST_F(Physics2DTest, ABoxSlidesOverTheSeamsOfARowOfTilesAndStillMeetsAWall) {
+  // A row of unit tiles along y 0 (solid or one-way), a wall of two at x 12, and a box pushed
+  // right along the row at 12 units/s from every offset against the seams.
+  for (const char* oneWay : {"false", "true"})
+    for (int i = 0; i < 10; ++i) {
+      std::string objects;
+      for (int x = -2; x <= 14; ++x)
+        objects += object("T" + std::to_string(x), R"("position": [)" + std::to_string(x) + ", 0, 0]",
+                          std::string(R"({"type": "Rigidbody2D", "bodyType": 1}, {"type": "BoxCollider2D", "oneWay": )") +
+                              oneWay + "}") +
+                   ", ";
+      objects += object("W1", R"("position": [12, 1, 0])", R"({"type": "BoxCollider2D"})") + ", " +
+                 object("W2", R"("position": [12, 2, 0])", R"({"type": "BoxCollider2D"})") + ", ";
+      const float x0 = 0.1f * static_cast<float>(i);
+      objects += object("Box", R"("position": [)" + std::to_string(x0) + ", 0.965, 0]",
+                        R"({"type": "Rigidbody2D", "gravityScale": 3, "freezeRotation": true}, )"
+                        R"({"type": "BoxCollider2D", "size": [0.8, 0.9], "friction": 0})");
+      load(objects);
+      int slowed = 0;
+      for (int s = 0; s < 60; ++s) {
+        body("Box")->velocity.x = 12;
+        step();
+        if (at("Box").x < 11 && (body("Box")->velocity.x < 11.99f || std::abs(body("Box")->velocity.y) > 0.01f)) ++slowed;
+      }
+      EXPECT_EQ(slowed, 0) << "one-way " << oneWay << ", from x " << x0;
+      EXPECT_NEAR(at("Box").x, 12 - 0.5f - 0.4f, 0.02f) << "the wall's face stops it";
+      EXPECT_NEAR(at("Box").y, 0.5f + 0.45f, 0.03f) << "on the row";
+    }
+}
