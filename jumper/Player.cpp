@@ -184,7 +184,12 @@ void PlayerOf<Rules>::FixedUpdate() {
     const eng::Vec3 to = check->transform.position();
     hit = eng::Physics2D::Linecast({p.x, p.y}, {to.x, to.y}, groundMask);
   }
-  if (hit) {
+  // A top the feet pass while the cat rises (jumping up through a platform, or past the edge of
+  // one beside it) is not ground: standing there would give a second push to one press, and mark
+  // a platform the cat never stood on.
+  if (hit && rb->velocity.y > kRisingSpeed) {
+    _isGrounded = false;
+  } else if (hit) {
     _isGrounded = true;
     if (hit->collider != _previousCollision.get()) {
       if (auto* platform = hit->collider->gameObject().template GetComponent<typename PlatformFor<Rules>::type>())
@@ -274,7 +279,7 @@ void CatPoseOf<Rules>::Update() {
   const float dt = eng::deltaTime();
   // Just after the air jump the feet report ground for a step while the jump's push is still
   // to come: rising is never standing.
-  const bool grounded = p->grounded() && v.y <= 0.5f;
+  const bool grounded = p->grounded() && v.y <= PlayerOf<Rules>::kRisingSpeed;
   auto play = [&](const std::string& clip) {
     auto* a = p->gameObject().template GetComponent<eng::AudioSource>();
     if (a && !clip.empty())

@@ -42,6 +42,8 @@ class PlayerOf : public eng::Component {
  public:
   static constexpr float kBelowLevel = -4;
   static constexpr int kLandingDust = 50;
+  /// Faster than this upwards the cat is rising, never standing, whatever its feet touch.
+  static constexpr float kRisingSpeed = 0.5f;
 
   float maxSpeed = 600;
   float jumpForce = 700;

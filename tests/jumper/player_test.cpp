@@ -116,6 +116,19 @@ TYPED_TEST(JumperPlayerTest, AJumpAnAirJumpAndNoMore) {
   EXPECT_NEAR(this->body->velocity.y, before - 9.81f * kStep, 0.05f) << "a third press does nothing";
 }
 
+TYPED_TEST(JumperPlayerTest, ATopTheCatRisesPastIsNoGroundToJumpFrom) {
+  this->load();
+  // Rising past the ground's top, close enough for the feet's probe to reach it, with the air
+  // jump spent: a press must not push the cat up again.
+  this->engine.FindPath("Cat")->transform.setPosition({0, 0.55f, 0});
+  this->body->velocity = {0, 8};
+  this->key("Space", true);  // read after the frame's physics step, whose probe found the top
+  EXPECT_FALSE(this->player->grounded());
+  this->frames(2);
+  EXPECT_LT(this->body->velocity.y, 8) << "one press, one push: the jump that brought it here";
+  EXPECT_FALSE(this->player->canDoubleJump());
+}
+
 TYPED_TEST(JumperPlayerTest, LeftWinsAndReleasingRightStopsTheRun) {
   this->load();
   this->key("Left", true);
