@@ -185,9 +185,9 @@ void PlayerOf<Rules>::FixedUpdate() {
     hit = eng::Physics2D::Linecast({p.x, p.y}, {to.x, to.y}, groundMask);
   }
   // A top the feet pass while the cat rises (jumping up through a platform, or past the edge of
-  // one beside it) is not ground: standing there would give a second push to one press, and mark
-  // a platform the cat never stood on.
-  if (hit && rb->velocity.y > kRisingSpeed) {
+  // one beside it), or one the cat is still passing through, is not ground: standing there would
+  // give a second push to one press, and mark a platform the cat never stood on.
+  if (hit && (rb->velocity.y > kRisingSpeed || rb->passingThrough(*hit->collider))) {
     _isGrounded = false;
   } else if (hit) {
     _isGrounded = true;

@@ -403,9 +403,11 @@ struct Physics2DSystem::World final : b2ContactListener {
     const ShapeSlot* a = slotOf(c->GetFixtureA());
     const ShapeSlot* b = slotOf(c->GetFixtureB());
     if (a && b) {
+      const bool trigger = c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor();
       auto same = [&](const Resuming& p) {
         const Report& r = p.end;
-        return (r.a == a->collider && r.b == b->collider) || (r.a == b->collider && r.b == a->collider);
+        return r.trigger == trigger &&
+               ((r.a == a->collider && r.b == b->collider) || (r.a == b->collider && r.b == a->collider));
       };
       if (auto it = std::find_if(resuming.begin(), resuming.end(), same); it != resuming.end()) {
         resuming.erase(it);
@@ -438,6 +440,16 @@ struct Physics2DSystem::World final : b2ContactListener {
       r.normal = toVec(wm.normal);
     }
     reports.push_back(r);
+  }
+
+  /// Moves the ends recorded since `before` (solid ones, or with `triggersToo` all) to wait
+  /// for their pair to touch again.
+  void resumeEndsSince(std::size_t before, bool triggersToo) {
+    auto waits = [triggersToo](const Report& r) { return !r.begin && (triggersToo || !r.trigger); };
+    for (std::size_t i = before; i < reports.size(); ++i)
+      if (waits(reports[i])) resuming.push_back({reports[i]});
+    reports.erase(std::remove_if(reports.begin() + static_cast<std::ptrdiff_t>(before), reports.end(), waits),
+                  reports.end());
   }
 
   // --- Slots ---
@@ -588,7 +600,14 @@ struct Physics2DSystem::World final : b2ContactListener {
     if (s->body && (s->body->lone ? want != nullptr : s->body != want)) detachShape(s);
     const Vec3 scale = c.transform().lossyScale();
     c.geometry({scale.x, scale.y}, scratch);
-    if (s->body && (scratch != s->geometry || c.isTrigger != s->trigger || c.kind() != s->kind)) detachShape(s);
+    if (s->body && (c.isTrigger != s->trigger || c.kind() != s->kind)) detachShape(s);
+    if (s->body && scratch != s->geometry) {
+      // A new size or shape (a body squashed for a moment) is the same collider where it was: its
+      // contacts wait to see if they touch again.
+      const std::size_t before = reports.size();
+      detachShape(s);
+      resumeEndsSince(before, true);
+    }
     if (!s->body) {
       s->body = want ? want : addBody(c.gameObject(), nullptr);
       s->body->shapes.push_back(s);
@@ -660,11 +679,7 @@ struct Physics2DSystem::World final : b2ContactListener {
       const std::size_t before = reports.size();
       body.SetType(b2TypeOf(rb.bodyType));
       // SetType ends the body's contacts; those that touched wait to see if they touch again.
-      for (std::size_t i = before; i < reports.size(); ++i)
-        if (!reports[i].begin && !reports[i].trigger) resuming.push_back({reports[i]});
-      reports.erase(std::remove_if(reports.begin() + static_cast<std::ptrdiff_t>(before), reports.end(),
-                                   [](const Report& r) { return !r.begin && !r.trigger; }),
-                    reports.end());
+      resumeEndsSince(before, false);
       b.type = rb.bodyType;
       b.massDirty = true;
     }
@@ -891,6 +906,17 @@ std::optional<RaycastHit2D> Physics2DSystem::linecast(Engine& e, Vec2 a, Vec2 b,
   hit.fraction = cast.fraction;
   hit.distance = cast.fraction * glm::length(b - a);
   return hit;
+}
+
+bool Rigidbody2D::passingThrough(const Collider2D& c) const {
+  const auto* b = static_cast<const BodySlot*>(slot_);
+  const auto* s = static_cast<const ShapeSlot*>(c.slot_);
+  if (!b || !s || !s->fixture) return false;
+  for (const b2ContactEdge* e = b->body->GetContactList(); e; e = e->next)
+    if ((e->contact->GetFixtureA() == s->fixture || e->contact->GetFixtureB() == s->fixture) &&
+        b->owner->passing.count(e->contact))
+      return true;
+  return false;
 }
 
 void Rigidbody2D::OnDisable() {

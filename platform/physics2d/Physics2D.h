@@ -51,6 +51,9 @@ class Rigidbody2D : public Component {
   /// Rotation about z in degrees.
   float rotation() const;
   void setRotation(float degrees);
+  /// Whether the body is passing through the one-way collider `c`: it met it from below or
+  /// from a side, and they have not parted yet.
+  bool passingThrough(const Collider2D& c) const;
 
   static void describe(Describe<Rigidbody2D>& d);
   void validate(const ReadContext& ctx) const override;
@@ -89,6 +92,7 @@ class Collider2D : public Component {
 
  private:
   friend class Physics2DSystem;
+  friend class Rigidbody2D;
   void* slot_ = nullptr;
 };
 

@@ -129,6 +129,22 @@ TYPED_TEST(JumperPlayerTest, ATopTheCatRisesPastIsNoGroundToJumpFrom) {
   EXPECT_FALSE(this->player->canDoubleJump());
 }
 
+TYPED_TEST(JumperPlayerTest, AOneWayTopTheCatSinksThroughIsNoGround) {
+  this->load();
+  this->engine.FindPath("Ground")->template GetComponent<BoxCollider2D>()->oneWay = true;
+  this->place(0, 5);
+  // A jump that fell short: the feet below the top, the probe's start above it.
+  this->engine.FindPath("Cat")->transform.setPosition({0, 0.3f, 0});
+  this->body->velocity = {0, -0.2f};
+  this->frames(2);
+  this->key("Space", true);
+  EXPECT_FALSE(this->player->grounded());
+  this->frames(2);
+  EXPECT_LT(this->body->velocity.y, 0) << "no jump from inside a ledge";
+  this->frames(30);
+  EXPECT_LT(this->body->position().y, -1) << "through it";
+}
+
 TYPED_TEST(JumperPlayerTest, LeftWinsAndReleasingRightStopsTheRun) {
   this->load();
   this->key("Left", true);

@@ -352,6 +352,31 @@ TEST_F(Physics2DTest, ChangingABodysTypeKeepsItsContactsGoing) {
   EXPECT_EQ(take(), (std::vector<std::string>{"Ball:part:Block", "Block:part:Ball"}));
 }
 
+TEST_F(Physics2DTest, ABodyThatChangesSizeStaysInTheTriggersItIsIn) {
+  // A box in a resting platform's trigger, squashed and stretched (a jump's pose): it has not
+  // left. Shrunk out of the trigger, it has.
+  load(object("Zone", "", R"({"type": "Rigidbody2D", "bodyType": 1}, )"
+                          R"({"type": "BoxCollider2D", "isTrigger": true, "offset": [0, 1], "size": [2, 2]}, )" +
+                              kReporter) +
+       ", " +
+       object("Box", R"("position": [0, 1, 0])",
+              R"({"type": "Rigidbody2D", "gravityScale": 0}, {"type": "BoxCollider2D", "size": [0.8, 0.9]}, )" + kReporter));
+  step(2);
+  ASSERT_EQ(take(), (std::vector<std::string>{"Box:in:Zone", "Zone:in:Box"}));
+  GameObject* box = engine.Find("Box");
+  for (const Vec3 scale : {Vec3(0.88f, 1.14f, 1), Vec3(1, 1, 1), Vec3(1.18f, 0.82f, 1), Vec3(1, 1, 1)}) {
+    box->transform.localScale = scale;
+    step(5);
+    EXPECT_EQ(take(), std::vector<std::string>{}) << "scaled to " << scale.x << " x " << scale.y;
+  }
+  box->transform.setPosition({0, 2.3f, 0});  // its lower edge just inside
+  step(2);
+  EXPECT_EQ(take(), std::vector<std::string>{});
+  box->transform.localScale = {1, 0.2f, 1};
+  step(3);
+  EXPECT_EQ(take(), (std::vector<std::string>{"Box:out:Zone", "Zone:out:Box"}));
+}
+
 TEST_F(Physics2DTest, ALoneTriggerHearsAKinematicBody) {
   // A trigger placed in the scene without a body of its own (a shadow under a resting platform)
   // hears a kinematic body come and go, and does not move.

@@ -115,10 +115,11 @@ def level(v, player, stream=True):
         objects.append({"name": "Ahead", "components": [
             {"type": ns + ".LevelChuckPreBuild", "levelFileName": v["chunks"][0][0], "tilePrefabs": tiles(v)}]})
     if v["walls"]:
-        # The climb keeps to the picture's width.
+        # The climb keeps to the picture's width: its inner faces bound the chunks' columns 1 to
+        # 11 (x 0 to 10); column 0 lies inside the left wall and is left empty.
         objects.append({"name": "Walls", "position": [5, 0, 0], "components": [
-            {"type": "BoxCollider2D", "offset": [-6.1, 5000], "size": [1, 10040], "friction": 0},
-            {"type": "BoxCollider2D", "offset": [6.1, 5000], "size": [1, 10040], "friction": 0}]})
+            {"type": "BoxCollider2D", "offset": [-6.0, 5000], "size": [1, 10040], "friction": 0},
+            {"type": "BoxCollider2D", "offset": [6.0, 5000], "size": [1, 10040], "friction": 0}]})
     return objects
 
 
