@@ -1,6 +1,7 @@
 // The jumper's cat, its head and its score.
 #include "jumper/Player.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pet/FeaturesController.h"
@@ -84,6 +85,7 @@ void PlayerOf<Rules>::describe(eng::Describe<PlayerOf>& d) {
   d.state("isGrounded", &PlayerOf::_isGrounded)
       .state("canDoubleJump", &PlayerOf::_canDoubleJump)
       .state("dead", &PlayerOf::_dead)
+      .state("fell", &PlayerOf::_fell)
       .op("MoveLeft", &PlayerOf::MoveLeft)
       .op("MoveRight", &PlayerOf::MoveRight)
       .op("StopMovingLeft", &PlayerOf::StopMovingLeft)
@@ -214,6 +216,8 @@ void PlayerOf<Rules>::OnDeath() {
   // The head may report the end in every frame until the cat is gone: it is one death.
   if (_dead) return;
   _dead = true;
+  // The head below the level reports a fall; the body is lower still.
+  _fell = Rules::kFallsOut && transform().position().y < kBelowLevel;
   playOneOf(audioOnDeath);
   if (eng::GameObject* body = playerSpriteContainer.get()) body->SetActive(false);
   if (eng::GameObject* burst = explosionParticleContainer.get()) burst->SetActive(true);
@@ -257,6 +261,7 @@ void CatPoseOf<Rules>::describe(eng::Describe<CatPoseOf>& d) {
       .field("jump", &CatPoseOf::jump)
       .field("airJump", &CatPoseOf::airJump)
       .field("landingScale", &CatPoseOf::landingScale)
+      .field("jumpScale", &CatPoseOf::jumpScale)
       .field("landClip", &CatPoseOf::landClip)
       .field("airJumpClip", &CatPoseOf::airJumpClip);
 }
@@ -287,13 +292,16 @@ void CatPoseOf<Rules>::Update() {
   };
   if (grounded && !_wasGrounded) {
     _squash = kSquashTime;
+    _stretch = 0;
     play(landClip);
   }
+  if (!grounded && _wasGrounded && v.y > PlayerOf<Rules>::kRisingSpeed) _stretch = kStretchTime;
   // The air jump is the second jump going while the cat is off the ground.
   if (grounded) {
     _airJumped = false;
   } else if (_hadSecondJump && !p->canDoubleJump()) {
     _airJumped = true;
+    _stretch = kStretchTime;
     play(airJumpClip);
   }
   _hadSecondJump = !grounded && p->canDoubleJump();
@@ -311,9 +319,10 @@ void CatPoseOf<Rules>::Update() {
   else if (v.x > 0.1f) r->flipX = false;
 
   eng::Transform& t = r->gameObject().transform;
-  if (_squash > 0) {
-    _squash -= dt;
-    t.localScale = _squash > 0 ? landingScale : eng::Vec3(1, 1, 1);
+  if (_squash > 0 || _stretch > 0) {
+    _squash = std::max(0.f, _squash - dt);
+    _stretch = std::max(0.f, _stretch - dt);
+    t.localScale = _squash > 0 ? landingScale : _stretch > 0 ? jumpScale : eng::Vec3(1, 1, 1);
   }
 }
 

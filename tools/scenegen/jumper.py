@@ -7,7 +7,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenekit import BROWN, WHITE, call, icon_button, img, keys, label, panel, row, rt, score_plate, text, write_json  # noqa: E402# noqa: E402
+from scenekit import (BROWN, WHITE, call, icon_button, img, keys, label, new_best, panel, row, rt, score_plate,  # noqa: E402
+                      text, write_json)
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
@@ -17,6 +18,8 @@ CAT_SPRITE = [1.3, 1.3]
 NIGHT = [0.09, 0.06, 0.16, 1]
 DUSK = [0.05, 0.02, 0.1, 1]
 PALE = [1.0, 0.95, 0.82, 1]
+BAND = [0.11, 0.07, 0.19, 1]
+BAND_EDGE = [0.36, 0.27, 0.52, 1]
 
 VARIANTS = {
     "running": {
@@ -27,7 +30,11 @@ VARIANTS = {
         # The start piece's ground begins just clear of the darkness's edge (x -10.5): ground it
         # covered at load would burst all at once, a crowd of crumbles and a blast of sound
         # before the run has begun.
-        "start": [-19, 0], "cat": [-6, 2.0], "camera": [-6, 5],
+        "start": [-19, 0], "cat": [-6, 2.0],
+        # A picture wider than the house's, with bands above and below it for the score and the
+        # pads, so nothing covers the level; the camera looks ahead of the cat, which sits about a
+        # quarter of the way in, so a running jump's length of the level shows in front of it.
+        "ratio": [4, 5], "lookAhead": [5.5, 0], "follow": 8,
         # The darkness's ragged edge sits at 0.72 of its width, facing the way the level runs.
         "darkness": {"position": [-13.5, 5], "rotation": 0, "menuPosition": [-12.8, 5]},
         "walls": False, "music": "jumper_run.wav", "coins": True,
@@ -38,12 +45,17 @@ VARIANTS = {
         "axis": 1, "tiles": "Vertical", "backdrop": ("jumper_backdrop_v.svg", [11.25, 40]),
         "chunks": [("stairs", 1.0), ("zigzag", 1.0), ("tower", 0.8), ("shelf", 1.0), ("terrace", 1.0),
                    ("stones", 0.8), ("forks", 0.9), ("airjump", 0.6)],
-        "start": [0, -20], "cat": [5, 0.0], "camera": [5, 0],
+        "start": [0, -20], "cat": [5, 0.0],
+        "ratio": [9, 16], "lookAhead": [0, 2], "follow": 6,
         "darkness": {"position": [5, -10.4], "rotation": 90, "menuPosition": [5, -10.6]},
         "walls": True, "music": "jumper_climb.wav", "coins": False,
         "hint": "A / D or arrows to move, Space or Up to jump",
     },
 }
+
+# What the game-over card says ended the run.
+CAUGHT = "Caught by the dark"
+FELL = "Fell into a gap"
 
 DARKNESS_SIZE = [10, 20]
 EDGE = 0.72
@@ -52,13 +64,24 @@ EDGE = 0.72
 def tiles(v):
     t = v["tiles"]
     return [{"prefab": t + "Platform", "textRepresentation": "p"}, {"prefab": t + "Shadow", "textRepresentation": "s"},
-            {"prefab": "JumperYarn", "textRepresentation": "y"}, {"prefab": "JumperFlower", "textRepresentation": "f"},
+            {"prefab": "JumperTuft", "textRepresentation": "t"}, {"prefab": "JumperFlower", "textRepresentation": "f"},
             {"prefab": "JumperMushroom", "textRepresentation": "m"}]
 
 
 def pinned(v, along, other=5.0):
     """A point `along` the direction of play, the other coordinate pinned where the camera keeps it."""
     return [along, other] if v["axis"] == 0 else [other, along]
+
+
+def camera_start(v):
+    cat, ahead = v["cat"], v["lookAhead"]
+    return pinned(v, cat[v["axis"]] + ahead[v["axis"]])
+
+
+def bands(v):
+    """The window's share above and below the picture, in canvas pixels (540 x 960)."""
+    rx, ry = v["ratio"]
+    return max(0.0, (960 - 540 * ry / rx) / 2)
 
 
 def camera(v, target, smoothing):
@@ -68,10 +91,12 @@ def camera(v, target, smoothing):
     follow[key + "Smoothing"] = smoothing
     follow[key + "Margin"] = 0.4
     sprite, size = v["backdrop"]
-    return {"name": "Main Camera", "tag": "MainCamera", "position": v["camera"] + [-10], "components": [
-        {"type": "Camera", "orthographic": True, "orthographicSize": 10, "backgroundColor": NIGHT},
+    rx, ry = v["ratio"]
+    return {"name": "Main Camera", "tag": "MainCamera", "position": camera_start(v) + [-10], "components": [
+        {"type": "Camera", "orthographic": True, "orthographicSize": 10, "backgroundColor": NIGHT,
+         "letterboxColor": BAND},
         {"type": "AudioListener"},
-        {"type": "FixedRatio", "ratioX": 9, "ratioY": 16},
+        {"type": "FixedRatio", "ratioX": rx, "ratioY": ry},
         follow],
         # The sky moves with the camera, behind everything.
         "children": [{"name": "Sky", "position": [0, 0, 15], "components": [
@@ -123,6 +148,11 @@ def level(v, player, stream=True):
     return objects
 
 
+def look_ahead(v):
+    # What the camera follows: a point ahead of the cat along the way the level goes.
+    return {"name": "LookAhead", "position": v["lookAhead"] + [0]}
+
+
 def cat_sprite(name="Body"):
     return {"name": name, "components": [
         {"type": "SpriteRenderer", "sprite": "jumper_cat_idle.svg", "size": CAT_SPRITE, "pivot": [0.5, 0.42],
@@ -134,7 +164,9 @@ def player(v):
     fields = {"type": ns + ".Player", "maxSpeed": 600, "jumpForce": 700, "groundCheck": "Player/GroundCheck",
               "groundMask": 1 << GROUND_LAYER, "jumpClips": ["jumper_jump1.wav", "jumper_jump2.wav"],
               "walkClips": ["jumper_step1.wav", "jumper_step2.wav", "jumper_step3.wav"],
-              "audioOnDeath": ["jumper_death.wav"], "groundScale": [1, 1, 1], "jumpingScale": [0.88, 1.14, 1],
+              "audioOnDeath": ["jumper_death.wav"], "groundScale": [1, 1, 1],
+              # The jump's stretch is drawn by the pose, on the sprite: the body that collides keeps its size.
+              "jumpingScale": [1, 1, 1],
               "explosionParticleContainer": "Player/Explosion", "landParticle": "Player/Dust",
               "score": "HUD/Run/ScorePlate/Value", "playerSpriteContainer": "Player/Body"}
     if v["coins"]:
@@ -146,10 +178,11 @@ def player(v):
         fields,
         {"type": ns + ".CatPose", "player": "Player", "body": "Player/Body", "idle": "jumper_cat_idle.svg",
          "run": ["jumper_cat_run1.svg", "jumper_cat_run2.svg"], "jump": "jumper_cat_jump.svg",
-         "airJump": "jumper_cat_airjump.svg", "landingScale": [1.18, 0.82, 1],
+         "airJump": "jumper_cat_airjump.svg", "landingScale": [1.18, 0.82, 1], "jumpScale": [0.88, 1.14, 1],
          "landClip": "jumper_land.wav", "airJumpClip": "jumper_airjump.wav"}],
         "children": [
             cat_sprite(),
+            look_ahead(v),
             {"name": "GroundCheck", "position": [0, -0.58, 0]},
             {"name": "Head", "position": [0, 0.32, 0], "components": [
                 {"type": "BoxCollider2D", "isTrigger": True, "size": [0.5, 0.3]},
@@ -166,6 +199,29 @@ def player(v):
                  "startLifetime": 0.3, "startSpeed": 5, "startSize": 0.3, "maxParticles": 24, "shapeRadius": 0.2,
                  "localSpace": False, "startColor": [0.8, 0.7, 1, 1], "endColor": [0.3, 0.2, 0.5, 0],
                  "looping": False, "duration": 0.3, "sortingOrder": 13}]}]}
+
+
+def band_panels(v):
+    # The bands above and below the picture, with a lit edge where they meet it.
+    h = bands(v)
+    if h <= 0:
+        return []
+    out = []
+    for name, anchor, sign in (("BandTop", 0, 1), ("BandBottom", 1, -1)):
+        out.append({"name": name, "position": [0, sign * h / 2, 0],
+                    "components": [rt([0.5, anchor], [0.5, 0.5], [540, h]), img("", BAND, raycastTarget=False)],
+                    "children": [{"name": "Edge", "position": [0, sign * (h / 2 - 1.5), 0],
+                                  "components": [rt([0.5, 0.5], [0.5, 0.5], [540, 3]),
+                                                 img("", BAND_EDGE, raycastTarget=False)]}]})
+    return out
+
+
+def pad_row(v):
+    """Where the pads sit: their centre's height above the bottom, and their sizes."""
+    h = bands(v)
+    if h <= 0:
+        return 96, 124, 140
+    return h / 2, min(124, h - 24), min(140, h - 12)
 
 
 def pad(name, sprite, pos, anchor, down, up=None, size=124):
@@ -194,35 +250,38 @@ def cover():
 def game_hud(v):
     ns = v["ns"]
     p = "Player"
+    y, size, jump = pad_row(v)
     controls = {"name": "Controls", "children": [
-        pad("Left", "jumper_icon_left.svg", [86, -96], (0, 1), [call(p, ns + ".Player.MoveLeft")],
-            [call(p, ns + ".Player.StopMovingLeft")]),
-        pad("Right", "jumper_icon_right.svg", [222, -96], (0, 1), [call(p, ns + ".Player.MoveRight")],
-            [call(p, ns + ".Player.StopMovingRight")]),
-        pad("Jump", "jumper_icon_jump.svg", [-96, -100], (1, 1), [call(p, ns + ".Player.Jump")], size=140)]}
+        pad("Left", "jumper_icon_left.svg", [24 + size / 2, -y], (0, 1), [call(p, ns + ".Player.MoveLeft")],
+            [call(p, ns + ".Player.StopMovingLeft")], size=size),
+        pad("Right", "jumper_icon_right.svg", [48 + size * 1.5, -y], (0, 1), [call(p, ns + ".Player.MoveRight")],
+            [call(p, ns + ".Player.StopMovingRight")], size=size),
+        pad("Jump", "jumper_icon_jump.svg", [-(26 + jump / 2), -y], (1, 1), [call(p, ns + ".Player.Jump")], size=jump)]}
+    top = bands(v) / 2 if bands(v) > 0 else 70
     run = {"name": "Run", "children": [
-        {"name": "ScorePlate", "position": [0, 70, 0], "components": [rt([0.5, 0], [0.5, 0.5], [200, 84]),
+        {"name": "ScorePlate", "position": [0, top, 0], "components": [rt([0.5, 0], [0.5, 0.5], [200, 84]),
                                                                     img("bounce_plate.svg")],
          "children": [{"name": "Value", "components": [rt([0.5, 0.5], [0.5, 0.5], [190, 70]), text("0", 44, BROWN),
                                                        {"type": ns + ".Score"}]}]},
-        {"name": "Home", "position": [56, 70, 0], "components": [rt([0, 0], [0.5, 0.5], [72, 72]),
+        {"name": "Home", "position": [56, top, 0], "components": [rt([0, 0], [0.5, 0.5], [72, 72]),
                                                                img("bounce_icon_house.svg"),
                                                                {"type": "Button", "onClick": [call("Run", "LoadScene.GoToMain")]}]}]}
-    plates = [score_plate("ScorePlate", "Score", "Value", -120), score_plate("BestPlate", "Best", "Value", -15)]
+    plates = [score_plate("ScorePlate", "Score", "Value", -120), score_plate("BestPlate", "Best", "Value", -15),
+              new_best()]
     if v["coins"]:
         plates.append(score_plate("CoinsPlate", "Coins won", "Value", 90, "+0", coin=True))
         again = row([icon_button("Restart", "bounce_icon_restart.svg", [0, 0],
                                  [call("Run", ns + ".GameOver.restartGame")]), home()], 190)
     else:
         again = [label("Again", "Tap to climb again", 26, [0, 88], [400, 40], BROWN)] + row([home()], 190)
-    over = panel("GameOver", "Caught by the dark", plates + again, active=True)
+    over = panel("GameOver", CAUGHT, plates + again, active=True)
     return {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}],
-            "children": [flash(False), run, controls, over, cover()]}
+            "children": band_panels(v) + [flash(False), run, controls, over, cover()]}
 
 
 def game(v):
     ns = v["ns"]
-    objects = [camera(v, "Player", 6)]
+    objects = [camera(v, "Player/LookAhead", v["follow"])]
     objects.append({"name": "Scores", "components": [{"type": ns + ".DataPersistence"}]})
     objects += level(v, "Player")
     objects.append(player(v))
@@ -232,7 +291,9 @@ def game(v):
     objects.append({"name": "Run", "components": [
         {"type": ns + ".GameOver", "uiFlash": "HUD/Flash", "score": "HUD/Run/ScorePlate/Value",
          "gameOverUI": ["HUD/GameOver"], "controls": ["HUD/Controls", "HUD/Run"],
-         "finalScore": "HUD/GameOver/Card/ScorePlate/Value", "bestScore": "HUD/GameOver/Card/BestPlate/Value"},
+         "finalScore": "HUD/GameOver/Card/ScorePlate/Value", "bestScore": "HUD/GameOver/Card/BestPlate/Value",
+         "player": "Player", "title": "HUD/GameOver/Card/Title", "caughtText": CAUGHT, "fellText": FELL,
+         "newBest": "HUD/GameOver/Card/NewBest"},
         {"type": "LoadScene"}]})
     objects.append(game_hud(v))
     # Escape goes home; in the running game Return restarts once the run is over.
@@ -244,11 +305,12 @@ def game(v):
 
 def menu(v):
     ns = v["ns"]
-    objects = [camera(v, "MenuCat", 2)]
+    objects = [camera(v, "MenuCat/LookAhead", 2)]
     objects.append({"name": "Scores", "components": [{"type": ns + ".DataPersistence"}]})
     objects += level(v, "MenuCat", stream=False)
     cat = cat_sprite("MenuCat")
     cat["position"] = v["cat"] + [0]
+    cat["children"] = [look_ahead(v)]
     cat["components"].append({"type": "Animator", "controller": "jumper_menu_cat.json"})
     objects.append(cat)
     objects.append(darkness(v, "MenuCat", "", 0.1, True, menu=True))
@@ -260,6 +322,7 @@ def menu(v):
          "darkness": "Darkness"},
         {"type": "LoadScene"}]})
     hud = {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}], "children": [
+        *band_panels(v),
         flash(True),
         {"name": "TitleBadge", "position": [0, -250, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [460, 192]),
                                                                        img("jumper_title_badge.svg")],

@@ -64,6 +64,14 @@ def score_plate(name, caption, value_name, y, value="0", coin=False):
                                                                 img("bounce_plate.svg")], "children": kids}
 
 
+def new_best(name="NewBest"):
+    # A game-over card's "New best!" ribbon, over the corner of its best score's plate (see
+    # score_plate at -15); the game shows it when a run beat the best.
+    return {"name": name, "active": False, "position": [112, -52, 0],
+            "components": [rt([0.5, 0.5], [0.5, 0.5], [190, 56]), img("new_best_ribbon.svg", raycastTarget=False)],
+            "children": [label("Label", "New best!", 21, [0, -6], [150, 36], BROWN)]}
+
+
 def row(buttons, y, step=116):
     # Icon buttons side by side, centred.
     x0 = -step * (len(buttons) - 1) / 2

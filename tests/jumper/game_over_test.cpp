@@ -1,0 +1,94 @@
+// The game-over card of the shipped jumper scenes: it says what ended the run, and shows "New
+// best!" only when the run beat the best score.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "jumper/DataPersistence.h"
+#include "jumper/JumperComponents.h"
+#include "jumper/Player.h"
+#include "platform/core/Engine.h"
+#include "platform/standard/Standard.h"
+#include "platform/ui/Ui.h"
+#include "tests/pet/FreshLaunch.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+class GameOverCardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pet::testing::freshLaunch();
+    jumper::registerJumperComponents();
+    dir = fs::temp_directory_path() / ("mimicat-jumper-card-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    engine.setDataDir(dir);
+    installStandardSystems(engine);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) engine.frame(1.f / 60);
+  }
+  /// A run of `scene` that scores `score` and ends as `end` does; the card's title and whether
+  /// it shows "New best!".
+  template <class Score, class Keeper>
+  std::pair<std::string, bool> run(const std::string& scene, int score, const std::function<void()>& end) {
+    engine.loadSceneNow(scene);
+    frames(5);
+    // As the menu's best-score label would have: the keeper knows the best on file.
+    if (auto* keeper = Keeper::instance()) keeper->Load();
+    engine.FindPath("HUD/Run/ScorePlate/Value")->GetComponent<Score>()->SetScore(score);
+    end();
+    for (int i = 0; i < 120 && !engine.FindPath("HUD/GameOver")->activeSelf(); ++i) frames(1);
+    EXPECT_TRUE(engine.FindPath("HUD/GameOver")->activeSelf());
+    return {engine.FindPath("HUD/GameOver/Card/Title")->GetComponent<Text>()->text,
+            engine.FindPath("HUD/GameOver/Card/NewBest")->activeSelf()};
+  }
+  /// The cat dropped far below the level, or the dark brought onto it.
+  void fall() { engine.FindPath("Player")->transform.setPosition({-6, -8, 0}); }
+  void caught() {
+    const Vec3 cat = engine.FindPath("Player")->transform.position();
+    engine.FindPath("Darkness")->transform.setPosition(cat);
+  }
+
+  Engine engine{MIMICAT_ASSET_DIR};
+  fs::path dir;
+};
+
+struct Case {
+  const char* scene;
+  int score;
+  bool falls;  // else the dark reaches it
+  const char* title;
+  bool newBest;
+};
+
+TEST_F(GameOverCardTest, TheCardSaysWhatEndedTheRunAndANewBestOnlyWhenBeaten) {
+  // One launch: each run's best is the one before it.
+  const Case running[] = {{"Game_Horizontal", 12, true, "Fell into a gap", true},
+                          {"game2", 5, false, "Caught by the dark", false},
+                          {"game2", 12, false, "Caught by the dark", false},  // equal is not beaten
+                          {"game2", 13, true, "Fell into a gap", true}};
+  for (const Case& c : running) {
+    const auto [title, shown] = run<Hoplark::Horizontal::Score, Hoplark::Horizontal::DataPersistence>(c.scene, c.score, [&] { c.falls ? fall() : caught(); });
+    EXPECT_EQ(title, c.title) << c.scene << " scoring " << c.score;
+    EXPECT_EQ(shown, c.newBest) << c.scene << " scoring " << c.score;
+  }
+  // The climb ends only in the dark.
+  const Case climbing[] = {{"Game_Vertical", 3, false, "Caught by the dark", true},
+                           {"Game_Vertical", 2, false, "Caught by the dark", false}};
+  for (const Case& c : climbing) {
+    const auto [title, shown] = run<Hoplark::Verical::Score, Hoplark::Verical::DataPersistence>(c.scene, c.score, [&] { caught(); });
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(shown, c.newBest) << "climbing " << c.score;
+  }
+}
+
+}  // namespace
