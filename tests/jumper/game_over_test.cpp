@@ -1,5 +1,5 @@
 // The game-over card of the shipped jumper scenes: it says what ended the run, and shows "New
-// best!" only when the run beat the best score.
+// best!" only when the run beat the best score; behind it the picture sinks into the dark.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include "jumper/JumperComponents.h"
 #include "jumper/Player.h"
 #include "platform/core/Engine.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/standard/Standard.h"
 #include "platform/ui/Ui.h"
 #include "tests/pet/FreshLaunch.h"
@@ -48,6 +49,9 @@ class GameOverCardTest : public ::testing::Test {
     end();
     for (int i = 0; i < 120 && !engine.FindPath("HUD/GameOver")->activeSelf(); ++i) frames(1);
     EXPECT_TRUE(engine.FindPath("HUD/GameOver")->activeSelf());
+    // The dark goes on past where the cat was: the picture behind the card sinks into it.
+    frames(200);
+    EXPECT_FLOAT_EQ(engine.FindPath("Main Camera/Night")->GetComponent<SpriteRenderer>()->color.a, 1) << scene;
     return {engine.FindPath("HUD/GameOver/Card/Title")->GetComponent<Text>()->text,
             engine.FindPath("HUD/GameOver/Card/NewBest")->activeSelf()};
   }

@@ -116,6 +116,24 @@ TYPED_TEST(JumperPlayerTest, AJumpAnAirJumpAndNoMore) {
   EXPECT_NEAR(this->body->velocity.y, before - 9.81f * kStep, 0.05f) << "a third press does nothing";
 }
 
+TYPED_TEST(JumperPlayerTest, AKeyStillHeldKeepsTheCatRunning) {
+  this->load();
+  auto events = [&](std::initializer_list<std::pair<const char*, bool>> keys) {
+    for (const auto& [k, down] : keys) queueInput(this->engine, {down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, 0, 0, k});
+    this->frames(3);
+  };
+  events({{"D", true}});
+  EXPECT_NEAR(this->body->velocity.x, 12, 0.2f);
+  events({{"D", false}, {"D", true}});  // let go and pressed again within one frame
+  EXPECT_NEAR(this->body->velocity.x, 12, 0.2f);
+  events({{"Right", true}, {"D", false}});  // the other key of the pair held on
+  EXPECT_NEAR(this->body->velocity.x, 12, 0.2f);
+  events({{"Right", false}});
+  EXPECT_EQ(this->body->velocity.x, 0);
+  events({{"A", true}, {"A", false}});  // a tap within one frame does not set it going
+  EXPECT_EQ(this->body->velocity.x, 0);
+}
+
 TYPED_TEST(JumperPlayerTest, ATopTheCatRisesPastIsNoGroundToJumpFrom) {
   this->load();
   // Rising past the ground's top, close enough for the feet's probe to reach it, with the air

@@ -84,7 +84,7 @@ def bands(v):
     return max(0.0, (960 - 540 * ry / rx) / 2)
 
 
-def camera(v, target, smoothing):
+def camera(v, target, smoothing, night=False):
     ns = v["ns"]
     follow = {"type": ns + ".FollowTarget", "target": target}
     key = "x" if v["axis"] == 0 else "y"
@@ -100,7 +100,17 @@ def camera(v, target, smoothing):
         follow],
         # The sky moves with the camera, behind everything.
         "children": [{"name": "Sky", "position": [0, 0, 15], "components": [
-            {"type": "SpriteRenderer", "sprite": sprite, "size": size, "sortingOrder": -10}]}]}
+            {"type": "SpriteRenderer", "sprite": sprite, "size": size, "sortingOrder": -10}]}] + ([night_fall(v)] if night else [])}
+
+
+def night_fall(v):
+    # Once the run is over the dark goes on, past the cat's last place: the picture sinks into it
+    # behind the dark's edge, so no level shows again beyond its deep side.
+    rx, ry = v["ratio"]
+    return {"name": "Night", "active": False, "position": [0, 0, 5], "components": [
+        {"type": "SpriteRenderer", "sprite": "jumper_dark_fill.svg", "size": [20 * rx / ry + 1, 21],
+         "color": [1, 1, 1, 0], "sortingOrder": 19},
+        {"type": "Animator", "controller": "jumper_night.json"}]}
 
 
 def darkness(v, player, handler, speed, can_move, menu=False):
@@ -281,7 +291,7 @@ def game_hud(v):
 
 def game(v):
     ns = v["ns"]
-    objects = [camera(v, "Player/LookAhead", v["follow"])]
+    objects = [camera(v, "Player/LookAhead", v["follow"], night=True)]
     objects.append({"name": "Scores", "components": [{"type": ns + ".DataPersistence"}]})
     objects += level(v, "Player")
     objects.append(player(v))
@@ -290,7 +300,7 @@ def game(v):
         {"type": "AudioSource", "clip": v["music"], "loop": True, "playOnAwake": True, "volume": 1.0}]})
     objects.append({"name": "Run", "components": [
         {"type": ns + ".GameOver", "uiFlash": "HUD/Flash", "score": "HUD/Run/ScorePlate/Value",
-         "gameOverUI": ["HUD/GameOver"], "controls": ["HUD/Controls", "HUD/Run"],
+         "gameOverUI": ["HUD/GameOver", "Main Camera/Night"], "controls": ["HUD/Controls", "HUD/Run"],
          "finalScore": "HUD/GameOver/Card/ScorePlate/Value", "bestScore": "HUD/GameOver/Card/BestPlate/Value",
          "player": "Player", "title": "HUD/GameOver/Card/Title", "caughtText": CAUGHT, "fellText": FELL,
          "newBest": "HUD/GameOver/Card/NewBest"},
@@ -360,6 +370,9 @@ def animators():
             "default": "Burst", "states": {"Burst": {"duration": 0.3, "tracks": [
                 {"target": "", "scale": [[0, [0.4, 0.4, 1]], [0.12, [1.3, 1.3, 1]], [0.3, [1.6, 1.6, 1]]]},
                 {"target": "", "color": [[0, [1, 1, 1, 1]], [0.15, [1, 1, 1, 0.9]], [0.3, [1, 1, 1, 0]]]}]}}}),
+        "jumper_night": ("After the run the picture sinks into the dark, slowly enough to see the catch.", {
+            "default": "Fall", "states": {"Fall": {"duration": 3, "tracks": [
+                {"target": "", "color": [[0, [1, 1, 1, 0]], [0.6, [1, 1, 1, 0]], [3, [1, 1, 1, 1]]]}]}}}),
         "jumper_pulse": ("A hint that breathes, so the eye finds it.", {
             "default": "Pulse", "states": {"Pulse": {"duration": 1.4, "loop": True, "tracks": [
                 {"target": "", "scale": [[0, [1, 1, 1]], [0.7, [1.08, 1.08, 1]], [1.4, [1, 1, 1]]]}]}}}),
