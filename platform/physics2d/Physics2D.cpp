@@ -31,6 +31,8 @@ constexpr float kOneWayTolerance = 10 * b2_linearSlop;
 // match the face's to be a push on it.
 constexpr float kInnerFaceProbe = 0.1f;
 constexpr float kSameDirection = 0.999f;
+// Slower than this away from a one-way top, a body that has risen clear of it settles onto it.
+constexpr float kSettling = 0.1f;
 
 b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 Vec2 toVec(const b2Vec2& v) { return {v.x, v.y}; }
@@ -304,6 +306,17 @@ bool passesThrough(b2Contact* c) {
   return false;
 }
 
+/// Whether the body on the other side of a one-way contact moves away from its top.
+bool risingFrom(b2Contact* c) {
+  b2Fixture* a = c->GetFixtureA();
+  b2Fixture* b = c->GetFixtureB();
+  const ShapeSlot* sa = slotOf(a);
+  b2Fixture* oneWay = sa && sa->oneWay ? a : b;
+  b2Fixture* other = oneWay == a ? b : a;
+  const b2Vec2 up = b2Mul(oneWay->GetBody()->GetTransform().q, b2Vec2(0, 1));
+  return b2Dot(other->GetBody()->GetLinearVelocity() - oneWay->GetBody()->GetLinearVelocity(), up) > kSettling;
+}
+
 /// Whether a solid that `other` cannot pass through holds the point `p`, apart from `self`.
 bool solidAt(const b2World& world, b2Vec2 p, const b2Fixture& self, b2Fixture& other) {
   struct Query final : b2QueryCallback {
@@ -380,7 +393,8 @@ struct Physics2DSystem::World final : b2ContactListener {
     int stepsLeft = 2;
   };
   std::vector<Resuming> resuming;
-  // Contacts with a one-way shape that are passes: not solved, not reported, until they end.
+  // Contacts with a one-way shape that are passes: not solved, not reported, until they end or
+  // the body has risen clear of the top.
   std::unordered_set<b2Contact*> passing;
   std::vector<Vec2> scratch;
   Engine* engine = nullptr;  // the one whose components these are (set by the first sync)
@@ -421,7 +435,16 @@ struct Physics2DSystem::World final : b2ContactListener {
   }
   // Box2D enables every contact again before each solve.
   void PreSolve(b2Contact* c, const b2Manifold*) override {
-    if (passing.count(c) || onInnerFace(world, c)) c->SetEnabled(false);
+    if (auto it = passing.find(c); it != passing.end()) {
+      if (passesThrough(c) || risingFrom(c)) {
+        c->SetEnabled(false);
+        return;
+      }
+      // Clear of the top, still touching it and not rising away: from here it stands on it.
+      passing.erase(it);
+      record(c, true);
+    }
+    if (onInnerFace(world, c)) c->SetEnabled(false);
   }
   void record(b2Contact* c, bool begin) {
     const ShapeSlot* a = slotOf(c->GetFixtureA());

@@ -75,8 +75,8 @@ class Collider2D : public Component {
   float friction = 0.4f;    // pairs mix as the square root of the product
   float bounciness = 0;     // pairs take the larger; slow impacts (under 1 unit/s) never bounce
   /// Solid only to what comes down onto it along the object's up: a body that meets it from
-  /// below or from a side passes through until the two part, and that passage reports no
-  /// collision. Casts still hit it.
+  /// below or from a side passes through until the two part or the body has risen clear of its
+  /// top, and that passage reports no collision. Casts still hit it.
   bool oneWay = false;
 
   /// The body this collider belongs to, null for a lone static collider.

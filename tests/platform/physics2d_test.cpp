@@ -419,6 +419,11 @@ TEST_F(Physics2DTest, AOneWayPlatformIsPassedFromBelowAndFromTheSideAndLandedOnF
   step(80);
   EXPECT_GT(at("Box").x, 3.5f) << "through its side";
   EXPECT_EQ(take(), (std::vector<std::string>{"Box:part:Slab", "Slab:part:Box"})) << "only the end of the stand";
+  // Up through it just far enough to clear its top, never parting from it: it stands there.
+  slab(0, R"("position": [0, 0.75, 0])", R"("gravityScale": 3, "velocity": [0, 3.6])");
+  step(60);
+  EXPECT_NEAR(at("Box").y, 0.5f + 0.45f, 0.03f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"Box:hit:Slab", "Slab:hit:Box"}));
   // A fast fall lands too: a step of it is longer than the slab is thick.
   slab(0, R"("position": [0, 8, 0])", R"("gravityScale": 3, "velocity": [0, -60])");
   step(10);
