@@ -269,27 +269,25 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-void report(const char* name, const std::vector<PersonRun>& runs) {
+/// Ten runs of `v` reach a median of `aim`, and the cat never stalls on flat ground in any.
+void expectAim(const Variant& v, const char* name, int aim) {
+  const auto runs = playSeeds(v, cap(aim));
   for (const PersonRun& r : runs)
     std::printf("%s, seed %d: score %d in %ld frames%s\n", name, r.seed, r.score, r.frames,
                 r.stands ? (", stood still at" + r.standsAt).c_str() : "");
   std::printf("%s: median %d\n", name, median(runs));
+  EXPECT_GE(median(runs), aim);
+  for (const PersonRun& r : runs) EXPECT_EQ(r.stands, 0) << "seed " << r.seed << ":" << r.standsAt;
 }
 
 TEST(JumperPlayerModel, APersonReachesAMedianOf300InDuskDashAndTheCatNeverStallsOnFlatGround) {
   if (kSanitized) GTEST_SKIP() << "whole runs are for the optimised build";
-  const auto runs = playSeeds(kRunning, cap(300));
-  report("Dusk Dash", runs);
-  EXPECT_GE(median(runs), 300);
-  for (const PersonRun& r : runs) EXPECT_EQ(r.stands, 0) << "seed " << r.seed << ":" << r.standsAt;
+  expectAim(kRunning, "Dusk Dash", 300);
 }
 
-TEST(JumperPlayerModel, APersonReachesAMedianOf60InDuskClimb) {
+TEST(JumperPlayerModel, APersonReachesAMedianOf60InDuskClimbAndTheCatNeverStallsOnFlatGround) {
   if (kSanitized) GTEST_SKIP() << "whole runs are for the optimised build";
-  const auto runs = playSeeds(kClimbing, cap(60));
-  report("Dusk Climb", runs);
-  EXPECT_GE(median(runs), 60);
-  for (const PersonRun& r : runs) EXPECT_EQ(r.stands, 0) << "seed " << r.seed << ":" << r.standsAt;
+  expectAim(kClimbing, "Dusk Climb", 60);
 }
 
 }  // namespace
