@@ -37,6 +37,16 @@ labels=()
 [ "$soak" = 1 ] || labels=(-LE soak)
 ctest --preset "$preset" --output-on-failure -j "$(nproc)" "${labels[@]}"
 
+# ctest runs each test in a process of its own, which hides one test leaving something behind
+# for the next (a component registered under a name the game uses); so each gtest binary also
+# runs once whole. The soak binary already runs whole under ctest.
+for binary in tests/mimicat_tests; do
+  if ! "build/$preset/$binary" --gtest_brief=1; then
+    echo "error: build/$preset/$binary fails when its tests run together in one process" >&2
+    exit 1
+  fi
+done
+
 if [ "${MIMICAT_WEB:-0}" = 1 ]; then
   scripts/web/build.sh
   # The DevTools client is Debian's python3-websocket, so Debian's Python runs the tests.

@@ -3,8 +3,9 @@
 
 #include <sstream>
 
-#include "pet/StoreController.h"
+#include "house/HouseState.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Haptics.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Ui.h"
 
@@ -12,15 +13,19 @@ namespace ads {
 
 namespace sdk = eng::adsdk;
 
-bool AdmobManager::testads = false;
-eng::Weak<AdmobManager> AdmobManager::instance;
-int ShowInterstitialOnInit::TIMES = 0;
-
 namespace {
+// What the placements keep beyond one object, one for the engine.
+struct Shared : eng::Service {
+  bool testads = false;
+  eng::Weak<AdmobManager> instance;
+  int TIMES = 0;
+};
+Shared& shared() { return eng::engine().service<Shared>(); }
+
 sdk::AdsService* service() { return sdk::AdsService::of(eng::engine()); }
 
 std::string unitFor(const char* testUnit, const std::string& android) {
-  return AdmobManager::testads ? std::string(testUnit) : android;
+  return shared().testads ? std::string(testUnit) : android;
 }
 
 /// Seconds the way the log shows numbers: as short as they read.
@@ -31,7 +36,7 @@ std::string plainNumber(float v) {
 }
 
 AdmobManager* manager() {
-  if (AdmobManager* m = AdmobManager::instance.get()) return m;
+  if (AdmobManager* m = AdmobManager::instance()) return m;
   return eng::engine().FindObjectOfType<AdmobManager>();
 }
 }  // namespace
@@ -42,14 +47,18 @@ void AdmobManager::describe(eng::Describe<AdmobManager>& d) {
   d.field("TestAds", &AdmobManager::TestAds)
       .state("BannerAd", &AdmobManager::BannerAd)
       .state("InterstitialAd", &AdmobManager::InterstitialAd)
-      .staticField("testads", &AdmobManager::testads);
+      .staticField("testads", [](const eng::Engine& e) { return eng::Json(e.service<Shared>().testads); });
 }
 
+bool AdmobManager::testads() { return shared().testads; }
+
+AdmobManager* AdmobManager::instance() { return shared().instance.get(); }
+
 void AdmobManager::Awake() {
-  testads = TestAds;
+  shared().testads = TestAds;
   BannerAd = eng::engine().FindObjectOfType<Banner>();
   InterstitialAd = eng::engine().FindObjectOfType<Interstitial>();
-  AdmobManager* kept = instance.get();
+  AdmobManager* kept = instance();
   if (kept && kept != this) {
     // A later scene's copy gives way. Hidden first, so its placements never start before the
     // end of the frame takes it away.
@@ -59,7 +68,7 @@ void AdmobManager::Awake() {
 }
 
 void AdmobManager::Start() {
-  instance = this;
+  shared().instance = this;
   eng::engine().DontDestroyOnLoad(&gameObject());
 }
 
@@ -208,6 +217,7 @@ void Rewarded::HandleUserEarnedReward() { StartCoroutine("wait"); }
 
 eng::Sequence Rewarded::wait() {
   co_await eng::WaitForSeconds(0.5);
+  eng::vibrate(eng::Buzz::Reward);
   UserEarnedReward.Invoke();
 }
 
@@ -215,21 +225,24 @@ eng::Sequence Rewarded::wait() {
 
 void RewardedSearch::describe(eng::Describe<RewardedSearch>& d) { d.op("Reward", &RewardedSearch::Reward); }
 
-void RewardedSearch::Reward() { pet::StoreController::AddCoins(100); }
+void RewardedSearch::Reward() { house::state().AddCoins(100); }
 
 void ShowInterstitialOnInit::describe(eng::Describe<ShowInterstitialOnInit>& d) {
   d.field("LOCAL", &ShowInterstitialOnInit::LOCAL)
       .field("byCount", &ShowInterstitialOnInit::byCount)
-      .staticField("TIMES", &ShowInterstitialOnInit::TIMES);
+      .staticField("TIMES", [](const eng::Engine& e) { return eng::Json(e.service<Shared>().TIMES); });
 }
+
+int ShowInterstitialOnInit::TIMES() { return shared().TIMES; }
 
 void ShowInterstitialOnInit::request() {
   AdmobManager* m = manager();
   if (!m) return;
-  if (TIMES >= AFTER) {
+  int& times = shared().TIMES;
+  if (times >= AFTER) {
     if (Interstitial* i = m->InterstitialAd.get()) byCount ? i->Show() : i->ShowByOffestTime();
   } else {
-    ++TIMES;
+    ++times;
   }
 }
 

@@ -23,10 +23,11 @@ class AdmobManager : public eng::Component {
 
   eng::Weak<Banner> BannerAd;
   eng::Weak<Interstitial> InterstitialAd;
-  static bool testads;
+  /// Whether the placements use the test units: copied from TestAds as a manager wakes.
+  static bool testads();
   bool TestAds = true;
-  /// The one manager that survives scene loads; none at launch.
-  static eng::Weak<AdmobManager> instance;
+  /// The one manager that survives scene loads; none at launch (one for the engine).
+  static AdmobManager* instance();
 };
 
 class Banner : public eng::Component {
@@ -101,7 +102,8 @@ class ShowInterstitialOnInit : public eng::Component {
     if (LOCAL) request();
   }
 
-  static int TIMES;
+  /// Scene starts counted so far (one count for the engine), never more than AFTER.
+  static int TIMES();
   static constexpr int AFTER = 1;
   bool LOCAL = false;
   /// Ask the count-based Show instead of the time-based one, for entries the scene bounds by count.

@@ -7,10 +7,13 @@
 #include <sstream>
 
 #include "platform/core/FromChars.h"
+#include "platform/core/Utf8.h"
 
 namespace app {
 
 namespace {
+
+constexpr std::size_t kMaxPrefKeyBytes = 256;
 
 template <class T>
 T number(const std::string& flag, const std::string& text) {
@@ -28,7 +31,7 @@ const char* usageText() {
          "               [--data-dir DIR] [--pref KEY=VALUE]... [--input FILE]\n"
          "               [--screenshot FILE.png] [--dump FILE.json] [--size WxH]\n"
          "               [--audio-out FILE.wav] [--real-audio] [--mic FILE.wav] [--control]\n"
-         "               [--recordings DIR] [--verbose]\n";
+         "               [--recordings DIR] [--lang CODE] [--verbose]\n";
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -47,6 +50,9 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.headless = true;
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--lang") {
+      o.lang = value();
+      if (o.lang.empty()) throw UsageError("--lang needs a language code (de, ja, pt_BR, ...)");
     } else if (a == "--frames") {
       const long n = number<long>(a, value());
       if (n < 0) throw UsageError("--frames must be 0 or more");
@@ -64,7 +70,12 @@ Options parseOptions(const std::vector<std::string>& args) {
       const std::string& kv = value();
       const auto eq = kv.find('=');
       if (eq == std::string::npos || eq == 0) throw UsageError("--pref needs KEY=VALUE, got '" + kv + "'");
-      o.prefs.emplace_back(kv.substr(0, eq), number<int>("--pref " + kv.substr(0, eq), kv.substr(eq + 1)));
+      const std::string key = kv.substr(0, eq);
+      // The key is stored for good and shown in every dump: refuse it rather than keep junk.
+      if (key.size() > kMaxPrefKeyBytes)
+        throw UsageError("--pref: the key is longer than " + std::to_string(kMaxPrefKeyBytes) + " bytes");
+      if (!eng::validUtf8(key)) throw UsageError("--pref: the key is not UTF-8 text");
+      o.prefs.emplace_back(key, number<int>("--pref " + key, kv.substr(eq + 1)));
     } else if (a == "--size") {
       const std::string& s = value();
       const auto x = s.find('x');
@@ -109,8 +120,11 @@ Options parseOptions(const std::vector<std::string>& args) {
   // Only the loopback renderer hands its sound back to the game; a sound card keeps it.
   if (!o.help && !o.audioOut.empty() && (!o.headless || o.realAudio))
     throw UsageError("--audio-out needs --headless and cannot go with --real-audio");
-  // A window always hears the real microphone.
+#ifndef __EMSCRIPTEN__
+  // A desktop window always hears the real microphone. The browser's page may hand the game a
+  // file of its own file system instead, heard frame by frame as a headless run hears it.
   if (!o.help && !o.mic.empty() && !o.headless) throw UsageError("--mic needs --headless");
+#endif
   // A bot steps the frames itself; a window's frames follow the clock.
   if (!o.help && o.control && !o.headless) throw UsageError("--control needs --headless");
   return o;
@@ -119,9 +133,9 @@ Options parseOptions(const std::vector<std::string>& args) {
 // A stroke longer than this (ten minutes at 60 frames a second) is a typing slip.
 constexpr long kMaxStrokeFrames = 36000;
 
-bool parseScriptLine(const std::string& line, int lineNo, const std::string& name, ScriptEvent& out) {
+bool parseScriptLine(const std::string& line, long lineNo, const std::string& name, ScriptEvent& out) {
   static const std::set<std::string> kKeys = {"A", "D", "Left", "Right", "Up", "Down", "Space", "Return", "Escape",
-                                              "Shift", "C", "E", "J", "L", "M", "N", "R", "S", "Y", "1", "2", "3", "4", "5", "6",
+                                              "Shift", "C", "E", "J", "L", "M", "N", "O", "R", "S", "V", "Y", "1", "2", "3", "4", "5", "6",
                                               "7", "8", "9"};
   std::string raw = line;
   if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
@@ -205,18 +219,6 @@ bool parseScriptLine(const std::string& line, int lineNo, const std::string& nam
   }
   out = std::move(e);
   return true;
-}
-
-std::vector<ScriptEvent> parseScript(const std::string& text, const std::string& name) {
-  std::vector<ScriptEvent> out;
-  std::istringstream in(text);
-  std::string raw;
-  int lineNo = 0;
-  while (std::getline(in, raw)) {
-    ScriptEvent e;
-    if (parseScriptLine(raw, ++lineNo, name, e)) out.push_back(std::move(e));
-  }
-  return out;
 }
 
 }  // namespace app

@@ -32,6 +32,7 @@ struct Options {
   bool control = false;    // headless, stepped by commands read from standard input
   // The ads service: share of loads that fill, seconds a load takes, share of shows that fail.
   std::optional<double> adsFill, adsLatency, adsShowFailure;
+  std::string lang;        // the language of this run (not stored); empty: the player's or the system's
   bool verbose = false;    // information lines on the terminal too
   bool help = false;
 };
@@ -45,7 +46,8 @@ struct ScriptEvent {
   enum class Kind { Pointer, Down, Up, Key, Click, Call, Screenshot, Dump, Stroke };
   Kind kind;
   long frame = 0;
-  int line = 0;
+  long line = 0;
+  int source = 0;  // which script it came from (ScriptQueue's sources), for its error lines
   bool hasPos = false;
   float x = 0, y = 0;
   bool xInPicture = false, yInPicture = false;  // given as "50%": a share of the game's 9:16 picture
@@ -60,10 +62,8 @@ struct ScriptEvent {
   std::string file;  // Screenshot, Dump
 };
 
-/// Parses an input script; `name` is used in errors ("FILE:LINE: ...").
-std::vector<ScriptEvent> parseScript(const std::string& text, const std::string& name);
 /// Parses one script line numbered `lineNo`; false for a blank or comment line (throws
-/// UsageError for a malformed one).
-bool parseScriptLine(const std::string& line, int lineNo, const std::string& name, ScriptEvent& out);
+/// UsageError for a malformed one, "NAME:LINE: why").
+bool parseScriptLine(const std::string& line, long lineNo, const std::string& name, ScriptEvent& out);
 
 }  // namespace app

@@ -5,15 +5,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
-
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 #include "app/ScriptPlayer.h"
 #include "platform/ads/Ads.h"
@@ -22,35 +17,37 @@
 #include "platform/audio/WavWriter.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Window.h"
+#include "platform/i18n/Translator.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/input/Input.h"
-#include "platform/render/RenderDevice.h"
 #include "platform/standard/Standard.h"
 #include "platform/storage/DataDirLock.h"
 #include "platform/storage/Settings.h"
+#include "platform/video/VideoRecorder.h"
 
 #ifndef MIMICAT_ASSET_DIR
 #define MIMICAT_ASSET_DIR "assets"
+#endif
+#ifndef MIMICAT_I18N_DIR
+#define MIMICAT_I18N_DIR "i18n"
 #endif
 
 namespace app {
 
 namespace {
-[[maybe_unused]] constexpr int kDefaultFrameRate = 60;  // when a scene asks for "as fast as possible" (the browser paces itself)
-
-#ifdef __EMSCRIPTEN__
-EM_JS(void, tellPageGameEnded, (int rc, double frames, double medianMs), {
-  if (Module.onGameEnd) Module.onGameEnd(rc, frames, medianMs);
-});
-#endif
 std::filesystem::path assetDir() {
   if (const char* env = std::getenv("MIMICAT_ASSETS"); env && *env) return env;
   return MIMICAT_ASSET_DIR;
 }
+std::filesystem::path i18nDir() {
+  if (const char* env = std::getenv("MIMICAT_I18N_DIR"); env && *env) return env;
+  return MIMICAT_I18N_DIR;
+}
 }  // namespace
 
-Game::Game(Options opts, std::vector<ScriptEvent> script, std::string scriptName,
-           std::unique_ptr<eng::MicrophoneBackend> mic)
-    : opts_(std::move(opts)), script_(std::move(script)), scriptName_(std::move(scriptName)), mic_(std::move(mic)) {}
+Game::Game(Options opts, ScriptQueue script, std::unique_ptr<eng::MicrophoneBackend> mic)
+    : opts_(std::move(opts)), script_(std::move(script)), mic_(std::move(mic)) {}
 
 Game::~Game() = default;
 
@@ -84,8 +81,11 @@ int Game::run() {
     return 1;
   }
   if (!settings_->recovery().empty()) std::fprintf(stderr, "mimicat: %s\n", settings_->recovery().c_str());
-  for (const auto& [k, v] : opts_.prefs) settings_->setInt(k, v);
-  if (!storeSettings()) return 1;
+  for (const auto& [k, v] : opts_.prefs) settings_->preset(k, v);
+  // Without waiting: a store locked now keeps them for the frames to try again, as it keeps
+  // any frame's writes.
+  settings_->commit();
+  settings_->takeReread();  // read before any scene took a value from it: nothing to restart
   engine.setSettings(settings_.get());
   engine.setDataDir(*dir);
   if (!opts_.recordings.empty()) engine.setRecordingsDir(opts_.recordings);
@@ -94,13 +94,13 @@ int Game::run() {
     std::fprintf(stderr, "mimicat: %s\n", error.c_str());
 
   const bool headless = opts_.headless;
-  device_ = headless ? eng::RenderDevice::createHeadless(opts_.width, opts_.height, error)
-                     : eng::RenderDevice::createWindow("mimicat", opts_.width, opts_.height, error);
-  if (!device_) {
+  backend_ = headless ? eng::Backend::headless(opts_.width, opts_.height, error)
+                      : eng::Backend::openWindow("mimicat", opts_.width, opts_.height, error);
+  if (!backend_) {
     std::fprintf(stderr, "mimicat: %s%s\n", error.c_str(), headless ? "" : " (try --headless)");
     return 1;
   }
-  engine.setRenderDevice(device_.get());
+  engine.setWindow(backend_.get());
   // Headless runs render their sound in step with the frames, so it is the same on every
   // machine and needs no sound card.
   if (headless && !opts_.realAudio) eng::AudioDevice::renderOnly();
@@ -118,6 +118,14 @@ int Game::run() {
   const unsigned seed = opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}()));
   engine.seed(seed);
   eng::installStandardSystems(engine);
+  // Videos are of what this run draws.
+  if (auto* video = engine.system<eng::VideoRecorder>()) video->setRenderDevice(&backend_->device());
+  if (auto* t = eng::i18n::Translator::of(engine)) t->setDirectory(i18nDir());
+  eng::setCjkFontDir((i18nDir() / "fonts").string());
+  if (auto* prefs = eng::Preferences::of(engine)) {
+    if (!opts_.lang.empty()) prefs->askLanguage(opts_.lang);
+    prefs->apply(engine);
+  }
   if (auto* ads = eng::adsdk::AdsService::of(engine)) {
     // Its own generator from the same seed: adverts never shift the game's random numbers.
     ads->seed(seed);
@@ -127,26 +135,18 @@ int Game::run() {
   }
   std::optional<long> finalShot;
   if (!opts_.screenshot.empty() && opts_.frames) finalShot = *opts_.frames;
-  player_ = &engine.addSystem<ScriptPlayer>(engine, *device_, scriptName_, finalShot);
-  for (auto& e : script_) player_->add(std::move(e));
-  script_.clear();
+  player_ = &engine.addSystem<ScriptPlayer>(engine, backend_->device(), std::move(*script_), finalShot);
+  script_.reset();
 
-  try {
-    engine.loadSceneNow(opts_.scene);
-  } catch (const eng::SceneError& e) {
-    std::fprintf(stderr, "mimicat: %s\n", e.what());
-    return 1;
+  int rc = 1;
+  if (opts_.control) {
+    if (start()) {
+      runControlled();
+      rc = finish();
+    }
+  } else {
+    rc = backend_->run(*this);
   }
-
-  try {
-    if (opts_.control) runControlled();
-    else if (headless) runHeadless();
-    else runWindow();
-  } catch (const ScriptError& e) {
-    std::fprintf(stderr, "mimicat: %s\n", e.what());
-    return 1;
-  }
-  const int rc = finish();
   engine_ = nullptr;
   player_ = nullptr;
   return rc;
@@ -155,69 +155,53 @@ int Game::run() {
 int Game::finish() {
   int rc = writeOutputs() ? 0 : 1;
   if (!storeSettings()) rc = 1;
+  // Nobody watches an input file play: a line it could not carry out fails the run, once its
+  // outputs are written. A bot at --control hears of each refusal as it happens.
+  if (!opts_.input.empty() && player_ && player_->failures(kInputSource) > 0) rc = 1;
   return rc;
 }
 
-void Game::runHeadless() {
-  const float dt = static_cast<float>(opts_.dt ? *opts_.dt : 1.0 / 60.0);
-  const long frames = opts_.frames ? *opts_.frames : 600;
-  // On real devices the sound runs in real time, so the frames must keep its pace.
-  using clock = std::chrono::steady_clock;
-  auto next = clock::now();
-  for (long f = 1; f <= frames; ++f) {
-    step(f, dt);
-    if (opts_.realAudio) {
-      next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(dt));
-      std::this_thread::sleep_until(next);
-    }
+bool Game::start() {
+  try {
+    engine_->loadSceneNow(opts_.scene);
+  } catch (const eng::SceneError& e) {
+    std::fprintf(stderr, "mimicat: %s\n", e.what());
+    return false;
   }
+  windowLast_ = std::chrono::steady_clock::now();  // the first frame's time starts now
+  return true;
 }
 
-void Game::runWindow() {
-  windowLast_ = std::chrono::steady_clock::now();
-#ifdef __EMSCRIPTEN__
-  // The browser owns the loop and calls a frame per display refresh. Simulating an endless loop
-  // leaves run() by a JavaScript throw that runs no destructors, so what run() made on the
-  // heap lives on; its stack frame does not, and nothing the loop uses may sit there.
-  // When the run ends (--frames), its outputs are written as on the desktop and the page hears
-  // of it, with the median time a frame's work took.
-  emscripten_set_main_loop_arg(
-      [](void* self) {
-        Game& game = *static_cast<Game*>(self);
-        const double start = emscripten_get_now();
-        const bool more = game.windowFrame();
-        if (more) {
-          game.frameMs_.push_back(emscripten_get_now() - start);
-          return;
-        }
-        emscripten_cancel_main_loop();
-        const int rc = game.finish();
-        auto& ms = game.frameMs_;
-        double median = 0;
-        if (!ms.empty()) {
-          std::nth_element(ms.begin(), ms.begin() + static_cast<long>(ms.size() / 2), ms.end());
-          median = ms[ms.size() / 2];
-        }
-        tellPageGameEnded(rc, static_cast<double>(ms.size()), median);
-      },
-      this, 0, 1);
-#else
-  while (windowFrame()) {
-    // Paced whatever the renderer: vsync may be missing, and a frame that changed nothing is
-    // not even presented, so nothing else would hold the loop back.
-    const int asked = engine_->clock().targetFrameRate;
-    const auto budget = std::chrono::duration<double>(1.0 / (asked > 0 ? asked : kDefaultFrameRate));
-    const auto spent = std::chrono::steady_clock::now() - windowLast_;
-    if (spent < budget) std::this_thread::sleep_for(budget - spent);
+bool Game::frame() { return opts_.headless ? headlessFrame() : windowFrame(); }
+
+bool Game::store() { return settings_->commit(); }
+
+int Game::frameRate() const { return engine_->clock().targetFrameRate; }
+
+bool Game::headlessFrame() {
+  const long f = ++frames_;
+  if (f > (opts_.frames ? *opts_.frames : 600)) return false;
+  const float dt = static_cast<float>(opts_.dt ? *opts_.dt : 1.0 / 60.0);
+  // On real devices the sound runs in real time, so the frames must keep its pace.
+  using clock = std::chrono::steady_clock;
+  if (f == 1) headlessNext_ = clock::now();
+  step(f, dt);
+  if (opts_.realAudio) {
+    headlessNext_ += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(dt));
+    std::this_thread::sleep_until(headlessNext_);
   }
-#endif
+  return true;
 }
 
 bool Game::windowFrame() {
-  const long f = ++windowFrames_;
+  const long f = ++frames_;
   if (opts_.frames && f > *opts_.frames) return false;
   std::vector<eng::InputEvent> events;
-  device_->pollEvents(events);
+  backend_->pollEvents(events);
+  // The window may have changed shape (in the browser the picture is composed for its new one).
+  if (const eng::Vec2 size{static_cast<float>(backend_->device().width()), static_cast<float>(backend_->device().height())};
+      size != engine_->screenSize())
+    engine_->setScreenSize(size);
   bool quit = false;
   for (const auto& e : events) {
     if (e.kind == eng::InputEvent::Kind::Quit) quit = true;
@@ -229,20 +213,45 @@ bool Game::windowFrame() {
   windowLast_ = now;
   if (opts_.dt) real = *opts_.dt;
   step(f, static_cast<float>(std::min(real, 0.1)));
-  return !eng::input(*engine_).quitRequested();  // an Escape nothing in the scene took
+  // An Escape nothing in the scene took; in the browser there is nothing to quit to.
+  return !(eng::desktopBuild() && eng::input(*engine_).quitRequested());
 }
+
+namespace {
+enum class LineRead { Line, TooLong, End };
+
+/// The next line of `in` without its newline, held to `limit` bytes: the rest of a longer one
+/// is skipped, never stored.
+LineRead readLine(std::FILE* in, std::string& line, std::size_t limit) {
+  line.clear();
+  bool tooLong = false;
+  int c;
+  while ((c = std::getc(in)) != EOF && c != '\n') {
+    if (line.size() < limit) line += static_cast<char>(c);
+    else tooLong = true;
+  }
+  if (c == EOF && line.empty() && !tooLong) return LineRead::End;
+  return tooLong ? LineRead::TooLong : LineRead::Line;
+}
+}  // namespace
 
 void Game::runControlled() {
   const float dt = static_cast<float>(opts_.dt ? *opts_.dt : 1.0 / 60.0);
+  ScriptQueue& queue = player_->queue();
+  const int source = queue.addSource("--control");
   long ran = 0;
-  int lineNo = 0;
+  long lineNo = 0;
   // Commands come a line at a time, so a bot can read each dump before it decides what next.
-  for (std::string line; std::getline(std::cin, line);) {
-    ++lineNo;
+  std::string line;
+  for (LineRead got; (got = readLine(stdin, line, ScriptQueue::kMaxLineBytes)) != LineRead::End;) {
+    const std::string where = "--control:" + std::to_string(++lineNo) + ": ";
+    if (got == LineRead::TooLong) {
+      std::fprintf(stderr, "mimicat: %sthe line is longer than %zu bytes\n", where.c_str(), ScriptQueue::kMaxLineBytes);
+      continue;
+    }
     std::istringstream words(line.substr(0, line.find('#')));
     std::string first;
     if (!(words >> first)) continue;
-    const std::string where = "control:" + std::to_string(lineNo) + ": ";
     if (first == "run") {
       long n = -1;
       std::string extra;
@@ -256,18 +265,8 @@ void Game::runControlled() {
       std::fwrite(text.data(), 1, text.size(), stdout);
       std::fflush(stdout);
     } else {
-      ScriptEvent e;
-      try {
-        if (!parseScriptLine(line, lineNo, "control", e)) continue;
-      } catch (const UsageError& err) {
-        std::fprintf(stderr, "mimicat: %s\n", err.what());
-        continue;
-      }
-      if (e.frame <= ran) {
-        std::fprintf(stderr, "mimicat: %sframe %ld has already run (the last was %ld)\n", where.c_str(), e.frame, ran);
-        continue;
-      }
-      player_->add(std::move(e));
+      std::string error;
+      if (!queue.addLine(line, lineNo, source, ran + 1, error)) std::fprintf(stderr, "mimicat: %s\n", error.c_str());
     }
   }
 }
@@ -277,6 +276,19 @@ void Game::step(long f, float dt) {
   player_->beginFrame(f);
   engine_->frame(dt);
   renderAudio(dt);
+  if (settings_->takeReread()) restartWithStoredSettings();
+}
+
+/// The store locked at start has been read: the scene, and whatever took its values from the
+/// store before, start again from what it holds.
+void Game::restartWithStoredSettings() {
+  engine_->setSettings(settings_.get());
+  if (auto* prefs = eng::Preferences::of(*engine_)) prefs->apply(*engine_);
+  try {
+    engine_->loadSceneNow(engine_->sceneName());
+  } catch (const eng::SceneError& e) {
+    eng::log().error(e.what());
+  }
 }
 
 /// Mixes the frame's share of sound on the loopback device, carrying the fraction of a
@@ -304,7 +316,7 @@ bool Game::writeOutputs() {
   std::string error;
   if (!opts_.screenshot.empty()) {
     player_->drawIfNeeded();
-    if (!device_->savePNG(opts_.screenshot, error)) {
+    if (!backend_->device().savePNG(opts_.screenshot, error)) {
       std::fprintf(stderr, "mimicat: %s\n", error.c_str());
       ok = false;
     }

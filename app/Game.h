@@ -5,17 +5,19 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Cli.h"
+#include "app/ScriptQueue.h"
 #include "platform/audio/Microphone.h"
+#include "platform/backend/Backend.h"
 
 namespace eng {
 class AudioDevice;
 class DataDirLock;
 class Engine;
-class RenderDevice;
 class Settings;
 class WavFileWriter;
 }  // namespace eng
@@ -24,12 +26,14 @@ namespace app {
 
 class ScriptPlayer;
 
-class Game {
+/// The source of the --input file's lines in the run's ScriptQueue: main adds it first.
+inline constexpr int kInputSource = 0;
+
+class Game : private eng::FrameLoop {
  public:
-  /// `script` plays into the run; `scriptName` names it in errors; `mic` is what a headless
-  /// run hears (a window opens the real microphone).
-  Game(Options opts, std::vector<ScriptEvent> script, std::string scriptName,
-       std::unique_ptr<eng::MicrophoneBackend> mic);
+  /// `script` plays into the run (its --input file, if any, is its first source); `mic` is what
+  /// a headless run hears (a window opens the real microphone).
+  Game(Options opts, ScriptQueue script, std::unique_ptr<eng::MicrophoneBackend> mic);
   ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
@@ -38,8 +42,15 @@ class Game {
   int run();
 
  private:
-  void runHeadless();
-  void runWindow();
+  // The frames as the backend drives them.
+  bool start() override;
+  bool frame() override;
+  bool store() override;
+  int frameRate() const override;
+  /// What every run does at its end: the outputs asked for, and the last commit. The exit code.
+  int finish() override;
+  /// One headless frame; false once the frames asked for have run.
+  bool headlessFrame();
   /// One frame of a window: its events and its step; false once the player quits or the
   /// frames asked for have run.
   bool windowFrame();
@@ -48,30 +59,26 @@ class Game {
   /// Runs frame `f` of `dt` seconds with its scripted input, and mixes its sound.
   void step(long f, float dt);
   void renderAudio(float dt);
+  void restartWithStoredSettings();
   bool storeSettings();
   bool writeOutputs();
-  /// What every run does at its end: the outputs asked for, and the last commit. The exit code.
-  int finish();
 
   Options opts_;
-  std::vector<ScriptEvent> script_;
-  std::string scriptName_;
+  std::optional<ScriptQueue> script_;  // until the run hands it to its player
   std::unique_ptr<eng::MicrophoneBackend> mic_;
   eng::Engine* engine_ = nullptr;
   ScriptPlayer* player_ = nullptr;
   std::unique_ptr<eng::DataDirLock> dirLock_;
   std::unique_ptr<eng::Settings> settings_;
-  std::unique_ptr<eng::RenderDevice> device_;
+  std::unique_ptr<eng::Backend> backend_;
   // The engine lives inside run(), so its sources give back their voices before this closes.
   std::unique_ptr<eng::AudioDevice> audio_;
   std::unique_ptr<eng::WavFileWriter> audioOut_;
   std::vector<std::int16_t> audioBuffer_;
   double audioCarry_ = 0;
-  long windowFrames_ = 0;
+  long frames_ = 0;
   std::chrono::steady_clock::time_point windowLast_;
-#ifdef __EMSCRIPTEN__
-  std::vector<double> frameMs_;  // each frame's work, for the page's report
-#endif
+  std::chrono::steady_clock::time_point headlessNext_;  // when a frame on real audio may end
 };
 
 }  // namespace app

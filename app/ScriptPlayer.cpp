@@ -1,12 +1,14 @@
 // Input-script playback: input at the frame's start, calls, pictures and dumps at their moments.
 #include "app/ScriptPlayer.h"
 
+#include <cstdio>
 #include <fstream>
 
 #include "platform/automation/Dump.h"
 #include "platform/input/Input.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/standard/Standard.h"
+#include "platform/video/VideoRecorder.h"
 
 namespace app {
 
@@ -23,24 +25,40 @@ bool writeTextFile(const std::string& path, const std::string& text, std::string
   return true;
 }
 
-ScriptPlayer::ScriptPlayer(eng::Engine& engine, eng::RenderDevice& device, std::string scriptName,
+ScriptPlayer::ScriptPlayer(eng::Engine& engine, eng::RenderDevice& device, ScriptQueue queue,
                            std::optional<long> finalShot)
-    : engine_(engine), device_(device), scriptName_(std::move(scriptName)), finalShot_(finalShot) {}
+    : engine_(engine), device_(device), queue_(std::move(queue)), finalShot_(finalShot) {}
 
-void ScriptPlayer::add(ScriptEvent e) { byFrame_[e.frame].push_back(std::move(e)); }
+void ScriptPlayer::refuse(const ScriptEvent& e, const std::string& why) {
+  std::fprintf(stderr, "mimicat: %s:%ld: %s\n", queue_.sourceName(e.source).c_str(), e.line, why.c_str());
+  const auto source = static_cast<std::size_t>(e.source);
+  if (failures_.size() <= source) failures_.resize(source + 1);
+  ++failures_[source];
+}
 
-void ScriptPlayer::fail(const ScriptEvent& e, const std::string& why) const {
-  throw ScriptError(scriptName_ + ":" + std::to_string(e.line) + ": " + why);
+long ScriptPlayer::failures(int source) const {
+  const auto at = static_cast<std::size_t>(source);
+  return at < failures_.size() ? failures_[at] : 0;
 }
 
 void ScriptPlayer::beginFrame(long f) {
   frame_ = f;
-  if (auto it = releases_.find(f); it != releases_.end()) {
-    for (auto& e : it->second) eng::queueInput(engine_, e);
-    releases_.erase(it);
+  using IK = eng::InputEvent::Kind;
+  // What earlier presses do now comes before this frame's own events.
+  for (const Gesture& g : gestures_) {
+    const long k = f - g.start;
+    if (k >= 1 && k <= g.steps) {
+      const eng::Vec2 p = g.from + (g.to - g.from) * (static_cast<float>(k) / static_cast<float>(g.steps));
+      eng::queueInput(engine_, {IK::PointerMove, p.x, p.y, {}});
+    } else if (k > g.steps) {
+      eng::queueInput(engine_, {IK::PointerUp, g.to.x, g.to.y, {}});
+    }
   }
-  if (auto it = byFrame_.find(f); it != byFrame_.end())
-    for (const auto& e : it->second) queueInput(e);
+  std::erase_if(gestures_, [f](const Gesture& g) { return f - g.start > g.steps; });
+  std::string refused;
+  current_ = queue_.take(f, refused);
+  if (!refused.empty()) std::fprintf(stderr, "mimicat: %s\n", refused.c_str());
+  for (const auto& e : current_) queueInput(e);
 }
 
 eng::Vec2 ScriptPlayer::windowPoint(const ScriptEvent& e) const {
@@ -76,22 +94,17 @@ void ScriptPlayer::queueInput(const ScriptEvent& e) {
       break;
     case K::Click: {
       eng::GameObject* o = engine_.FindPath(e.path);
-      if (!o) fail(e, "no object '" + e.path + "'");
+      if (!o) return refuse(e, "no object '" + e.path + "'");
       const eng::Vec2 p = eng::screenPositionOf(o);
       ev = {IK::PointerDown, p.x, p.y, {}};
-      releases_[e.frame + 1].push_back({IK::PointerUp, p.x, p.y, {}});
+      gestures_.push_back({p, p, e.frame, 0});
       break;
     }
     case K::Stroke: {
       // Pressed at the first point on frame F, at the second on F+N, let go on F+N+1.
       const eng::Vec2 a = windowPoint(e);
-      const eng::Vec2 b = windowPoint(e.x2, e.x2InPicture, e.y2, e.y2InPicture);
       ev = {IK::PointerDown, a.x, a.y, {}};
-      for (long k = 1; k <= e.steps; ++k) {
-        const eng::Vec2 p = a + (b - a) * (static_cast<float>(k) / static_cast<float>(e.steps));
-        releases_[e.frame + k].push_back({IK::PointerMove, p.x, p.y, {}});
-      }
-      releases_[e.frame + e.steps + 1].push_back({IK::PointerUp, b.x, b.y, {}});
+      gestures_.push_back({a, windowPoint(e.x2, e.x2InPicture, e.y2, e.y2InPicture), e.frame, e.steps});
       break;
     }
     default:
@@ -101,21 +114,26 @@ void ScriptPlayer::queueInput(const ScriptEvent& e) {
 }
 
 void ScriptPlayer::calls(eng::Engine&) {
-  auto it = byFrame_.find(frame_);
-  if (it == byFrame_.end()) return;
-  for (const auto& e : it->second) {
+  for (const auto& e : current_) {
     if (e.kind != ScriptEvent::Kind::Call) continue;
     eng::GameObject* o = engine_.FindPath(e.path);
-    if (!o) fail(e, "no object '" + e.path + "'");
+    if (!o) {
+      refuse(e, "no object '" + e.path + "'");
+      continue;
+    }
     std::string missing;
     const auto bound = eng::findOperation(*o, e.component, e.operation, missing);
-    if (!bound) fail(e, missing);
+    if (!bound) {
+      refuse(e, missing);
+      continue;
+    }
     eng::Arg arg;
     try {
       arg = eng::parseArg(bound->op->arg, e.hasArg ? e.arg : std::string(),
                           [this](const std::string& p) { return engine_.FindPath(p); });
     } catch (const std::invalid_argument& err) {
-      fail(e, e.component + "." + e.operation + ": " + err.what());
+      refuse(e, e.component + "." + e.operation + ": " + err.what());
+      continue;
     }
     bound->call(arg);
   }
@@ -123,9 +141,8 @@ void ScriptPlayer::calls(eng::Engine&) {
 
 bool ScriptPlayer::wantsPicture() const {
   if (finalShot_ && frame_ == *finalShot_) return true;
-  auto it = byFrame_.find(frame_);
-  if (it == byFrame_.end()) return false;
-  for (const auto& e : it->second)
+  if (const auto* video = engine_.system<eng::VideoRecorder>(); video && video->wantsPicture(engine_)) return true;
+  for (const auto& e : current_)
     if (e.kind == ScriptEvent::Kind::Screenshot) return true;
   return false;
 }
@@ -146,20 +163,19 @@ void ScriptPlayer::drawIfNeeded() {
 }
 
 void ScriptPlayer::endOfFrame(eng::Engine&) {
-  auto it = byFrame_.find(frame_);
-  if (it == byFrame_.end()) return;
-  for (const auto& e : it->second) {
+  for (const auto& e : current_) {
     std::string error;
     if (e.kind == ScriptEvent::Kind::Screenshot) {
-      if (!device_.savePNG(e.file, error)) fail(e, error);
+      if (!device_.savePNG(e.file, error)) refuse(e, error);
     } else if (e.kind == ScriptEvent::Kind::Dump) {
-      if (!writeTextFile(e.file, dumpText(), error)) fail(e, error);
+      if (!writeTextFile(e.file, dumpText(), error)) refuse(e, error);
     }
   }
 }
 
 std::string ScriptPlayer::dumpText(int indent) const {
-  return eng::dumpState(engine_, [](const eng::GameObject* o) { return eng::screenPositionOf(o); }).dump(indent) +
+  return eng::jsonText(eng::dumpState(engine_, [](const eng::GameObject* o) { return eng::screenPositionOf(o); }),
+                       indent) +
          "\n";
 }
 

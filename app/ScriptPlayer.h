@@ -1,50 +1,52 @@
 // Playing an input script into a running game: the events of each frame at its start, calls
 // after starts, drawing when a picture is asked for, screenshots and dumps at the frame's end.
+// A line that cannot be carried out (no such object, a bad argument, a file that cannot be
+// written) gets one error line naming its script and line, and the game goes on.
 #pragma once
 
-#include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/Cli.h"
+#include "app/ScriptQueue.h"
 #include "platform/core/Engine.h"
 #include "platform/input/InputEvent.h"
 #include "platform/render/RenderDevice.h"
 
 namespace app {
 
-/// A script line that cannot be carried out: "SCRIPT:LINE: why".
-class ScriptError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 class ScriptPlayer : public eng::System {
  public:
-  /// `scriptName` names the script in errors; `finalShot` is a frame drawn for --screenshot.
-  ScriptPlayer(eng::Engine& engine, eng::RenderDevice& device, std::string scriptName,
+  /// Plays `queue`'s events; `finalShot` is a frame drawn for --screenshot.
+  ScriptPlayer(eng::Engine& engine, eng::RenderDevice& device, ScriptQueue queue,
                std::optional<long> finalShot = std::nullopt);
 
-  /// Adds one event for its frame; events of one frame keep the order they were added in.
-  void add(ScriptEvent e);
+  /// Where lines come from and wait for their frame (more may be added while the game runs).
+  ScriptQueue& queue() { return queue_; }
   /// The last frame begun (0 before the first).
   long frame() const { return frame_; }
-  /// Queues the input of frame `f` (its pointer, key and click events, and the releases of the
-  /// clicks of the frame before); call it just before the engine runs frame `f`.
+  /// Queues the input of frame `f` (its pointer, key and click events, and what the presses
+  /// of earlier frames do now); call it just before the engine runs frame `f`.
   void beginFrame(long f);
   /// The dump of the engine as it stands, as the --dump and `dump` lines write it.
   std::string dumpText(int indent = 1) const;
   /// Draws the current frame unless it was drawn already (for a picture taken after the run).
   void drawIfNeeded();
+  /// Lines of `source` that could not be carried out so far.
+  long failures(int source) const;
 
   void calls(eng::Engine&) override;
   void render(eng::Engine&) override;
   void endOfFrame(eng::Engine&) override;
 
  private:
-  [[noreturn]] void fail(const ScriptEvent& e, const std::string& why) const;
+  /// A press that moves and lets go on later frames: a click (no steps) or a stroke.
+  struct Gesture {
+    eng::Vec2 from, to;
+    long start = 0, steps = 0;
+  };
+  void refuse(const ScriptEvent& e, const std::string& why);
   void queueInput(const ScriptEvent& e);
   /// Where an event's position is in window pixels.
   eng::Vec2 windowPoint(const ScriptEvent& e) const;
@@ -54,10 +56,11 @@ class ScriptPlayer : public eng::System {
 
   eng::Engine& engine_;
   eng::RenderDevice& device_;
-  std::string scriptName_;
+  ScriptQueue queue_;
   std::optional<long> finalShot_;
-  std::map<long, std::vector<ScriptEvent>> byFrame_;
-  std::map<long, std::vector<eng::InputEvent>> releases_;
+  std::vector<ScriptEvent> current_;  // this frame's events
+  std::vector<Gesture> gestures_;     // in the order they were pressed
+  std::vector<long> failures_;        // by source
   long frame_ = 0;
   long drewLast_ = -1;
 };

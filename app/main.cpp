@@ -8,12 +8,13 @@
 #include "app/Game.h"
 #include "app/GameComponents.h"
 #include "platform/audio/WavMicrophone.h"
+#include "platform/backend/Backend.h"
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 
 int main(int argc, char** argv) {
   app::Options opts;
-  std::vector<app::ScriptEvent> script;
+  app::ScriptQueue script;
   std::unique_ptr<eng::MicrophoneBackend> mic;
   try {
     opts = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -21,10 +22,11 @@ int main(int argc, char** argv) {
       std::fputs(app::usageText(), stdout);
       return 0;
     }
+    script.addSource(opts.input);  // app::kInputSource
     if (!opts.input.empty()) {
       std::string text, error;
       if (!eng::readFile(opts.input, eng::FileKind::Script, text, error)) throw app::UsageError("--input: " + error);
-      script = app::parseScript(text, opts.input);
+      script.addScript(std::move(text), app::kInputSource);
     }
     if (!opts.mic.empty()) {
       std::string why;
@@ -33,17 +35,16 @@ int main(int argc, char** argv) {
     }
   } catch (const app::UsageError& e) {
     std::fprintf(stderr, "mimicat: usage error: %s\n%s", e.what(), app::usageText());
+    eng::Backend::stopped(2);
     return 2;
   }
   eng::log().setEcho(opts.verbose);
   app::registerGameComponents();
-  const std::string scriptName = opts.input;
-#ifdef __EMSCRIPTEN__
-  // The page's loop goes on after main has returned, so the game outlives this frame.
-  auto* game = new app::Game(std::move(opts), std::move(script), scriptName, std::move(mic));
-  return game->run();
-#else
-  app::Game game(std::move(opts), std::move(script), scriptName, std::move(mic));
-  return game.run();
-#endif
+  // On the heap: in the browser the page's loop runs the game on after main has been left
+  // without unwinding, so the game must outlive this frame; run() comes back there only when
+  // the game stopped before that loop began.
+  const auto game = std::make_unique<app::Game>(std::move(opts), std::move(script), std::move(mic));
+  const int rc = game->run();
+  eng::Backend::stopped(rc);
+  return rc;
 }

@@ -10,14 +10,13 @@
 #include "ads/Placements.h"
 #include "bounce/BounceComponents.h"
 #include "effects/EffectsComponents.h"
-#include "pet/FeaturesController.h"
+#include "house/HouseState.h"
 #include "pet/PetComponents.h"
 #include "platform/ads/Ads.h"
 #include "platform/core/Engine.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/standard/Standard.h"
-#include "tests/ProcessStatics.h"
 #include "voice/VoiceComponents.h"
 
 namespace {
@@ -30,7 +29,6 @@ enum class Shown { Nothing, Banner, RewardedCard };
 
 void houseFrames(benchmark::State& state, Shown shown) {
   app::registerGameComponents();
-  testsupport::resetProcessStatics();
   std::string error;
   auto device = eng::RenderDevice::createHeadless(540, 960, error);
   if (!device) {
@@ -52,7 +50,7 @@ void houseFrames(benchmark::State& state, Shown shown) {
   for (auto _ : state) {
     e.frame(kDt);
     // Keep the meters from emptying so every frame does the same work.
-    pet::FeaturesController::sleeping = !pet::FeaturesController::sleeping;
+    house::state().sleeping = !house::state().sleeping;
   }
 }
 

@@ -10,8 +10,7 @@
 #include <new>
 #include <random>
 
-#include "pet/FeaturesController.h"
-#include "pet/PetComponents.h"
+#include "house/HouseState.h"
 #include "platform/audio/Microphone.h"
 #include "platform/core/Engine.h"
 #include "platform/standard/Standard.h"
@@ -49,7 +48,6 @@ using Brackwell::Plugins::Core::ServiceLocator;
 struct Listening {
   Listening() {
     eng::registerEngineComponents();
-    pet::registerPetComponents();
     voice::registerVoiceComponents();
     auto m = std::make_unique<eng::ScriptedMicrophone>();
     mic = m.get();
@@ -58,7 +56,7 @@ struct Listening {
     engine->loadSceneFromText("Bench", R"({"objects": [{"name": "Ears", "components": [{"type": "AudioListener"}]},
       {"name": "Repeater", "components": [{"type": "AdvancedSpeechRepeater", "config": {"sampleRate": 44100}}]}]})",
                               "bench");
-    pet::FeaturesController::readytohear = true;
+    house::state().readytohear = true;
     repeater = AdvancedSpeechRepeater::ActiveInstance();
     repeater->StartListening();
     std::mt19937 rng(7);

@@ -1,14 +1,20 @@
 // Music, effects and their switches in the bounce game.
 #include "bounce/AudioManager.h"
 
-#include "pet/LoadScene.h"
-#include "pet/StoredKeys.h"
+#include "house/HouseState.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/AssetPath.h"
 
 namespace bounce {
 
-AudioManager* AudioManager::Instance = nullptr;
+namespace keys = house::keys;
+
+namespace {
+struct Current : eng::Service {
+  eng::Weak<AudioManager> manager;
+};
+eng::Weak<AudioManager>& current() { return eng::engine().service<Current>().manager; }
+}  // namespace
 
 void AudioManager::describe(eng::Describe<AudioManager>& d) {
   d.field("efxSource", &AudioManager::efxSource)
@@ -38,15 +44,14 @@ void AudioManager::validate(const eng::ReadContext& ctx) const {
     eng::checkAssetField(ctx, name, "sounds", clip);
 }
 
-void AudioManager::Awake() { Instance = this; }
+AudioManager* AudioManager::Instance() { return current().get(); }
 
-void AudioManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
+void AudioManager::Awake() { current() = this; }
 
 void AudioManager::Start() {
-  muteMusic = pet::storedInt(pet::keys::kMuteMusic) == 1;
-  muteEfx = pet::storedInt(pet::keys::kMuteEfx) == 1;
+  const house::HouseState& h = house::state();
+  muteMusic = h.stored(keys::kMuteMusic) == 1;
+  muteEfx = h.stored(keys::kMuteEfx) == 1;
   PlayMusic(menuMusic);
 }
 
@@ -77,16 +82,16 @@ void AudioManager::MuteMusic() {
   if (muteMusic) {
     muteMusic = false;
     PlayMusic(menuMusic);
-    pet::storeInt(pet::keys::kMuteMusic, 0);
+    house::state().store(keys::kMuteMusic, 0);
   } else {
     muteMusic = true;
     StopMusic();
-    pet::storeInt(pet::keys::kMuteMusic, 1);
+    house::state().store(keys::kMuteMusic, 1);
   }
 }
 
 void AudioManager::MuteEfx() {
-  pet::storeInt(pet::keys::kMuteEfx, muteEfx ? 0 : 1);
+  house::state().store(keys::kMuteEfx, muteEfx ? 0 : 1);
   muteEfx = !muteEfx;
 }
 
@@ -112,7 +117,7 @@ void AudioButton::validate(const eng::ReadContext& ctx) const {
 void AudioButton::Start() { SetButton(); }
 
 void AudioButton::SetButton() {
-  AudioManager* am = AudioManager::Instance;
+  AudioManager* am = AudioManager::Instance();
   eng::Image* image = spriteButton.get();
   if (!am || !image) return;
   if (!efx) image->sprite = am->IsMusicMute() ? musicOffSprite : musicOnSprite;
@@ -120,7 +125,7 @@ void AudioButton::SetButton() {
 }
 
 void AudioButton::MusicButtonClicked() {
-  if (AudioManager* am = AudioManager::Instance) {
+  if (AudioManager* am = AudioManager::Instance()) {
     am->MuteMusic();
     am->PlayEffects(am->buttonClick);
   }
@@ -128,7 +133,7 @@ void AudioButton::MusicButtonClicked() {
 }
 
 void AudioButton::EfxButtonClicked() {
-  if (AudioManager* am = AudioManager::Instance) {
+  if (AudioManager* am = AudioManager::Instance()) {
     am->MuteEfx();
     am->PlayEffects(am->buttonClick);
   }

@@ -12,7 +12,8 @@ namespace bounce {
 
 class AudioManager : public eng::Component {
  public:
-  static AudioManager* Instance;
+  /// The audio manager of the scene last woken (one for the engine).
+  static AudioManager* Instance();
 
   eng::Weak<eng::AudioSource> efxSource;
   eng::Weak<eng::AudioSource> musicSource;
@@ -30,7 +31,6 @@ class AudioManager : public eng::Component {
   void validate(const eng::ReadContext& ctx) const override;
   void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 
   /// Plays `clip` on the music source unless music is off; the requested clip is the one that
   /// plays afterwards.

@@ -4,8 +4,7 @@
 #include "bounce/AudioManager.h"
 #include "bounce/ScoreManager.h"
 #include "bounce/UIManager.h"
-#include "pet/FeaturesController.h"
-#include "pet/StoreController.h"
+#include "house/HouseState.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
@@ -17,10 +16,14 @@
 
 namespace bounce {
 
-GameManager* GameManager::Instance = nullptr;
-bool GameManager::gamended = false;
-
 namespace {
+// What the bounce game keeps beyond one object, one for the engine.
+struct Shared : eng::Service {
+  eng::Weak<GameManager> instance;
+  bool gamended = false;
+};
+Shared& shared() { return eng::engine().service<Shared>(); }
+
 constexpr eng::Vec3 kCameraStart{0, 0, -10};
 constexpr eng::Vec3 kStartObstacle{-1.5f, -1.5f, 0};
 constexpr eng::Vec3 kBallStart{-1.5f, -0.8f, 0};
@@ -45,7 +48,7 @@ void GameManager::describe(eng::Describe<GameManager>& d) {
       .state("obstacleIndex", &GameManager::obstacleIndex)
       .state("inAir", &GameManager::inAir)
       .state("screenSize", &GameManager::screenSize)
-      .staticField("gamended", &GameManager::gamended)
+      .staticField("gamended", [](const eng::Engine& e) { return eng::Json(e.service<Shared>().gamended); })
       .op("CreateScene", &GameManager::CreateScene)
       .op("CreateNewObstacle", &GameManager::CreateNewObstacle)
       .op("RestartGame", &GameManager::RestartGame)
@@ -60,15 +63,15 @@ void GameManager::validate(const eng::ReadContext& ctx) const {
   if (!obstaclePrefab) ctx.fail("field 'obstaclePrefab' needs a template");
 }
 
-void GameManager::Awake() {
-  gamended = false;
-  pet::FeaturesController::isplaying = true;
-  am = eng::engine().FindObjectOfType<AudioManager>();
-  Instance = this;
-}
+GameManager* GameManager::Instance() { return shared().instance.get(); }
 
-void GameManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
+bool GameManager::gamended() { return shared().gamended; }
+
+void GameManager::Awake() {
+  shared().gamended = false;
+  house::state().isplaying = true;
+  am = eng::engine().FindObjectOfType<AudioManager>();
+  shared().instance = this;
 }
 
 void GameManager::Start() {
@@ -170,11 +173,11 @@ void GameManager::PlayPerfect() {
 void GameManager::GameOver() {
   UIManager* ui = uIManager.get();
   if (!ui || ui->gameState != GameState::PLAYING) return;
-  gamended = true;
+  shared().gamended = true;
   ScoreManager* s = scoreManager.get();
   const int score = s ? s->currentScore : 0;
   if (eng::Text* t = coins.get()) t->text = "+" + std::to_string(score);
-  pet::StoreController::AddCoins(score);
+  house::state().AddCoins(score);
   if (am) am->PlayEffects(am->gameOver);
   ui->ShowGameOver();
   if (s) s->UpdateScoreGameover();
@@ -201,7 +204,7 @@ void Obstacle::OnBecameInvisible() {
   // camera leaves behind goes again, or every run would leave its start block standing.
   const UIManager* ui = gm->uIManager.get();
   const bool running = ui && ui->gameState == GameState::PLAYING;
-  const bool behind = (!GameManager::gamended || running) && p.x < c->transform().position().x;
+  const bool behind = (!GameManager::gamended() || running) && p.x < c->transform().position().x;
   if (behind || p.y < kFallenBelow) eng::engine().Destroy(&gameObject());
 }
 

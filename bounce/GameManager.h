@@ -21,8 +21,10 @@ class UIManager;
 
 class GameManager : public eng::Component {
  public:
-  static GameManager* Instance;
-  static bool gamended;  // set at the first game over of the scene
+  /// The game manager of the scene last woken (one for the engine).
+  static GameManager* Instance();
+  /// Set at the first game over of the scene (one for the engine).
+  static bool gamended();
 
   static constexpr float xDistanceBetweenObstacles = 2.5f;
   static constexpr eng::Vec2 kHopForce{95, 440};
@@ -50,7 +52,6 @@ class GameManager : public eng::Component {
   void Awake() override;
   void Start() override;
   void Update() override;
-  void OnDestroy() override;
 
   /// A fresh course, the ball on the start obstacle and the camera back at the start.
   void CreateScene();

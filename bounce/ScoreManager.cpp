@@ -3,10 +3,8 @@
 
 #include <limits>
 
-#include "pet/LoadScene.h"
-#include "pet/StoredKeys.h"
+#include "house/HouseState.h"
 #include "platform/core/Engine.h"
-#include "platform/storage/Settings.h"
 
 namespace bounce {
 
@@ -30,9 +28,9 @@ void ScoreManager::describe(eng::Describe<ScoreManager>& d) {
 }
 
 void ScoreManager::Start() {
-  eng::Settings* s = eng::engine().settings();
-  if (s && !s->hasKey(pet::keys::kHighScore)) s->setInt(pet::keys::kHighScore, 0);
-  highScore = pet::storedInt(pet::keys::kHighScore);
+  house::HouseState& h = house::state();
+  if (!h.isStored(house::keys::kHighScore)) h.store(house::keys::kHighScore, 0);
+  highScore = h.stored(house::keys::kHighScore);
   UpdateHighScore();
   currentScore = 0;
   UpdateScore(0);
@@ -53,7 +51,7 @@ void ScoreManager::ResetCurrentScore() {
 void ScoreManager::UpdateHighScore() {
   if (currentScore > highScore) highScore = currentScore;
   show(highScoreLabel, highScore);
-  pet::storeInt(pet::keys::kHighScore, highScore);
+  house::state().store(house::keys::kHighScore, highScore);
 }
 
 void ScoreManager::UpdateScoreGameover() {

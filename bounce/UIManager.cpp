@@ -60,7 +60,7 @@ void UIManager::Update() {
     if (am) am->PlayMusic(am->gameMusic);
     // Play from the menu is a new run: it does not count on from the last score, and a ball
     // that was in the air when the last run ended may hop.
-    if (GameManager* gm = GameManager::Instance) gm->ResetRun();
+    if (GameManager* gm = GameManager::Instance()) gm->ResetRun();
   } else if (in.pointerReleasedThisFrame() && clicked && gameState == GameState::MENU) {
     clicked = false;
   }
@@ -90,7 +90,7 @@ void UIManager::ShowMainMenu() {
   show(gameOverGui, false);
   gameState = GameState::MENU;
   click();
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance();
   if (gm) gm->ClearScene();
   if (before == GameState::PAUSED) eng::engine().clock().timeScale = 1;
   if (gm) gm->CreateScene();

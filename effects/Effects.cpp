@@ -117,7 +117,7 @@ void LightAnimation::Update() {
 void Particle_Controller::Update() {
   if (auto* a = gameObject().GetComponent<eng::AudioSource>(); a && a->isPlaying()) return;
   if (!destoryAfterEndPlay) return;
-  if (auto* p = gameObject().GetComponentInChildren<eng::ParticleSystem>(); p && p->isPlaying())
+  if (gameObject().FindComponentInChildren<eng::ParticleSystem>([](const eng::ParticleSystem& p) { return p.isPlaying(); }))
     return;
   eng::engine().Destroy(&gameObject());
 }

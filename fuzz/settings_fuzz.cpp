@@ -1,7 +1,7 @@
 // Fuzz target: any bytes as the settings file open, read, take a unit of writes and close with
 // nothing silently wrong: a file the store rejects is moved aside byte for byte and a fresh
-// store opens, and after a reopen the store reads what was committed, or what was there before
-// a commit that failed.
+// store opens, one of a version it does not know stays byte for byte as it was, and after a
+// reopen the store reads what was committed, or what was there before a commit that failed.
 #include <unistd.h>
 
 #include <cstddef>
@@ -62,6 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (s == nullptr) {
       check(!error.empty() && error.find('\n') == std::string::npos,
             "a failed open without one error line");
+      return 0;
+    }
+    check(!s->waiting(), "a file nobody else holds is taken for a locked one");
+    if (!s->refusal().empty()) {
+      check(s->all().empty() && s->recovery().empty(), "a refused store that read or moved the file");
+      s->setInt("money", 70);
+      check(s->commit() && !s->pending(), "a refused store that keeps or fails its writes");
+      s.reset();
+      check(readBytes(dir / "settings.db") == bytes, "a refused store's file was changed");
+      std::string again;
+      s = eng::Settings::open(dir, again);
+      check(s != nullptr && !s->refusal().empty(), "a refused store is not refused again");
       return 0;
     }
     if (!s->recovery().empty()) {

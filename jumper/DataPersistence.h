@@ -1,6 +1,6 @@
-// The jumper's best score, kept between launches in one small file in the data folder. Both
-// variants use the same file name, so the file holds the record of whichever saved last; the
-// class name in the record tells which.
+// The jumper's best scores, kept between launches in small files in the data folder: the
+// running variant's in the file earlier installs shared, the climb's in one of its own beside
+// it. The class name in a record tells which variant wrote it.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +16,11 @@ namespace jumper {
 struct ScoreVariant {
   const char* recordClass;  // the record's class name in the file
   const char* game;         // the variant as the log names it
+  const char* filePost;     // its score file, after the data folder
 };
 
-inline constexpr ScoreVariant kHorizontalScores{"Hoplark.Horizontal.ScoreData", "horizontal"};
-inline constexpr ScoreVariant kVerticalScores{"Hoplark.Verical.ScoreData", "vertical"};
+inline constexpr ScoreVariant kHorizontalScores{"Hoplark.Horizontal.ScoreData", "horizontal", "/leveldata.dat"};
+inline constexpr ScoreVariant kVerticalScores{"Hoplark.Verical.ScoreData", "vertical", "/leveldata-vertical.dat"};
 
 /// The score file's bytes for a record of `v` holding `round`.
 std::string scoreRecordBytes(const ScoreVariant& v, std::int32_t round);
@@ -36,16 +37,19 @@ struct BasicScoreData {
 /// Loading and saving the best score for one variant.
 class ScorePersistence : public eng::Component {
  public:
+  /// The file both variants once shared, after the data folder; the running variant's still.
   static constexpr const char* FILE_PATH_POST = "/leveldata.dat";
-  /// The score file: the engine's data folder with FILE_PATH_POST; empty without a data folder.
-  static std::filesystem::path filePath();
+  /// This variant's score file in the engine's data folder; empty without a data folder.
+  std::filesystem::path filePath() const;
 
   /// The best score this instance knows.
   std::int32_t Score() const { return score_; }
-  /// Takes the file's score when it holds this variant's record. A missing file changes
-  /// nothing; a file that cannot be read is logged and also changes nothing.
+  /// Takes the file's score when it holds this variant's record. A variant without a file of
+  /// its own yet reads the shared one. A missing file changes nothing; a file that cannot be
+  /// read is logged and also changes nothing.
   void Load();
-  /// Writes `score` when it beats Score(), and then it is the new Score().
+  /// Writes `score` when it beats both Score() and the best on file for this variant; the
+  /// higher of the two is Score() afterwards, so a lower score never replaces a best.
   void Save(int score);
 
  protected:
@@ -63,6 +67,13 @@ class ScorePersistence : public eng::Component {
   }
 
  private:
+  struct Found;
+  /// What this variant's best on file is; `quiet` keeps the log out of it.
+  Found readBest(bool quiet) const;
+  /// Before `path` is replaced: a record of the other variant in it, which that variant still
+  /// reads from there, moves to that variant's own file. False, with `error`, when it cannot.
+  bool keepOthersRecord(const std::filesystem::path& path, std::string& error) const;
+
   const ScoreVariant& variant_;
   std::int32_t score_ = 0;
 };

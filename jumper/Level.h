@@ -216,7 +216,6 @@ class LevelChunkManager : public eng::Component {
   /// The build position along the level (`_currentX` or `_currentY`).
   int current() const { return _current; }
   float totalWeight() const { return _totalWeight; }
-  std::size_t chunkCount() const { return _chucks.size(); }
 
   static void describe(eng::Describe<LevelChunkManager>& d) {
     d.field("player", &LevelChunkManager::player)

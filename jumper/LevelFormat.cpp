@@ -5,39 +5,9 @@
 #include <cstdint>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Utf8.h"
 
 namespace jumper {
-
-/// The code point starting at `s[i]`, advancing `i`; -1 for a byte that does not start a
-/// well-formed UTF-8 sequence.
-long decodeUtf8(const std::string& s, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned b0 = byte(i);
-  int extra = 0;
-  long cp = 0;
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    extra = 1, cp = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2, cp = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3, cp = b0 & 0x07;
-  } else {
-    return -1;
-  }
-  if (i + static_cast<std::size_t>(extra) >= s.size()) return -1;
-  for (int k = 1; k <= extra; ++k) {
-    const unsigned b = byte(i + static_cast<std::size_t>(k));
-    if ((b & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  static constexpr long kMin[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-  i += static_cast<std::size_t>(extra) + 1;
-  return cp;
-}
 
 namespace {
 
@@ -56,12 +26,6 @@ char16_t firstUnit(long cp) {
   return static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
 }
 
-bool validUtf8(const std::string& s) {
-  for (std::size_t i = 0; i < s.size();)
-    if (decodeUtf8(s, i) < 0) return false;
-  return true;
-}
-
 std::vector<std::string> cut(const std::string& s, std::size_t from, std::size_t to, char at) {
   std::vector<std::string> out;
   std::size_t start = from;
@@ -78,7 +42,7 @@ std::vector<std::string> cut(const std::string& s, std::size_t from, std::size_t
 char16_t tileCharacter(const std::string& token) {
   if (token.empty()) return 0;
   std::size_t i = 0;
-  const long cp = decodeUtf8(token, i);
+  const long cp = eng::decodeUtf8(token, i);
   return cp < 0 ? char16_t{0} : lower(firstUnit(cp));
 }
 
@@ -100,7 +64,7 @@ std::string utf8Of(char16_t c) {
 
 std::optional<LevelGrid> parseChunk(const std::string& text, int width, int height, bool reversed,
                                     std::string& error) {
-  if (!validUtf8(text)) {
+  if (!eng::validUtf8(text)) {
     error = "is not UTF-8 text";
     return std::nullopt;
   }
@@ -180,7 +144,7 @@ void eng::FieldCodec<jumper::TilePrefab>::read(const eng::Json& j, jumper::TileP
   std::string s;
   if (t && t->is_string()) s = t->get<std::string>();
   std::size_t i = 0;
-  const long cp = s.empty() ? -1 : jumper::decodeUtf8(s, i);
+  const long cp = s.empty() ? -1 : eng::decodeUtf8(s, i);
   if (cp < 0 || cp > 0xFFFF || i != s.size())
     c.fail("a tile row's \"textRepresentation\" must be one character, got " + (t ? jsonExcerpt(*t) : std::string("nothing")));
   v.textRepresentation = static_cast<char16_t>(cp);

@@ -35,10 +35,6 @@ class LevelGrid {
   std::vector<std::string> cells_;
 };
 
-/// The code point starting at `s[i]`, moving `i` past it; -1 where no well-formed UTF-8
-/// sequence starts.
-long decodeUtf8(const std::string& s, std::size_t& i);
-
 /// The character a token stands for: its first character in lower case, as one UTF-16 unit
 /// (0 for an empty token). The rest of the token, a carriage return included, does not count.
 char16_t tileCharacter(const std::string& token);

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pet/FeaturesController.h"
-#include "pet/StoreController.h"
+#include "house/HouseState.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/AssetPath.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Haptics.h"
 #include "platform/input/Input.h"
 #include "platform/physics2d/Physics2D.h"
 #include "platform/render/ParticleSystem.h"
@@ -106,7 +106,7 @@ template <class Rules>
 void PlayerOf<Rules>::Start() {
   _rigidbody = gameObject().template GetComponent<eng::Rigidbody2D>();
   _audio = gameObject().template GetComponent<eng::AudioSource>();
-  if constexpr (Rules::kMarksPlaying) pet::FeaturesController::isplaying = true;
+  if constexpr (Rules::kMarksPlaying) house::state().isplaying = true;
 }
 
 template <class Rules>
@@ -220,6 +220,7 @@ void PlayerOf<Rules>::OnDeath() {
   _dead = true;
   // The head below the level reports a fall; the body is lower still.
   _fell = Rules::kFallsOut && transform().position().y < kBelowLevel;
+  eng::vibrate(eng::Buzz::Death);
   playOneOf(audioOnDeath);
   if (eng::GameObject* body = playerSpriteContainer.get()) body->SetActive(false);
   if (eng::GameObject* burst = explosionParticleContainer.get()) burst->SetActive(true);
@@ -227,7 +228,7 @@ void PlayerOf<Rules>::OnDeath() {
   if constexpr (Rules::kPaysCoins) {
     const int coins = score ? score->currentScore() / 5 : 0;
     if (eng::Text* t = Coins.get()) t->text = "+" + std::to_string(coins);
-    pet::StoreController::AddCoins(coins);
+    house::state().AddCoins(coins);
   }
 }
 

@@ -228,9 +228,8 @@ void GameOverOf<Rules>::describe(eng::Describe<GameOverOf>& d) {
       .field("finalScore", &GameOverOf::finalScore)
       .field("bestScore", &GameOverOf::bestScore)
       .field("player", &GameOverOf::player)
-      .field("title", &GameOverOf::title)
-      .field("caughtText", &GameOverOf::caughtText)
-      .field("fellText", &GameOverOf::fellText)
+      .field("caughtTitle", &GameOverOf::caughtTitle)
+      .field("fellTitle", &GameOverOf::fellTitle)
       .field("newBest", &GameOverOf::newBest)
       .state("gameOver", &GameOverOf::_gameOver)
       .state("fell", &GameOverOf::_fell)
@@ -249,7 +248,8 @@ template <class Rules>
 void GameOverOf<Rules>::Awake() {
   show(controls, true);
   show(gameOverUI, false);
-  if (eng::GameObject* o = newBest.get()) o->SetActive(false);
+  for (const auto* o : {&newBest, &fellTitle})
+    if (eng::GameObject* g = o->get()) g->SetActive(false);
 }
 
 template <class Rules>
@@ -266,9 +266,9 @@ void GameOverOf<Rules>::OnGameOver() {
   }
   if (eng::Text* t = finalScore.get()) t->text = std::to_string(s ? s->currentScore() : 0);
   if (eng::Text* t = bestScore.get(); t && scores) t->text = std::to_string(scores->Score());
-  if (eng::Text* t = title.get()) {
-    const std::string& said = _fell ? fellText : caughtText;
-    if (!said.empty()) t->text = said;
+  if (eng::GameObject* o = fellTitle.get()) {
+    o->SetActive(_fell);
+    if (eng::GameObject* c = caughtTitle.get()) c->SetActive(!_fell);
   }
   if (eng::GameObject* o = newBest.get()) o->SetActive(_newBest);
   show(gameOverUI, true);

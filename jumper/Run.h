@@ -132,11 +132,11 @@ class GameOverOf : public eng::Component, public RunEnd {
   // Optional labels of the game-over card: the run's score and the best after the save.
   eng::Weak<eng::Text> finalScore;
   eng::Weak<eng::Text> bestScore;
-  // Optional: the card says what ended the run (the cat is watched for it while it lives), and
-  // shows `newBest` when the run beat the best score.
+  // Optional: the card says what ended the run, showing `fellTitle` in place of `caughtTitle`
+  // after a fall (the cat is watched for it while it lives), and shows `newBest` when the run
+  // beat the best score.
   eng::Weak<PlayerOf<Rules>> player;
-  eng::Weak<eng::Text> title;
-  std::string caughtText, fellText;
+  eng::Weak<eng::GameObject> caughtTitle, fellTitle;
   eng::Weak<eng::GameObject> newBest;
 
   static void describe(eng::Describe<GameOverOf>& d);

@@ -1,7 +1,7 @@
 // Sock, bubbles, water.
 #include "pet/Bathroom.h"
 
-#include "pet/FeaturesController.h"
+#include "house/HouseState.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
@@ -9,8 +9,6 @@
 #include "platform/render/SpriteRenderer.h"
 
 namespace pet {
-
-bool Calcetin::inarea = false;
 
 void ShowerController::describe(eng::Describe<ShowerController>& d) {
   d.field("calcetin", &ShowerController::calcetin)
@@ -61,33 +59,35 @@ void ShowerController::dropCalcetin() {
 }
 
 void ShowerController::spawnBubbles() {
-  if (!Calcetin::inarea) return;
+  if (!house::state().inarea) return;
   eng::GameObject* b = eng::engine().Instantiate(bubble, fingerPos_);
   if (b && bubblesParent) b->SetParent(bubblesParent.get(), true);
 }
 
 void ShowerController::OpenWater() {
   iswater = true;
-  FeaturesController::cleaning = true;
+  house::state().cleaning = true;
 }
 
 void ShowerController::CutWater() {
   iswater = false;
-  FeaturesController::cleaning = false;
+  house::state().cleaning = false;
   if (auto* parent = bubblesParent.get())
     for (eng::GameObject* b : parent->children()) eng::engine().Destroy(b);
 }
 
+void Calcetin::describe(eng::Describe<Calcetin>& d) { d.staticField("inarea", house::shown(&house::HouseState::inarea)); }
+
 void Calcetin::OnTriggerEnter(eng::Component* other) {
   if (!other || other->gameObject().tag != "cat") return;
-  inarea = true;
+  house::state().inarea = true;
   eng::log().info("entro");
 }
 
 void Calcetin::OnTriggerExit(eng::Component* other) {
   if (!other || other->gameObject().tag != "cat") return;
   eng::log().info("salio");
-  inarea = false;
+  house::state().inarea = false;
 }
 
 void Shower::Update() {

@@ -45,8 +45,7 @@ class ShowerController : public eng::Component {
 /// The sock: knows whether it is rubbing the cat.
 class Calcetin : public eng::Component {
  public:
-  static bool inarea;
-  static void describe(eng::Describe<Calcetin>& d) { d.staticField("inarea", &Calcetin::inarea); }
+  static void describe(eng::Describe<Calcetin>& d);
   void OnTriggerEnter(eng::Component* other) override;
   void OnTriggerExit(eng::Component* other) override;
 };

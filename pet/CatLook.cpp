@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "house/HouseState.h"
 #include "platform/core/Engine.h"
 
 namespace pet {
@@ -45,13 +46,10 @@ const std::string& CatLook::spriteFor(Mood m) const {
 }
 
 void CatLook::Update() {
-  const bool asleep = FeaturesController::sleeping;
-  auto value = [this](const eng::Weak<eng::GameObject>& frame) {
-    const eng::Image* bar = features ? FeaturesController::bar(frame) : nullptr;
-    return bar ? static_cast<float>(bar->fillAmount) : 1.f;
-  };
+  const house::HouseState& h = house::state();
+  const bool asleep = h.sleeping;
   MeterValues m;
-  if (features) m = {value(features->Happy), value(features->Food), value(features->Clean), value(features->Sleep)};
+  if (features) m = {h.meters.happy, h.meters.food, h.meters.clean, h.meters.sleep};
   mood = moodFor(m, asleep, low);
   if (auto* b = body.get()) {
     const std::string& want = spriteFor(mood);

@@ -3,19 +3,18 @@
 
 #include <cstdint>
 
+#include "house/HouseState.h"
 #include "platform/core/Engine.h"
 
 namespace pet {
 
 using eng::Image;
 
-bool FeaturesController::sleeping = false;
-bool FeaturesController::isplaying = false;
-bool FeaturesController::cleaning = false;
-float FeaturesController::sleepValue = 0;
-float FeaturesController::foodValue = 0;
-float FeaturesController::cleanValue = 0;
-bool FeaturesController::readytohear = false;
+namespace {
+house::HouseState& home() { return house::state(); }
+
+void add(eng::UnitFloat& meter, float amount) { meter = meter + amount; }
+}  // namespace
 
 void FeaturesController::describe(eng::Describe<FeaturesController>& d) {
   d.field("Happy", &FeaturesController::Happy)
@@ -38,13 +37,13 @@ void FeaturesController::describe(eng::Describe<FeaturesController>& d) {
       .op("WakeUp", &FeaturesController::WakeUp)
       .sequence("TurnOnMicrophone", &FeaturesController::TurnOnMicrophone)
       .sequence("waitToWakeUp", &FeaturesController::waitToWakeUp)
-      .staticField("sleeping", &FeaturesController::sleeping)
-      .staticField("isplaying", &FeaturesController::isplaying)
-      .staticField("cleaning", &FeaturesController::cleaning)
-      .staticField("sleepValue", &FeaturesController::sleepValue)
-      .staticField("foodValue", &FeaturesController::foodValue)
-      .staticField("cleanValue", &FeaturesController::cleanValue)
-      .staticField("readytohear", &FeaturesController::readytohear);
+      .staticField("sleeping", house::shown(&house::HouseState::sleeping))
+      .staticField("isplaying", house::shown(&house::HouseState::isplaying))
+      .staticField("cleaning", house::shown(&house::HouseState::cleaning))
+      .staticField("sleepValue", house::shown(&house::HouseState::sleepValue))
+      .staticField("foodValue", house::shown(&house::HouseState::foodValue))
+      .staticField("cleanValue", house::shown(&house::HouseState::cleanValue))
+      .staticField("readytohear", house::shown(&house::HouseState::readytohear));
 }
 
 void FeaturesController::validate(const eng::ReadContext& ctx) const {
@@ -64,46 +63,56 @@ Image* FeaturesController::bar(const eng::Weak<eng::GameObject>& frame) {
   return b ? b->GetComponent<Image>() : nullptr;
 }
 
-void FeaturesController::addTo(Image* b, float amount) {
-  if (b) b->fillAmount = b->fillAmount + amount;
+void FeaturesController::showMeters() {
+  const house::Meters& m = home().meters;
+  const std::pair<const eng::Weak<eng::GameObject>*, float> shownOn[] = {
+      {&Happy, m.happy}, {&Food, m.food}, {&Clean, m.clean}, {&Sleep, m.sleep}};
+  for (const auto& [frame, value] : shownOn)
+    if (Image* b = bar(*frame); b && b->fillAmount != value) b->fillAmount = value;
 }
 
 void FeaturesController::Start() {
   currentRoom = kTalkingRoom;
-  if (isplaying) {
-    if (Image* h = bar(Happy)) h->fillAmount = 1;
-    isplaying = false;
+  house::HouseState& h = home();
+  // Happiness comes back as the scene's bar has it, unless a mini-game was played meanwhile.
+  const Image* happy = bar(Happy);
+  h.meters.happy = happy ? static_cast<float>(happy->fillAmount) : 0.f;
+  if (h.isplaying) {
+    h.meters.happy = 1;
+    h.isplaying = false;
   }
   StartCoroutine("TurnOnMicrophone");
-  if (Image* b = bar(Food)) b->fillAmount = foodValue;
-  if (Image* b = bar(Clean)) b->fillAmount = cleanValue;
-  if (Image* b = bar(Sleep)) b->fillAmount = sleepValue;
+  h.meters.food = h.foodValue;
+  h.meters.clean = h.cleanValue;
+  h.meters.sleep = h.sleepValue;
+  showMeters();
 }
 
 void FeaturesController::Update() {
   const float dt = eng::deltaTime();
-  if (sleeping) addTo(bar(Sleep), 0.2f * dt);
-  if (cleaning) addTo(bar(Clean), 0.2f * dt);
-  const std::pair<const eng::Weak<eng::GameObject>*, float> drains[] = {
-      {&Happy, ReducerHappy}, {&Food, ReducerFood}, {&Clean, ReducerClean}, {&Sleep, ReducerSleep}};
-  for (const auto& [frame, reducer] : drains) {
-    Image* b = bar(*frame);
-    if (b && b->fillAmount > 0) addTo(b, -reducer * dt);
-  }
-  const Image* clean = bar(Clean);
-  const float rate = clean && clean->fillAmount > 0.25f ? 0.f : 15.f;
+  house::HouseState& h = home();
+  house::Meters& m = h.meters;
+  if (h.sleeping) add(m.sleep, 0.2f * dt);
+  if (h.cleaning) add(m.clean, 0.2f * dt);
+  const std::pair<eng::UnitFloat*, float> drains[] = {
+      {&m.happy, ReducerHappy}, {&m.food, ReducerFood}, {&m.clean, ReducerClean}, {&m.sleep, ReducerSleep}};
+  for (const auto& [meter, reducer] : drains)
+    if (*meter > 0) add(*meter, -reducer * dt);
+  const float rate = m.clean > 0.25f ? 0.f : 15.f;
   for (auto& f : flies)
     if (auto* ps = f.get()) ps->emissionRate = rate;
+  showMeters();
 }
 
 void FeaturesController::saveValues() {
-  if (Image* b = bar(Food)) foodValue = b->fillAmount;
-  if (Image* b = bar(Clean)) cleanValue = b->fillAmount;
-  if (Image* b = bar(Sleep)) sleepValue = b->fillAmount;
+  house::HouseState& h = home();
+  h.foodValue = h.meters.food;
+  h.cleanValue = h.meters.clean;
+  h.sleepValue = h.meters.sleep;
 }
 
 void FeaturesController::ChangeRoom(int dir) {
-  readytohear = false;
+  home().readytohear = false;
   // Any overshoot lands on room 0 and any undershoot on the last room, however far; the sum is
   // taken in 64 bits so a step near the int limits lands there too instead of overflowing.
   const auto rooms = static_cast<std::int64_t>(Rooms.size());
@@ -126,12 +135,15 @@ void FeaturesController::ChangeRoom(int dir) {
   }
 }
 
-void FeaturesController::feed(int food) { addTo(bar(Food), static_cast<float>(food) * 0.12f); }
+void FeaturesController::feed(int food) {
+  add(home().meters.food, static_cast<float>(food) * 0.12f);
+  showMeters();
+}
 
 // The last press wins: a wake-up still waiting must not undo a later sleep.
 void FeaturesController::sleep() {
   StopCoroutine("waitToWakeUp");
-  sleeping = true;
+  home().sleeping = true;
 }
 
 void FeaturesController::WakeUp() {
@@ -140,14 +152,14 @@ void FeaturesController::WakeUp() {
 }
 
 eng::Sequence FeaturesController::TurnOnMicrophone() {
-  readytohear = false;
+  home().readytohear = false;
   co_await eng::WaitForSeconds(1);
-  readytohear = true;
+  home().readytohear = true;
 }
 
 eng::Sequence FeaturesController::waitToWakeUp() {
   co_await eng::WaitForSeconds(1);
-  sleeping = false;
+  home().sleeping = false;
 }
 
 }  // namespace pet

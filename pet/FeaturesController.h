@@ -1,4 +1,5 @@
-// The house's spine: the four need meters, the rooms, and the cat's shared flags.
+// The house's spine: the four need meters, the rooms, and the cat's shared flags (held by the
+// house's state, which the bars show).
 #pragma once
 
 #include <vector>
@@ -26,15 +27,6 @@ class FeaturesController : public eng::Component {
   std::vector<eng::Weak<eng::ParticleSystem>> flies;
   int currentRoom = 0;
 
-  // One copy for the process; they outlive scenes and are never stored.
-  static bool sleeping;
-  static bool isplaying;
-  static bool cleaning;
-  static float sleepValue;
-  static float foodValue;
-  static float cleanValue;
-  static bool readytohear;
-
   static constexpr int kTalkingRoom = 3;
 
   static void describe(eng::Describe<FeaturesController>& d);
@@ -60,7 +52,8 @@ class FeaturesController : public eng::Component {
   static eng::Image* bar(const eng::Weak<eng::GameObject>& frame);
 
  private:
-  static void addTo(eng::Image* bar, float amount);
+  /// The bars show the meters' values.
+  void showMeters();
 };
 
 }  // namespace pet

@@ -1,15 +1,16 @@
 // The first-launch hint: shown while the player finds the kitchen, and never again after.
 #include "pet/FirstLaunchHint.h"
 
-#include "pet/LoadScene.h"
+#include "house/HouseState.h"
 
 namespace pet {
 
 void FirstLaunchHint::Start() {
   show(false, false);
-  if (key.empty() || storedInt(key) != 0) return;
+  house::HouseState& h = house::state();
+  if (key.empty() || h.stored(key) != 0) return;
   // Stored at once: a player who quits before following it has still been shown the way.
-  storeInt(key, 1);
+  h.store(key, 1);
   showing_ = true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "house/HouseState.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 
@@ -11,6 +12,8 @@ namespace pet {
 void PantryKeys::Update() {
   StoreController* s = store.get();
   if (!s) return;
+  for (const auto& u : unless)
+    if (u && u->activeInHierarchy()) return;
   eng::Input& in = eng::input(eng::engine());
   const bool buying = in.key("Left Shift") || in.key("Right Shift");
   for (std::size_t i = 0; i < slots.size() && i < 9; ++i) {
@@ -37,7 +40,7 @@ void PantryKeys::Update() {
 void SleepSwitch::Toggle() {
   const FeaturesController* fc = features.get();
   const bool waking = fc && fc->IsRunning("waitToWakeUp");
-  eng::Button* b = FeaturesController::sleeping && !waking ? wakeButton.get() : sleepButton.get();
+  eng::Button* b = house::state().sleeping && !waking ? wakeButton.get() : sleepButton.get();
   if (b) b->Press();
 }
 

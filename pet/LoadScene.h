@@ -37,9 +37,4 @@ class ShowIfStored : public eng::Component {
   void Start() override;
 };
 
-/// Reads a stored setting; 0 when absent or when there is no store.
-int storedInt(const std::string& key);
-/// Writes a stored setting (kept in memory only when there is no store).
-void storeInt(const std::string& key, int value);
-
 }  // namespace pet

@@ -5,8 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "pet/StoredKeys.h"
-#include "pet/LoadScene.h"
+#include "house/HouseState.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
@@ -147,10 +146,11 @@ bool CatTouch::over(const std::vector<eng::Weak<eng::GameObject>>& zones) const 
 }
 
 bool CatTouch::busy() const {
-  if (storedInt(keys::kCurrentMain) == 2) return true;  // a deadly bite was taken
+  const house::HouseState& h = house::state();
+  if (h.stored(house::keys::kCurrentMain) == 2) return true;  // a deadly bite was taken
   if (const auto* st = store.get(); st && st->currentfood) return true;                                    // the drag
   if (const auto* sh = shower.get(); sh && sh->currentobj) return true;                                    // the sock
-  if (FeaturesController::cleaning) return true;
+  if (h.cleaning) return true;
   return eng::engine().clock().time < eatingUntil_;
 }
 
@@ -179,7 +179,7 @@ void CatTouch::pressedOn(const eng::GameObject& zone) {
 }
 
 void CatTouch::poke(double now) {
-  if (FeaturesController::sleeping || busy() || state_ == State::Away) return;
+  if (house::state().sleeping || busy() || state_ == State::Away) return;
   pokeRun_ = now - lastPoke_ <= pokeGap ? pokeRun_ + 1 : 1;
   lastPoke_ = now;
   if (pokeRun_ >= pokesToHiss) {
@@ -221,7 +221,7 @@ void CatTouch::Update() {
   }
   const bool blocked = busy();
   if (stroked && !blocked && state_ != State::Away && state_ != State::Flinch) {
-    if (FeaturesController::sleeping) {
+    if (house::state().sleeping) {
       if (state_ != State::Stir) {
         ++stirs_;
         enter(State::Stir, stirSeconds, stirState);
@@ -235,7 +235,7 @@ void CatTouch::Update() {
     }
   }
   // The purr follows the hand: full while it strokes, fading once it stops.
-  const bool handOn = state_ == State::Purring && !blocked && !FeaturesController::sleeping && pressing_ &&
+  const bool handOn = state_ == State::Purring && !blocked && !house::state().sleeping && pressing_ &&
                       now - lastStroke_ <= stillSeconds;
   const float fade = purrFade > 0 ? dt / purrFade : 1.f;
   purrLevel_ = handOn ? 1.f : std::max(0.f, purrLevel_ - fade);

@@ -1,8 +1,7 @@
 // Touch reactions, eyes and the sleep secret.
 #include "pet/Reactions.h"
 
-#include "pet/LoadScene.h"
-#include "pet/StoredKeys.h"
+#include "house/HouseState.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
@@ -47,9 +46,10 @@ void DormirSecret::describe(eng::Describe<DormirSecret>& d) {
 
 void DormirSecret::OnEnable() {
   ++count;
-  if (count != maxcount || storedInt(keys::kSecret1) != 0) return;
+  house::HouseState& h = house::state();
+  if (count != maxcount || h.stored(house::keys::kSecret1) != 0) return;
   myevent.Invoke();
-  storeInt(keys::kSecret1, 1);
+  h.store(house::keys::kSecret1, 1);
 }
 
 }  // namespace pet

@@ -1,28 +1,19 @@
 // Coins, pantry, feeding, and the four scripted sequences of the special foods.
 #include "pet/StoreController.h"
 
-#include <limits>
-
-#include "pet/LoadScene.h"
-#include "pet/StoredKeys.h"
+#include "house/HouseState.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Haptics.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/render/ScreenFade.h"
-#include "platform/storage/Settings.h"
 
 namespace pet {
 
-int StoreController::money = 0;
+namespace keys = house::keys;
 
 namespace {
-// Coin sums saturate: a wrap would turn a rich player's balance negative.
-int saturatingAdd(int a, int b) {
-  const long long s = static_cast<long long>(a) + b;
-  if (s > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (s < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(s);
-}
+using house::saturatingAdd;
 
 void play(const eng::Weak<eng::AudioSource>& s) {
   if (auto* a = s.get()) a->Play();
@@ -68,7 +59,7 @@ void StoreController::describe(eng::Describe<StoreController>& d) {
       .sequence("dead2", &StoreController::dead2)
       .sequence("Brutaldead", &StoreController::Brutaldead)
       .sequence("revivir", &StoreController::revivir)
-      .staticField("money", &StoreController::money);
+      .staticField("money", [](const eng::Engine& e) { return eng::Json(house::state(e).money()); });
 }
 
 void StoreController::validate(const eng::ReadContext& ctx) const {
@@ -99,25 +90,32 @@ void StoreController::hideOnDie() {
     if (auto* g = o.get()) g->SetActive(false);
 }
 
+void StoreController::showMoney() {
+  shownMoney_ = house::state().money();
+  if (auto* t = moneyTMP.get()) t->text = std::to_string(shownMoney_);
+}
+
 void StoreController::Start() {
-  money = storedInt(keys::kMoney);
-  if (auto* t = moneyTMP.get()) t->text = std::to_string(money);
+  house::HouseState& h = house::state();
+  h.loadMoney();
+  showMoney();
   for (int i = 0; i < static_cast<int>(foodCount.size()); ++i) {
-    foodCount[i] = storedInt(keys::food(i));
+    foodCount[i] = h.pantry(i);
     showCount(i);
   }
-  if (storedInt(keys::kFirstTime) == 0) {
-    storeInt(keys::kCurrentMain, 1);
-    storeInt(keys::kFirstTime, 1);
+  if (h.stored(keys::kFirstTime) == 0) {
+    h.store(keys::kCurrentMain, 1);
+    h.store(keys::kFirstTime, 1);
   }
-  if (storedInt(keys::kEsqueleto) == 1) {
+  if (h.stored(keys::kEsqueleto) == 1) {
     if (auto* s = Skelet.get()) s->SetActive(true);
     if (auto* c = characterAnimator.get()) c->gameObject().SetActive(false);
   }
 }
 
 void StoreController::Update() {
-  if (auto* t = moneyTMP.get()) t->text = std::to_string(money);
+  // Coins paid in from anywhere show within a frame; the label is only written when they change.
+  if (house::state().money() != shownMoney_) showMoney();
   if (auto* cam = camera.get()) {
     const eng::Ray ray = cam->ScreenPointToRay(eng::input(eng::engine()).pointer());
     fingerPos = ray.GetPoint(foodDistance);
@@ -125,23 +123,22 @@ void StoreController::Update() {
   if (auto* f = currentfood.get()) f->transform.setPosition(fingerPos);
 }
 
-void StoreController::AddCoins(int coins) {
-  money = saturatingAdd(money, coins);
-  storeInt(keys::kMoney, money);
-}
+int StoreController::money() { return house::state().money(); }
+
+void StoreController::AddCoins(int coins) { house::state().AddCoins(coins); }
 
 void StoreController::rewardedMoney() { AddCoins(100); }
 
 void StoreController::Buy(int index) {
   if (!validIndex(index, "Buy")) return;
-  if (money < prices[index]) return;
+  house::HouseState& h = house::state();
+  if (h.money() < prices[index]) return;
   play(buySound);
-  money = saturatingAdd(money, -prices[index]);
-  storeInt(keys::kMoney, money);
-  if (auto* t = moneyTMP.get()) t->text = std::to_string(money);
+  h.AddCoins(-prices[index]);
+  showMoney();
   foodCount[index] = saturatingAdd(foodCount[index], 1);
   showCount(index);
-  storeInt(keys::food(index), foodCount[index]);
+  h.storePantry(index, foodCount[index]);
 }
 
 void StoreController::SpawnFood(int itemfood) {
@@ -182,29 +179,28 @@ void StoreController::DropFood(int index) {
   if (auto* f = currentfood.get()) eng::engine().Destroy(f);
   currentfood = nullptr;
   foodCount[index] = saturatingAdd(foodCount[index], -1);
-  storeInt(keys::food(index), foodCount[index]);
+  house::state().storePantry(index, foodCount[index]);
   showCount(index);
   setMouth(2);
   currentfoodNumber_ = -1;
   eng::log().info(std::to_string(index));
+  if (index == 5 || index == 6 || index == 8) eng::vibrate(eng::Buzz::Death);
   if (index == 6) {
     StartCoroutine("dead");
-    storeInt(keys::kCurrentMain, 2);
+    house::state().store(keys::kCurrentMain, 2);
   } else if (index == 7) {
-    storeInt(keys::kCurrentMain, 1);
+    house::state().store(keys::kCurrentMain, 1);
     StartCoroutine("revivir");
   } else if (index == 8) {
-    storeInt(keys::kCurrentMain, 2);
+    house::state().store(keys::kCurrentMain, 2);
     StartCoroutine("dead2");
   } else if (index == 5) {
-    storeInt(keys::kCurrentMain, 2);
+    house::state().store(keys::kCurrentMain, 2);
     StartCoroutine("Brutaldead");
   }
 }
 
-void StoreController::ClearCache() {
-  if (eng::Settings* s = eng::engine().settings()) s->deleteAll();
-}
+void StoreController::ClearCache() { house::state().forgetStored(); }
 
 eng::Sequence StoreController::dead() {
   hideOnDie();
@@ -215,7 +211,7 @@ eng::Sequence StoreController::dead() {
 }
 
 eng::Sequence StoreController::dead2() {
-  storeInt(keys::kEsqueleto, 1);
+  house::state().store(keys::kEsqueleto, 1);
   if (auto* p = letalFlies.get()) p->Play();
   play(letalFliesSound);
   co_await eng::WaitForSecondsRealtime(1);
@@ -234,7 +230,7 @@ eng::Sequence StoreController::Brutaldead() {
 }
 
 eng::Sequence StoreController::revivir() {
-  storeInt(keys::kEsqueleto, 0);
+  house::state().store(keys::kEsqueleto, 0);
   hideOnDie();
   co_await eng::WaitForSecondsRealtime(1);
   play(demonScream);

@@ -41,9 +41,6 @@ class StoreController : public eng::Component {
   eng::Weak<eng::Camera> camera;
   float foodDistance = 10;
 
-  /// The one coin balance of the process.
-  static int money;
-
   static constexpr float kBiteDistance = 1.16f;
 
   static void describe(eng::Describe<StoreController>& d);
@@ -52,6 +49,8 @@ class StoreController : public eng::Component {
   void Start() override;
   void Update() override;
 
+  /// The coin balance (the house's, one for the engine).
+  static int money();
   /// Adds coins (negative takes them) and stores the balance at once; stays within 32 bits.
   static void AddCoins(int coins);
   /// A rewarded advert's pay.
@@ -74,14 +73,15 @@ class StoreController : public eng::Component {
   eng::Sequence Brutaldead();
   eng::Sequence revivir();
 
-  int currentFoodNumber() const { return currentfoodNumber_; }
-
  private:
   bool validIndex(int index, const char* what) const;
   void showCount(int index);
+  /// The balance label shows the balance.
+  void showMoney();
   void setMouth(int state);
   void hideOnDie();
   int currentfoodNumber_ = -1;
+  int shownMoney_ = 0;  // what the balance label shows
 };
 
 }  // namespace pet

@@ -6,7 +6,13 @@
 
 namespace Brackwell::Plugins::SpeechRepeater {
 
-AdvancedSpeechRepeater* AdvancedSpeechRepeater::_Instance = nullptr;
+namespace {
+// The engine's active repeater.
+struct Active : eng::Service {
+  AdvancedSpeechRepeater* _Instance = nullptr;
+};
+AdvancedSpeechRepeater*& active() { return eng::engine().service<Active>()._Instance; }
+}  // namespace
 
 void AdvancedSpeechRepeater::describe(eng::Describe<AdvancedSpeechRepeater>& d) {
   d.field("isDontDestroyOnLoad", &AdvancedSpeechRepeater::isDontDestroyOnLoad)
@@ -20,7 +26,7 @@ void AdvancedSpeechRepeater::describe(eng::Describe<AdvancedSpeechRepeater>& d) 
       .op("StopListening", &AdvancedSpeechRepeater::StopListening)
       .op("SetVoiceType", &AdvancedSpeechRepeater::SetVoiceType);
   using R = AdvancedSpeechRepeater;
-  d.state("active", [](const R& r) { return _Instance == &r; })
+  d.state("active", [](const R& r) { return ActiveInstance() == &r; })
       .state("isListening", [](const R& r) { return r.listener_ && r.listener_->IsListening(); })
       .state("isTalking", [](const R& r) { return r.listener_ && r.listener_->isTalking(); })
       .state("isPlayingAudio", [](const R& r) { return r.listener_ && r.listener_->isPlayingAudio(); })
@@ -37,8 +43,10 @@ void AdvancedSpeechRepeater::describe(eng::Describe<AdvancedSpeechRepeater>& d) 
       .state("voiceType", [](const R& r) { return std::string(toString(r.audioConfig.currentAudioMixerOutputType)); });
 }
 
+AdvancedSpeechRepeater* AdvancedSpeechRepeater::ActiveInstance() { return active(); }
+
 AdvancedSpeechRepeater* AdvancedSpeechRepeater::Instance() {
-  if (_Instance) return _Instance;
+  if (AdvancedSpeechRepeater* r = active()) return r;
   eng::Engine& e = eng::engine();
   const eng::TemplateRef t = e.LoadTemplate(kTemplate);
   if (!t) {
@@ -53,18 +61,19 @@ AdvancedSpeechRepeater* AdvancedSpeechRepeater::Instance() {
     e.Destroy(o);
     return nullptr;
   }
-  _Instance = r;
+  active() = r;
   o->name = kSingletonName;
-  return _Instance;
+  return r;
 }
 
 void AdvancedSpeechRepeater::Awake() {
-  if (_Instance && _Instance != this) {
+  AdvancedSpeechRepeater*& current = active();
+  if (current && current != this) {
     eng::engine().Destroy(&gameObject());
     return;
   }
   if (isDontDestroyOnLoad) eng::engine().DontDestroyOnLoad(&gameObject());
-  _Instance = this;
+  current = this;
 
   using Core::ServiceLocator;
   try {
@@ -107,15 +116,15 @@ void AdvancedSpeechRepeater::subscribeRelays() {
 }
 
 void AdvancedSpeechRepeater::Update() {
-  if (_Instance == this) Core::ServiceLocator::Instance().Update();
+  if (active() == this) Core::ServiceLocator::Instance().Update();
 }
 
 void AdvancedSpeechRepeater::OnDestroy() {
-  if (_Instance != this) return;
+  if (active() != this) return;
   relays_.clear();  // before the services they listen to go
   _mediaManager = nullptr;
   listener_ = nullptr;
-  _Instance = nullptr;
+  active() = nullptr;
   Core::ServiceLocator::Instance().Dispose();
 }
 

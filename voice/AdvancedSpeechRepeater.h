@@ -36,13 +36,11 @@ class AdvancedSpeechRepeater : public eng::Component {
 
   static void describe(eng::Describe<AdvancedSpeechRepeater>& d);
 
-  /// The active repeater; made from the template when there is none. Null (and an error line)
-  /// when the template is missing or holds no repeater.
+  /// The active repeater (one for the engine); made from the template when there is none.
+  /// Null (and an error line) when the template is missing or holds no repeater.
   static AdvancedSpeechRepeater* Instance();
   /// The active repeater, or null, without making one.
-  static AdvancedSpeechRepeater* ActiveInstance() { return _Instance; }
-  /// Forgets the active repeater without touching it (tests start each case afresh).
-  static void ResetInstance() { _Instance = nullptr; }
+  static AdvancedSpeechRepeater* ActiveInstance();
 
   void Awake() override;
   void Update() override;
@@ -61,7 +59,6 @@ class AdvancedSpeechRepeater : public eng::Component {
  private:
   void subscribeRelays();
 
-  static AdvancedSpeechRepeater* _Instance;
   IMediaManager* _mediaManager = nullptr;
   MediaManager* listener_ = nullptr;  // the same service, for the dump's view of its state
   std::vector<eng::ScopedConnection> relays_;  // to the listener; they leave with the repeater

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "pet/FeaturesController.h"
+#include "house/HouseState.h"
 #include "platform/audio/Microphone.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -77,7 +77,8 @@ std::size_t MediaManager::recordingCap() const {
 }
 
 void MediaManager::Update() {
-  if (pet::FeaturesController::sleeping || !pet::FeaturesController::readytohear) return;
+  const house::HouseState& h = house::state();
+  if (h.sleeping || !h.readytohear) return;
   if (_soundContainer) {
     _soundContainer->Update();
     if (_soundContainer->IsPlaying()) return;

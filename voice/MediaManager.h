@@ -102,7 +102,6 @@ class MediaManager : public IMediaManager, public Core::IService {
   const std::vector<float>& currentRecordingVoice() const { return _currentRecordingVoice; }
   int previousSamplePosition() const { return _previousSamplePosition; }
   const std::string& microphoneDevice() const { return _microphoneDevice; }
-  const ClipPtr& latestVoiceAudioClip() const { return _latestVoiceAudioClip; }
   const ClipPtr& microphoneWorkingAudioClip() const { return _microphoneWorkingAudioClip; }
   const SoundContainer* soundContainer() const { return _soundContainer.get(); }
   /// The ring as the detector last saw it, in 16-bit samples, low byte first.

@@ -1,13 +1,22 @@
 // The service registry's lifetime and its passes over the services.
 #include "voice/ServiceLocator.h"
 
+#include "platform/core/Engine.h"
+
 namespace Brackwell::Plugins::Core {
 
-std::unique_ptr<ServiceLocator> ServiceLocator::_Instance;
+namespace {
+// Where the engine keeps its registry; empty until first used and after a Dispose.
+struct Slot : eng::Service {
+  std::unique_ptr<ServiceLocator> _Instance;
+};
+std::unique_ptr<ServiceLocator>& slot() { return eng::engine().service<Slot>()._Instance; }
+}  // namespace
 
 ServiceLocator& ServiceLocator::Instance() {
-  if (!_Instance) _Instance = std::make_unique<ServiceLocator>();
-  return *_Instance;
+  auto& instance = slot();
+  if (!instance) instance = std::make_unique<ServiceLocator>();
+  return *instance;
 }
 
 void ServiceLocator::InitServices() {
@@ -22,10 +31,9 @@ void ServiceLocator::Update() {
 
 void ServiceLocator::Dispose() {
   for (std::size_t i = 0; i < services_.size(); ++i) services_[i].service->Dispose();
-  // The registry goes last: once _Instance lets go, this object no longer exists.
-  if (_Instance.get() == this) std::unique_ptr<ServiceLocator> dropped = std::move(_Instance);
+  // The registry goes last: once its slot lets go, this object no longer exists.
+  auto& instance = slot();
+  if (instance.get() == this) std::unique_ptr<ServiceLocator> dropped = std::move(instance);
 }
-
-void ServiceLocator::Reset() { _Instance.reset(); }
 
 }  // namespace Brackwell::Plugins::Core

@@ -38,7 +38,7 @@ class ServiceLocator {
   ServiceLocator& operator=(const ServiceLocator&) = delete;
   ~ServiceLocator() = default;
 
-  /// The registry, made empty on first use and again after a Dispose.
+  /// The registry, made empty on first use and again after a Dispose (one for the engine).
   static ServiceLocator& Instance();
 
   /// Adds `service` under interface T and owns it; throws std::runtime_error when T already has
@@ -72,8 +72,6 @@ class ServiceLocator {
   /// when it returns.
   void Dispose();
 
-  /// Drops the registry without disposing its services (tests start each case afresh).
-  static void Reset();
   /// How many services are registered.
   std::size_t size() const { return services_.size(); }
 
@@ -89,7 +87,6 @@ class ServiceLocator {
     return nullptr;
   }
 
-  static std::unique_ptr<ServiceLocator> _Instance;
   std::vector<Entry> services_;  // in registration order, never shrunk
 };
 

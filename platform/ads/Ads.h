@@ -30,7 +30,6 @@ inline constexpr const char* kTestRewardedUnit = "mimicat-test/rewarded";
 
 /// What a load asks for. The game only ever sends the default: no targeting, no extras.
 struct AdRequest {
-  std::vector<std::string> keywords;
   static AdRequest Default() { return {}; }
 };
 

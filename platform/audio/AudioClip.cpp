@@ -345,8 +345,12 @@ float AudioClip::DecodeWavValue(const WavLayout& layout, const unsigned char* p)
 std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::filesystem::path& file) {
   std::string bytes, why;
   std::shared_ptr<AudioClip> clip;
-  if (readFile(file, FileKind::Clip, bytes, why)) clip = FromWav(bytes, file.filename().string(), why);
-  if (!clip) log().error("Error loading file: " + file.string());
+  if (readFile(file, FileKind::Clip, bytes, why)) {
+    clip = FromWav(bytes, file.filename().string(), why);
+  } else if (why.rfind(file.string() + ": ", 0) == 0) {
+    why.erase(0, file.string().size() + 2);  // the line names the file once
+  }
+  if (!clip) log().error("Error loading file: " + file.string() + ": " + why);
   return clip;
 }
 

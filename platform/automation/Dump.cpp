@@ -2,6 +2,7 @@
 #include "platform/automation/Dump.h"
 
 #include "platform/ads/Ads.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Settings.h"
 
@@ -22,9 +23,15 @@ Json dumpState(const Engine& e, const std::function<Vec2(const GameObject*)>& sc
   out["logDropped"] = log().dropped();
   Json statics = Json::object();
   for (const auto& t : registry().all())
-    for (const auto& s : t->statics) statics[s.name] = s.write();
+    for (const auto& s : t->statics) statics[s.name] = s.write(e);
   out["statics"] = std::move(statics);
+  const Engine::ObjectCounts counts = e.objectCounts();
+  out["objectCounts"] = {{"live", counts.live},
+                         {"madeThisFrame", counts.madeThisFrame},
+                         {"peakLive", counts.peakLive},
+                         {"peakMadeInAFrame", counts.peakMadeInAFrame}};
   if (const auto* ads = adsdk::AdsService::of(e)) out["ads"] = ads->state();
+  if (const auto* prefs = Preferences::of(e)) out["preferences"] = prefs->state(e);
   Json objects = Json::array();
   for (const GameObject* o : e.allObjects()) {
     Json j;

@@ -39,8 +39,6 @@ class Component : public Object {
   // Reports from physics, input and cameras.
   virtual void OnTriggerEnter(Component* /*other collider*/) {}
   virtual void OnTriggerExit(Component* /*other collider*/) {}
-  virtual void OnCollisionEnter(Component* /*other collider*/) {}
-  virtual void OnCollisionExit(Component* /*other collider*/) {}
   virtual void OnCollisionEnter2D(const Collision2D& /*contact*/) {}
   virtual void OnCollisionExit2D(const Collision2D& /*contact*/) {}
   virtual void OnTriggerEnter2D(Collider2D* /*other collider*/) {}
@@ -55,7 +53,6 @@ class Component : public Object {
   /// Starts a sequence given directly, under a name so it can be stopped.
   void StartCoroutine(const std::string& name, Sequence seq);
   void StopCoroutine(const std::string& name);
-  void StopAllCoroutines();
   bool IsRunning(const std::string& name) const;
   /// Calls the operation `name` (no argument) after `delay` scaled seconds.
   void Invoke(const std::string& name, float delay);
@@ -87,12 +84,18 @@ T* GameObject::AddComponent() {
   return static_cast<T*>(addComponent(std::make_unique<T>()));
 }
 
+template <class T, class Match>
+T* GameObject::FindComponentInChildren(const Match& match) const {
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get()); t && match(*t)) return t;
+  for (auto* c : children_)
+    if (auto* t = c->FindComponentInChildren<T>(match)) return t;
+  return nullptr;
+}
+
 template <class T>
 T* GameObject::GetComponentInChildren() const {
-  if (auto* t = GetComponent<T>()) return t;
-  for (auto* c : children_)
-    if (auto* t = c->GetComponentInChildren<T>()) return t;
-  return nullptr;
+  return FindComponentInChildren<T>([](const T&) { return true; });
 }
 
 }  // namespace eng

@@ -38,6 +38,8 @@ Engine::~Engine() {
   roots_.clear();
   running_.clear();
   owned_.clear();
+  // After the objects, whose last hooks may still reach them.
+  services_.clear();
   if (g_current == this) g_current = previous_;
 }
 
@@ -67,10 +69,12 @@ void Engine::install(std::unique_ptr<BuiltScene> b, const std::string& name) {
   flushDestroyed();  // also drops the old roots from the list
   unloading_ = false;
   sceneName_ = name;
+  refusedTemplates_.clear();
   for (auto& o : b->owned) {
     o->engine_ = this;
     owned_.push_back(std::move(o));
   }
+  peakLive_ = std::max(peakLive_, owned_.size());
   for (auto* r : b->roots) roots_.push_back(r);
   for (auto* c : b->comps) addToLists(c);
   templateCache_.insert(b->templates.begin(), b->templates.end());
@@ -103,11 +107,46 @@ TemplateRef Engine::LoadTemplate(const std::string& name) {
   return t;
 }
 
+namespace {
+/// Objects a template's description makes (deeper than a scene may nest counts as one).
+std::size_t objectsIn(const Json& d, int depth = 0) {
+  std::size_t n = 1;
+  if (depth < kMaxJsonDepth && d.is_object() && d.contains("children") && d["children"].is_array())
+    for (const Json& c : d["children"]) n += objectsIn(c, depth + 1);
+  return n;
+}
+}  // namespace
+
+Engine::ObjectCounts Engine::objectCounts() const {
+  return {owned_.size(), madeThisFrame_, peakLive_, peakMadeInAFrame_};
+}
+
+bool Engine::roomFor(const std::string& name, std::size_t count) {
+  const bool tooMany = owned_.size() + count > kMaxObjects;
+  if (!tooMany && madeThisFrame_ + count <= kMaxMadeInAFrame) return true;
+  if (refusedTemplates_.insert(name).second)
+    log().error("Instantiate: template '" + name + "' refused: " +
+                (tooMany ? std::to_string(owned_.size()) + " objects are alive, and at most " +
+                               std::to_string(kMaxObjects) + " may be"
+                         : std::to_string(madeThisFrame_) + " objects were made this frame, and at most " +
+                               std::to_string(kMaxMadeInAFrame) + " may be") +
+                "; further copies are refused until there is room");
+  return false;
+}
+
+void Engine::noteMade(std::size_t count) {
+  madeThisFrame_ += count;
+  peakMadeInAFrame_ = std::max(peakMadeInAFrame_, madeThisFrame_);
+  peakLive_ = std::max(peakLive_, owned_.size());
+}
+
 GameObject* Engine::Instantiate(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent) {
   if (!t) {
     log().error("Instantiate: no template");
     return nullptr;
   }
+  // Counted before anything is built, so a refusal costs little however often it comes.
+  if (!roomFor(t.name, 1) || !roomFor(t.name, objectsIn(*t.description))) return nullptr;
   std::unique_ptr<BuiltScene> b;
   try {
     b = SceneLoader(*this).buildInstance(t);
@@ -121,6 +160,7 @@ GameObject* Engine::Instantiate(const TemplateRef& t, Vec3 position, Quat rotati
     owned_.push_back(std::move(owned));
   }
   for (auto* c : b->comps) addToLists(c);
+  noteMade(b->owned.size());
   if (parent) {
     root->parent_ = parent;
     parent->children_.push_back(root);
@@ -155,6 +195,7 @@ GameObject* Engine::CreateObject(const std::string& name, GameObject* parent) {
   raw->engine_ = this;
   raw->awoken_ = true;  // components added to it wake as they come
   owned_.push_back(std::move(o));
+  noteMade(1);
   if (parent) {
     raw->parent_ = parent;
     parent->children_.push_back(raw);
@@ -167,6 +208,18 @@ GameObject* Engine::CreateObject(const std::string& name, GameObject* parent) {
 std::size_t Engine::nextPoolIndex() {
   static std::size_t next = 0;
   return next++;
+}
+
+std::size_t Engine::nextServiceIndex() {
+  static std::size_t next = 0;
+  return next++;
+}
+
+void Engine::setSettings(Settings* s) {
+  settings_ = s;
+  // By index: a service that loads may ask for another, which may grow the list.
+  for (std::size_t i = 0; i < services_.size(); ++i)
+    if (services_[i]) services_[i]->settingsChanged(*this);
 }
 
 void Engine::addToLists(Component* c) {
@@ -484,6 +537,7 @@ void Engine::frame(float realDt) {
   Engine* saved = g_current;
   g_current = this;
   clock_.frameCount++;
+  madeThisFrame_ = 0;
   clock_.unscaledDeltaTime = realDt;
   clock_.deltaTime = realDt * clock_.timeScale;
   clock_.time += clock_.deltaTime;

@@ -1,5 +1,6 @@
 // The engine: owns the scene's objects, runs the frame in its fixed order, and holds time,
-// input, randomness and the stored settings. One engine is current at a time.
+// input, randomness, the stored settings and the game's services (state that outlives scenes,
+// one of each per engine). One engine is current at a time.
 //
 // The moments, once and for all:
 //  - A scene load builds and checks every object first; a bad file changes nothing. Then the old
@@ -21,7 +22,9 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -33,8 +36,17 @@ namespace eng {
 
 class Settings;
 struct BuiltScene;
-class RenderDevice;
+class WindowControls;
 class Camera;
+
+/// State of the game's own that one engine holds: one of each type, made on first use and
+/// destroyed with the engine after its objects, so a new engine starts with fresh ones.
+class Service {
+ public:
+  virtual ~Service() = default;
+  /// The engine's stored settings have been set (or replaced): load what comes from them.
+  virtual void settingsChanged(Engine&) {}
+};
 
 /// Frame time, game time, the time scale and real time.
 struct Clock {
@@ -76,10 +88,23 @@ class Engine {
   void validateScene(const std::string& name);
 
   // --- Objects --------------------------------------------------------------------------
+  /// Templates are scene data, and one that makes copies of itself would grow without end:
+  /// past these an instance is refused (Instantiate gives null, with one error line naming the
+  /// template each scene), and the game goes on with what it has.
+  static constexpr std::size_t kMaxObjects = 100000;
+  static constexpr std::size_t kMaxMadeInAFrame = 10000;
+  /// Objects alive now (destroyed ones until the end of their frame), made this frame, and the
+  /// most of each there have been.
+  struct ObjectCounts {
+    std::size_t live = 0, madeThisFrame = 0, peakLive = 0, peakMadeInAFrame = 0;
+  };
+  ObjectCounts objectCounts() const;
+
   GameObject* CreateObject(const std::string& name, GameObject* parent = nullptr);
   /// Makes an object from a template at a world position and rotation. Outside a frame it wakes
   /// at once; during a frame it is in the scene at once (found, parented, shown or hidden) but
-  /// wakes at the frame's next wake point, after the call that made it has returned.
+  /// wakes at the frame's next wake point, after the call that made it has returned. Null when
+  /// the template is missing or bad, or the limits above refuse it.
   GameObject* Instantiate(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent = nullptr);
   /// Makes an object from a template at a world position, keeping the template's own rotation.
   GameObject* Instantiate(const TemplateRef& t, Vec3 position, GameObject* parent = nullptr);
@@ -159,13 +184,35 @@ class Engine {
   std::filesystem::path recordingsDir() const {
     return recordingsDir_.empty() ? dataDir_ / "recordings" : recordingsDir_;
   }
-  void setSettings(Settings* s) { settings_ = s; }
+  /// Sets the stored settings; every service made so far hears of it.
+  void setSettings(Settings* s);
   Settings* settings() const { return settings_; }
-  void setRenderDevice(RenderDevice* d) { render_ = d; }
-  RenderDevice* renderDevice() const { return render_; }
+  /// The window the run shows in (the settings' full screen asks it), null when none is set.
+  void setWindow(WindowControls* w) { window_ = w; }
+  WindowControls* window() const { return window_; }
   /// Screen size in logical pixels (the render device's, or the configured size headless).
   Vec2 screenSize() const { return screenSize_; }
   void setScreenSize(Vec2 s) { screenSize_ = s; }
+
+  // --- Game services --------------------------------------------------------------------
+  /// The engine's one T (a Service), made on first use (from the engine, when T takes one).
+  template <class T>
+  T& service() const {
+    static_assert(std::is_base_of_v<Service, T>);
+    const std::size_t index = serviceIndex<T>;
+    if (index >= services_.size() || !services_[index]) {
+      // Made before its slot is taken: a service that asks for another as it is made may
+      // grow the list.
+      std::unique_ptr<Service> made;
+      if constexpr (std::is_constructible_v<T, Engine&>)
+        made = std::make_unique<T>(const_cast<Engine&>(*this));
+      else
+        made = std::make_unique<T>();
+      if (index >= services_.size()) services_.resize(index + 1);
+      services_[index] = std::move(made);
+    }
+    return static_cast<T&>(*services_[index]);
+  }
 
   // --- Sequences (used by Component) ----------------------------------------------------
   void startSequence(Component* owner, const std::string& name, Sequence seq);
@@ -188,6 +235,9 @@ class Engine {
 
  private:
   static std::size_t nextPoolIndex();
+  static std::size_t nextServiceIndex();
+  template <class T>
+  static inline const std::size_t serviceIndex = nextServiceIndex();
   // A small number per component type asked for, so finding its list is an index, not a lookup.
   template <class T>
   static inline const std::size_t poolIndex = nextPoolIndex();
@@ -220,6 +270,9 @@ class Engine {
   };
 
   void install(std::unique_ptr<BuiltScene> b, const std::string& name);
+  /// Whether `count` more objects of template `name` fit the limits; says so once if not.
+  bool roomFor(const std::string& name, std::size_t count);
+  void noteMade(std::size_t count);
   void wake(GameObject* o);
   void enableHooks(GameObject* o, bool enable);
   void enableComponent(Component* c);
@@ -250,6 +303,8 @@ class Engine {
   std::string pendingScene_;
   std::vector<std::unique_ptr<System>> systems_;
   mutable std::vector<std::unique_ptr<PoolBase>> pools_;  // by poolIndex; empty until asked for
+  WindowControls* window_ = nullptr;
+  mutable std::vector<std::unique_ptr<Service>> services_;  // by serviceIndex; empty until asked for
   std::map<std::string, TemplateRef> templateCache_;
   Clock clock_;
   std::mt19937 rng_{1};
@@ -257,7 +312,6 @@ class Engine {
   Settings* settings_ = nullptr;
   std::filesystem::path dataDir_;
   std::filesystem::path recordingsDir_;
-  RenderDevice* render_ = nullptr;
   Vec2 screenSize_{540, 960};
   Engine* previous_ = nullptr;
   bool loading_ = false;
@@ -265,6 +319,8 @@ class Engine {
   long lastSerial_ = 0;
   bool inFrame_ = false;
   std::vector<Weak<GameObject>> created_;  // made during the frame, waiting for the wake point
+  std::size_t madeThisFrame_ = 0, peakLive_ = 0, peakMadeInAFrame_ = 0;
+  std::set<std::string> refusedTemplates_;  // said so in this scene already
 };
 
 /// Shorthands for game code.

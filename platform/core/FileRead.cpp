@@ -48,9 +48,7 @@ std::string_view utf8Prefix(std::string_view s, std::size_t n) {
   return s.substr(0, n);
 }
 
-std::string quoted(std::string_view s) {
-  return Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string quoted(std::string_view s) { return jsonText(Json(std::string(s))); }
 
 /// Writes `j` as dump() does until `out` reaches `limit`; deeper parts than a few levels are
 /// written as "...", so the walk is short whatever the value.
@@ -75,10 +73,12 @@ void writeBounded(const Json& j, std::string& out, std::size_t limit, int depth)
     const std::string& s = j.get_ref<const std::string&>();
     out += quoted(utf8Prefix(s, limit + 1));
   } else {
-    out += j.dump();
+    out += jsonText(j);
   }
 }
 }  // namespace
+
+std::string jsonText(const Json& j, int indent) { return j.dump(indent, ' ', false, Json::error_handler_t::replace); }
 
 std::uintmax_t sizeLimit(FileKind kind) {
   switch (kind) {
@@ -92,6 +92,7 @@ std::uintmax_t sizeLimit(FileKind kind) {
     case FileKind::Script: return 16 * kMiB;
     case FileKind::Score: return 64 * kKiB;  // a best score takes a few hundred bytes
     case FileKind::Chunk: return 64 * kKiB;  // a grid of a few hundred short tokens
+    case FileKind::Catalog: return 4 * kMiB;  // a language's texts take a few kilobytes
   }
   return 0;
 }

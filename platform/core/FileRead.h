@@ -14,7 +14,7 @@ namespace eng {
 using Json = nlohmann::ordered_json;
 
 /// What a file holds; each kind has the largest size it may have.
-enum class FileKind { Scene, Template, Animator, Mixer, Sprite, Clip, MicWav, Script, Score, Chunk };
+enum class FileKind { Scene, Template, Animator, Mixer, Sprite, Clip, MicWav, Script, Score, Chunk, Catalog };
 
 /// The largest file of `kind` that is read, in bytes.
 std::uintmax_t sizeLimit(FileKind kind);
@@ -33,6 +33,11 @@ bool parseJson(std::string_view text, const std::string& file, Json& out, std::s
 
 /// readFile, then parseJson.
 bool loadJsonFile(const std::filesystem::path& path, FileKind kind, Json& out, std::string& error);
+
+/// `j` as JSON text (compact, or indented by `indent`). Strings come from outside (file names,
+/// stored keys, log lines quoting a file), so a byte that is not UTF-8 in a string or a key is
+/// written as U+FFFD instead of stopping the write. Every JSON the game writes goes through here.
+std::string jsonText(const Json& j, int indent = -1);
 
 /// A JSON value written compactly, as dump() would, but cut short after a few dozen characters
 /// (with "..."), so an error line quotes the value without copying all of it.

@@ -20,4 +20,9 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 std::filesystem::path writeNewFile(const std::filesystem::path& dir, const std::string& stem, const std::string& ext,
                                    std::string_view bytes, std::string& error);
 
+/// Removes the temporary files that writeNewFile left in `dir` for stems starting with
+/// `stemPrefix` and `ext` when a crash or a kill stopped it, passing over those still being
+/// written. Returns how many went; a folder that cannot be read counts none.
+int removeLeftoverTemporaries(const std::filesystem::path& dir, const std::string& stemPrefix, const std::string& ext);
+
 }  // namespace eng

@@ -78,13 +78,6 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
   return Vec3(glm::inverse(worldMatrix()) * glm::vec4(world, 1));
 }
 
-int Transform::childCount() const { return static_cast<int>(owner_.children_.size()); }
-
-Transform* Transform::GetChild(int i) const {
-  GameObject* c = owner_.child(i);
-  return c ? &c->transform : nullptr;
-}
-
 // --- GameObject --------------------------------------------------------------------------
 
 GameObject::~GameObject() = default;
@@ -178,7 +171,6 @@ void Component::StartCoroutine(const std::string& name, Sequence seq) {
 }
 
 void Component::StopCoroutine(const std::string& name) { Engine::current().stopSequence(this, name); }
-void Component::StopAllCoroutines() { Engine::current().stopAllSequences(this); }
 bool Component::IsRunning(const std::string& name) const { return Engine::current().sequenceRunning(this, name); }
 void Component::Invoke(const std::string& name, float delay) { Engine::current().invokeLater(this, name, delay); }
 

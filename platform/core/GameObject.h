@@ -46,8 +46,6 @@ class Transform {
   Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
   Vec3 transformPoint(Vec3 local) const;
   Vec3 inverseTransformPoint(Vec3 world) const;
-  int childCount() const;
-  Transform* GetChild(int i) const;
 
  private:
   GameObject& owner_;
@@ -85,13 +83,16 @@ class GameObject : public Object {
   }
   template <class T>
   T* GetComponentInChildren() const;
+  /// The first T on this object or below it (depth first, children in order) for which
+  /// `match` holds; null when none does.
+  template <class T, class Match>
+  T* FindComponentInChildren(const Match& match) const;
   template <class T>
   T* AddComponent();
   /// Adds an already-built component (the scene loader's path).
   Component* addComponent(std::unique_ptr<Component> c);
 
   bool destroyPending() const { return destroyPending_; }
-  bool keepAcrossLoads() const { return keep_; }
 
  private:
   friend class Engine;

@@ -1,7 +1,10 @@
 // Reflection helpers: argument parsing, field codecs that need the object model, wired events.
 #include "platform/core/Reflect.h"
 
+#include <cxxabi.h>
+
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 
@@ -285,6 +288,27 @@ const ComponentType* TypeRegistry::find(const std::type_info& ti) const {
   for (const auto& [k, t] : byType_)
     if (*k == ti) return t;
   return nullptr;
+}
+
+namespace {
+std::string readableTypeName(const std::type_info& ti) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(ti.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && plain ? std::string(plain.get()) : std::string(ti.name());
+}
+}  // namespace
+
+bool TypeRegistry::admit(const std::type_info& ti, const std::string& name) const {
+  if (const ComponentType* same = find(ti)) {
+    if (same->name == name) return false;
+    throw std::logic_error("component type " + readableTypeName(ti) + " is registered as '" + same->name +
+                           "' already; cannot register it again as '" + name + "'");
+  }
+  for (const auto& [k, t] : byType_)
+    if (t->name == name)
+      throw std::logic_error("component name '" + name + "' is taken by " + readableTypeName(*k) +
+                             "; cannot register " + readableTypeName(ti) + " under it");
+  return true;
 }
 
 TypeRegistry& registry() {

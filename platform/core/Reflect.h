@@ -96,8 +96,6 @@ class Event {
   Connection AddListener(std::function<void()> fn) { return listeners_.connect(std::move(fn)); }
   /// Adds a code listener that leaves once `owner` is destroyed.
   Connection AddListener(Object* owner, std::function<void()> fn) { return listeners_.connect(owner, std::move(fn)); }
-  /// Removes the code listeners; the scene's calls stay.
-  void RemoveAllListeners() { listeners_.disconnectAll(); }
   std::vector<Binding> bindings;
 
  private:
@@ -242,9 +240,10 @@ struct SequenceInfo {
   std::function<Sequence(Component&)> make;
 };
 
+/// A value the type shows once for the whole engine rather than per component.
 struct StaticInfo {
   std::string name;
-  std::function<Json()> write;
+  std::function<Json(const Engine&)> write;
 };
 
 /// The description of one component type.
@@ -335,8 +334,13 @@ class Describe {
     return *this;
   }
   template <class F>
-  Describe& staticField(const std::string& name, F* value) {
-    type_.statics.push_back({type_.name + "." + name, [value] { return FieldCodec<F>::write(*value); }});
+  Describe& staticField(const std::string& name, const F* value) {
+    type_.statics.push_back({type_.name + "." + name, [value](const Engine&) { return FieldCodec<F>::write(*value); }});
+    return *this;
+  }
+  /// A value of the engine's (one of its services, say), shown under the type's name.
+  Describe& staticField(const std::string& name, std::function<Json(const Engine&)> get) {
+    type_.statics.push_back({type_.name + "." + name, std::move(get)});
     return *this;
   }
 
@@ -357,9 +361,12 @@ class Describe {
 /// Every component type the game knows, by name.
 class TypeRegistry {
  public:
+  /// Registers T under `name`; registering it again under the same name does nothing. A name
+  /// taken by another type, or T under a second name, is a programmer's slip: std::logic_error
+  /// naming both (the first would otherwise shadow the second silently).
   template <class T>
   void add(const std::string& name) {
-    if (find(typeid(T))) return;
+    if (!admit(typeid(T), name)) return;
     auto t = std::make_unique<ComponentType>();
     t->name = name;
     t->create = [] { return std::make_unique<T>(); };
@@ -373,6 +380,8 @@ class TypeRegistry {
   const std::vector<std::unique_ptr<ComponentType>>& all() const { return types_; }
 
  private:
+  /// True when `ti` is new under a free `name`; false when it is there already under it.
+  bool admit(const std::type_info& ti, const std::string& name) const;
   std::vector<std::unique_ptr<ComponentType>> types_;
   std::vector<std::pair<const std::type_info*, const ComponentType*>> byType_;
 };

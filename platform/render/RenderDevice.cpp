@@ -1,16 +1,12 @@
-// The SDL drawing surface: a window or a headless software renderer, with SVG and text caches.
+// The SDL drawing surface: a window's renderer or a headless software renderer, with SVG and
+// text caches.
 #include "platform/render/RenderDevice.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten/html5.h>
-#endif
-
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +19,7 @@
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/render/PixelRows.h"
+#include "platform/render/SdlRenderDevice.h"
 
 namespace eng {
 namespace {
@@ -93,10 +90,8 @@ class SdlRenderDevice final : public RenderDevice {
     for (auto& [key, f] : fonts_) TTF_CloseFont(f.font);
     fonts_.clear();
     SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
     if (surface_) SDL_FreeSurface(surface_);
     if (ttfReady_) TTF_Quit();
-    if (window_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
 
   SdlRenderDevice(const SdlRenderDevice&) = delete;
@@ -199,19 +194,27 @@ class SdlRenderDevice final : public RenderDevice {
     return use(svgTextures_[key] = makeTexture(s.get()));
   }
 
-  const Texture* text(const std::string& utf8, int pixelSize, bool bold) override {
+  const Texture* text(const std::string& utf8, int pixelSize, bool bold, i18n::Face face) override {
     if (utf8.empty()) return nullptr;
     pixelSize = std::clamp(pixelSize, 1, kMaxFontSize);
-    const std::string key = (bold ? "b" : "r") + std::to_string(pixelSize) + ":" + utf8;
+    const std::string key = std::to_string(fontKey(face, bold, pixelSize)) + ":" + utf8;
     if (auto it = texts_.find(key); it != texts_.end()) return use(it->second);
 
-    TTF_Font* f = font(bold, pixelSize);
+    TTF_Font* f = font(face, bold, pixelSize);
     if (!f) return nullptr;
     SurfacePtr s(TTF_RenderUTF8_Blended(f, utf8.c_str(), SDL_Color{255, 255, 255, 255}));
     // Whitespace-only text has no pixels; that is not worth an error line.
     if (!s && utf8.find_first_not_of(" \t") != std::string::npos && textErrors_.insert(utf8).second)
       log().error("Error rendering text '" + utf8 + "': " + TTF_GetError());
     return use(texts_[key] = makeTexture(s.get()));
+  }
+
+  float textWidth(const std::string& utf8, int pixelSize, bool bold, i18n::Face face) override {
+    if (utf8.empty()) return 0;
+    TTF_Font* f = font(face, bold, std::clamp(pixelSize, 1, kMaxFontSize));
+    int w = 0, h = 0;
+    if (!f || TTF_SizeUTF8(f, utf8.c_str(), &w, &h) != 0) return 0;
+    return static_cast<float>(w);
   }
 
   void endFrame() override {
@@ -232,15 +235,14 @@ class SdlRenderDevice final : public RenderDevice {
     evict();
   }
 
+  // The caller says what went wrong, naming what asked for the picture.
   bool savePNG(const std::string& path, std::string& error) override {
     SurfacePtr shot;
     SDL_Surface* image = surface_;
     if (window_) {
-      shot = replayLastFrame(error);
-      if (!shot) {
-        log().error(error);
-        return false;
-      }
+      shot.reset(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32));
+      if (!shot) error = "Could not take a screenshot: " + sdlError();
+      if (!shot || !replayLastFrame(SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch, error)) return false;
       image = shot.get();
     } else {
       flushClear();
@@ -248,63 +250,53 @@ class SdlRenderDevice final : public RenderDevice {
     }
     if (IMG_SavePNG(image, path.c_str()) != 0) {
       error = "Could not write " + path + ": " + IMG_GetError();
-      log().error(error);
       return false;
     }
+    return true;
+  }
+
+  bool readPixels(std::uint32_t* argb, std::string& error) override {
+    if (window_) return replayLastFrame(SDL_PIXELFORMAT_ARGB8888, argb, width_ * 4, error);
+    flushClear();
+    SDL_RenderFlush(renderer_);
+    const auto rowBytes = static_cast<std::size_t>(width_) * 4;
+    for (int y = 0; y < height_; ++y)
+      std::memcpy(argb + static_cast<std::size_t>(y) * width_, static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch,
+                  rowBytes);
     return true;
   }
 
   std::size_t cachedTextures() const override { return svgTextures_.size() + texts_.size(); }
   std::uint64_t drawnFrames() const override { return drawnFrames_; }
 
-  void pollEvents(std::vector<InputEvent>& out) override {
-    if (!window_) return;
-    bool quit = false;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT:
-          quit = true;
-          break;
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
-          stale_ = true;  // shown, uncovered, resized: what is on screen may be gone
-          break;
-        case SDL_RENDER_TARGETS_RESET:
-          stale_ = true;
-          break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-          onKey(e.key, out);
-          break;
-        case SDL_MOUSEMOTION:
-          // Touches also arrive as fake mouse events; the finger events below carry them.
-          if (e.motion.which != SDL_TOUCH_MOUSEID) pointer(InputEvent::Kind::PointerMove, e.motion.x, e.motion.y, out);
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-          if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-          pointer(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp,
-                  e.button.x, e.button.y, out);
-          break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-        case SDL_FINGERMOTION:
-          onFinger(e.type, e.tfinger, out);
-          break;
-        case SDL_RENDER_DEVICE_RESET:
-          // The GPU lost every texture: rebuild them on demand, and forget frames that used them.
-          log().info("Render device reset; reloading textures");
-          dropTextures();
-          current_.clear();
-          finished_.clear();
-          stale_ = true;
-          break;
-        default:
-          break;
-      }
+  void pictureLost() override { stale_ = true; }
+
+  void texturesLost() override {
+    // Rebuilt on demand; frames that used them are forgotten.
+    log().info("Render device reset; reloading textures");
+    dropTextures();
+    current_.clear();
+    finished_.clear();
+    stale_ = true;
+  }
+
+  bool resizePicture(int w, int h, std::string& error) override {
+    if (w == width_ && h == height_) return true;
+    if (!window_) {
+      error = "a picture in memory keeps its size";
+      return false;
     }
-    if (quit) out.push_back({InputEvent::Kind::Quit, 0, 0, {}});
+    if (!sizeOk(w, h, error)) return false;
+    if (SDL_RenderSetLogicalSize(renderer_, w, h) != 0) {
+      error = "Could not compose the picture at " + std::to_string(w) + "x" + std::to_string(h) + ": " + sdlError();
+      return false;
+    }
+    width_ = w;
+    height_ = h;
+    current_.clear();  // drawn for the old shape
+    finished_.clear();
+    stale_ = true;
+    return true;
   }
 
  private:
@@ -702,28 +694,26 @@ class SdlRenderDevice final : public RenderDevice {
     return t;
   }
 
-  // Redraws the last finished frame into an offscreen target of the game's size and reads it back;
-  // the window's own back buffer is undefined once presented.
-  SurfacePtr replayLastFrame(std::string& error) {
+  // Redraws the last finished frame into an offscreen target of the game's size and reads it back
+  // into `pixels` in `format`; the window's own back buffer is undefined once presented.
+  bool replayLastFrame(Uint32 format, void* pixels, int pitch, std::string& error) {
     if (!SDL_RenderTargetSupported(renderer_)) {
       error = "Could not take a screenshot: the renderer cannot draw offscreen";
-      return nullptr;
+      return false;
     }
-    SDL_Texture* target =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width_, height_);
-    SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32));
+    // Kept for the next picture: a video reads one back every other frame.
+    if (!readTarget_)
+      readTarget_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width_, height_);
     SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-    bool ok = target && shot && SDL_SetRenderTarget(renderer_, target) == 0;
+    bool ok = readTarget_ && SDL_SetRenderTarget(renderer_, readTarget_) == 0;
     if (ok) {
       replay(finished_);
-      ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
+      ok = SDL_RenderReadPixels(renderer_, nullptr, format, pixels, pitch) == 0;
     }
     if (!ok) error = "Could not take a screenshot: " + sdlError();
     SDL_SetRenderTarget(renderer_, previous);
-    if (target) SDL_DestroyTexture(target);
     stale_ = true;  // some renderers lose the window's picture when the target changes
-    if (!ok) shot.reset();
-    return shot;
+    return ok;
   }
 
   const Texture* use(CachedTexture& c) {
@@ -790,17 +780,22 @@ class SdlRenderDevice final : public RenderDevice {
     if (failedPaths_.insert(path).second) log().error("Error loading file: " + path);
   }
 
-  TTF_Font* font(bool bold, int size) {
-    if (!ttfReady_ || fontFailed_[bold]) return nullptr;
-    const int key = size * 2 + (bold ? 1 : 0);
+  static int fontKey(i18n::Face face, bool bold, int size) {
+    return (size * 2 + (bold ? 1 : 0)) * 4 + static_cast<int>(face);
+  }
+
+  TTF_Font* font(i18n::Face face, bool bold, int size) {
+    const int which = static_cast<int>(face) * 2 + (bold ? 1 : 0);
+    if (!ttfReady_ || fontFailed_.count(which)) return nullptr;
+    const int key = fontKey(face, bold, size);
     if (auto it = fonts_.find(key); it != fonts_.end()) {
       it->second.lastUse = frame_;
       return it->second.font;
     }
-    const std::string path = fontPath(bold);
+    const std::string path = fontPath(face, bold);
     TTF_Font* f = TTF_OpenFont(path.c_str(), size);
     if (!f) {
-      fontFailed_[bold] = true;
+      fontFailed_.insert(which);
       log().error("Error loading font: " + path + " (" + TTF_GetError() + ")");
       return nullptr;
     }
@@ -860,6 +855,8 @@ class SdlRenderDevice final : public RenderDevice {
   }
 
   void dropTextures() {
+    if (readTarget_) SDL_DestroyTexture(readTarget_);
+    readTarget_ = nullptr;
     for (auto& [key, c] : scaled_) SDL_DestroyTexture(c.tex);
     scaled_.clear();
     textLike_.clear();
@@ -871,45 +868,10 @@ class SdlRenderDevice final : public RenderDevice {
     }
   }
 
-  void pointer(InputEvent::Kind kind, float x, float y, std::vector<InputEvent>& out) const {
-    out.push_back({kind, x, y, {}});
-  }
-  void pointer(InputEvent::Kind kind, Sint32 x, Sint32 y, std::vector<InputEvent>& out) const {
-    pointer(kind, static_cast<float>(x), static_cast<float>(y), out);
-  }
-
-  void onKey(const SDL_KeyboardEvent& k, std::vector<InputEvent>& out) const {
-    if (k.repeat) return;
-    // Escape on the desktop, the back button on phones: the scene may take it (a dialog, a
-    // mini-game's way home); otherwise it quits once the frame is done.
-    const bool back = k.keysym.sym == SDLK_ESCAPE || k.keysym.sym == SDLK_AC_BACK;
-    const char* name = back ? "Escape" : SDL_GetKeyName(k.keysym.sym);
-    if (!name || !*name) return;
-    out.push_back({k.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, 0, 0, name});
-  }
-
-  // The renderer has already mapped finger positions to 0..1 across the letterboxed game area
-  // (clamped at its edges), so scaling by the logical size is all that is left.
-  void onFinger(Uint32 type, const SDL_TouchFingerEvent& t, std::vector<InputEvent>& out) {
-    if (t.touchId == SDL_MOUSE_TOUCHID) return;  // made up from the mouse, which we already read
-    // One pointer: the first finger down leads until it lifts; others are ignored.
-    if (type == SDL_FINGERDOWN) {
-      if (finger_) return;
-      finger_ = t.fingerId;
-    } else if (finger_ != t.fingerId) {
-      return;
-    }
-    const float x = t.x * static_cast<float>(width_), y = t.y * static_cast<float>(height_);
-    if (type == SDL_FINGERUP) finger_.reset();
-    pointer(type == SDL_FINGERDOWN ? InputEvent::Kind::PointerDown
-            : type == SDL_FINGERUP ? InputEvent::Kind::PointerUp
-                                   : InputEvent::Kind::PointerMove,
-            x, y, out);
-  }
-
-  SDL_Window* window_;
+  SDL_Window* window_;  // the backend's, null headless
   SDL_Surface* surface_;
   SDL_Renderer* renderer_;
+  SDL_Texture* readTarget_ = nullptr;  // where a window's last frame is drawn again to be read
   int width_, height_;
   bool ttfReady_ = false;
   std::uint64_t frame_ = 0;
@@ -925,19 +887,11 @@ class SdlRenderDevice final : public RenderDevice {
   std::unordered_set<SDL_Texture*> textLike_;  // headless textures blended with the generic arithmetic
   std::unordered_map<SDL_Texture*, Runs> runs_;
   std::unordered_set<std::string> failedPaths_, textErrors_;
-  bool fontFailed_[2] = {false, false};
+  std::unordered_set<int> fontFailed_;  // typeface and weight whose file would not open
   bool geometryErrorLogged_ = false, textureErrorLogged_ = false;
   bool stale_ = true;  // what the target shows is not finished_
   std::uint64_t drawnFrames_ = 0;
-  std::optional<SDL_FingerID> finger_;
 };
-
-bool badSize(int w, int h, std::string& error) {
-  if (w > 0 && h > 0 && w <= kMaxScreenSide && h <= kMaxScreenSide) return false;
-  error = "Bad screen size " + std::to_string(w) + "x" + std::to_string(h);
-  log().error(error);
-  return true;
-}
 
 bool fail(std::string& error, const std::string& what) {
   error = what + ": " + sdlError();
@@ -945,122 +899,21 @@ bool fail(std::string& error, const std::string& what) {
   return false;
 }
 
-/// The name of the OpenGL implementation behind `renderer` when it rasterises in software
-/// (Mesa's llvmpipe, softpipe or swrast); empty for hardware and for renderers without OpenGL.
-std::string softwareGl(SDL_Renderer* renderer) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || SDL_strncmp(info.name, "opengl", 6) != 0) return {};
-  // The renderer's context is current once it is made; GL_RENDERER names the implementation.
-  using GetString = const unsigned char* (*)(unsigned);
-  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  const unsigned char* name = getString ? getString(0x1F01) : nullptr;  // GL_RENDERER
-  if (!name) return {};
-  std::string gl(reinterpret_cast<const char*>(name));
-  std::string lower = gl;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
-    if (lower.find(soft) != std::string::npos) return gl;
-  return {};
-}
-
-/// Whether the SDL_VIDEODRIVER list (comma-separated, as SDL reads it) names `driver`.
-bool driverAskedFor(const char* driver) {
-  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  if (!hint) return false;
-  const std::string list = hint;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    const std::size_t comma = std::min(list.find(',', start), list.size());
-    if (SDL_strcasecmp(list.substr(start, comma - start).c_str(), driver) == 0) return true;
-    start = comma + 1;
-  }
-  return false;
-}
 }  // namespace
 
-std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& title, int w, int h,
-                                                         std::string& error) {
-  if (badSize(w, h, error)) return nullptr;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    fail(error, "Could not start video");
-    return nullptr;
-  }
-  // Without a display SDL falls back to a driver that draws nowhere, and the window would run
-  // unseen for ever; that is only wanted when someone names that driver.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
-      !driverAskedFor(driver)) {
-    error = std::string("No display for a window: video fell back to SDL's '") + driver +
-            "' driver, which shows nothing; set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=" + driver +
-            " to run the window without one";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    return nullptr;
-  }
-  // A tall portrait window can exceed a laptop screen; shrink it, keeping the game's shape.
-  int winW = w, winH = h;
-#ifdef __EMSCRIPTEN__
-  // The page asks for the picture in device pixels, so it is sharp on dense screens; the
-  // window, the canvas on the page, is measured in the page's pixels.
-  const double ratio = std::max(1.0, emscripten_get_device_pixel_ratio());
-  winW = std::max(1, static_cast<int>(std::lround(w / ratio)));
-  winH = std::max(1, static_cast<int>(std::lround(h / ratio)));
-#else
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
-    const int room = usable.h - usable.h / 16;  // leave space for the title bar
-    if (winH > room) {
-      winH = std::max(1, room);
-      winW = std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * winH / h)));
-    }
-  }
-#endif
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window) {
-    fail(error, "Could not open a window");
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    return nullptr;
-  }
-#ifdef __EMSCRIPTEN__
-  // The page's loop already runs once per display refresh; asking SDL for vsync as well only
-  // makes it complain that the loop does not exist yet.
-  const Uint32 sync = 0;
-#else
-  const Uint32 sync = SDL_RENDERER_PRESENTVSYNC;
-#endif
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | sync);
-  // OpenGL on a software rasteriser (a virtual display, a machine without a graphics driver)
-  // costs several times SDL's own software renderer; real hardware keeps the accelerated one.
-  // A renderer named from outside (SDL_RENDER_DRIVER) is left as it is.
-  if (const std::string gl = renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? softwareGl(renderer) : std::string();
-      !gl.empty()) {
-    if (SDL_Renderer* soft = [&] {
-          SDL_DestroyRenderer(renderer);
-          return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        }()) {
-      log().info("OpenGL here is a software rasteriser (" + gl + "); drawing with the software renderer");
-      renderer = soft;
-    } else {
-      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | sync);
-    }
-  }
-  if (!renderer) {
-    log().info("No hardware renderer (" + sdlError() + "); drawing in software");
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (!renderer || SDL_RenderSetLogicalSize(renderer, w, h) != 0) {
-    fail(error, "Could not create a renderer");
-    if (renderer) SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    return nullptr;
-  }
+bool RenderDevice::sizeOk(int w, int h, std::string& error) {
+  if (w > 0 && h > 0 && w <= kMaxScreenSide && h <= kMaxScreenSide) return true;
+  error = "Bad screen size " + std::to_string(w) + "x" + std::to_string(h);
+  log().error(error);
+  return false;
+}
+
+std::unique_ptr<RenderDevice> makeWindowDevice(SDL_Window* window, SDL_Renderer* renderer, int w, int h) {
   return std::make_unique<SdlRenderDevice>(window, nullptr, renderer, w, h);
 }
 
 std::unique_ptr<RenderDevice> RenderDevice::createHeadless(int w, int h, std::string& error) {
-  if (badSize(w, h, error)) return nullptr;
+  if (!sizeOk(w, h, error)) return nullptr;
   // ARGB8888 is the layout SDL's software blitters are written for; with RGBA every blend took
   // the generic per-pixel path.
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -1077,11 +930,47 @@ std::unique_ptr<RenderDevice> RenderDevice::createHeadless(int w, int h, std::st
   return std::make_unique<SdlRenderDevice>(nullptr, surface, renderer, w, h);
 }
 
+namespace {
+std::string& cjkFontDir() {
+  static std::string dir;
+  return dir;
+}
+}  // namespace
+
 std::string fontPath(bool bold) {
   const char* name = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
   if (const char* dir = std::getenv("MIMICAT_FONT_DIR"); dir && *dir)
     return (std::filesystem::path(dir) / name).string();
   return std::string("/usr/share/fonts/truetype/dejavu/") + name;
+}
+
+std::string fontPath(i18n::Face face, bool bold) {
+  const char* weight = bold ? "Bold" : "Regular";
+  switch (face) {
+    case i18n::Face::Latin: return fontPath(bold);
+    case i18n::Face::Japanese: return (std::filesystem::path(cjkFontDir()) / (std::string("NotoSansCJKjp-") + weight + ".otf")).string();
+    case i18n::Face::Chinese: return (std::filesystem::path(cjkFontDir()) / (std::string("NotoSansCJKsc-") + weight + ".otf")).string();
+  }
+  return fontPath(bold);
+}
+
+void setCjkFontDir(const std::string& dir) { cjkFontDir() = dir; }
+
+float drawTextLines(RenderDevice& d, const i18n::TextFit& fit, bool bold, i18n::Face face, const Rect& box, int align,
+                    Color tint) {
+  const float step = static_cast<float>(fit.lineStep);
+  const float first = box.y + box.h * 0.5f - step * static_cast<float>(fit.lines.size() - 1) * 0.5f;
+  for (std::size_t i = 0; i < fit.lines.size(); ++i) {
+    const Texture* tex = d.text(fit.lines[i], fit.px, bold, face);
+    if (!tex) continue;
+    const float tw = static_cast<float>(tex->width), th = static_cast<float>(tex->height);
+    const float x = align == 1 ? box.x + (box.w - tw) * 0.5f : align == 2 ? box.x + box.w - tw : box.x;
+    const float y = first + step * static_cast<float>(i) - th * 0.5f;
+    const Vec2 corners[4] = {{x, y}, {x + tw, y}, {x + tw, y + th}, {x, y + th}};
+    const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    d.drawQuad(corners, tex, tint, uv);
+  }
+  return fit.width;
 }
 
 }  // namespace eng

@@ -1,50 +1,29 @@
-// The draw pass: every camera into its viewport, the UI over the whole window, then the fade.
+// The draw pass: every camera into its viewport, the screen layers (the UI) over the whole window,
+// then the fade.
 #include "platform/render/RenderSystem.h"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
-#include "platform/core/AssetPath.h"
-#include "platform/core/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
+#include "platform/render/Painter.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/ScreenFade.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TrailRenderer.h"
-#include "platform/ui/Ui.h"
 
 namespace eng {
 
 namespace {
 
-int px(float v) { return std::clamp(static_cast<int>(std::lround(v)), 1, 4096); }
-
 /// The raster size for a sprite drawn `v` pixels wide when it was last rastered at `last`: the
 /// exact size, unless it is within 3% of the last one, so a sprite that breathes or tweens reuses
 /// its raster instead of making a new one every frame.
 int rasterPx(float v, float last) {
-  if (last > 0 && std::abs(v - last) <= last * 0.03f) return px(last);
-  return px(v);
-}
-
-/// The file of sprite `s`; empty, said once, when the name is refused.
-const std::string& spritePath(const Engine& e, const std::string& s) {
-  // Checking a name looks at the disk for links, and a frame draws the same few sprites again.
-  static std::unordered_map<std::string, std::string> paths;
-  auto [it, fresh] = paths.try_emplace(e.assetDir().string() + '\0' + s);
-  if (fresh) {
-    std::string why;
-    it->second = assetPath(e.assetDir() / "sprites", s, why).string();
-    if (it->second.empty()) log().error("sprite " + jsonExcerpt(Json(s)) + " " + why);
-  }
-  return it->second;
-}
-
-const Texture* spriteTexture(const Engine& e, RenderDevice& d, const std::string& s, int w, int h) {
-  const std::string& path = spritePath(e, s);
-  return path.empty() ? nullptr : d.svg(path, w, h);
+  if (last > 0 && std::abs(v - last) <= last * 0.03f) return rasterSide(last);
+  return rasterSide(v);
 }
 
 /// A quad whose texture is shifted by `offset` (in texture sizes) and wraps: up to four pieces,
@@ -83,7 +62,7 @@ void drawScrolled(RenderDevice& d, const Vec2 q[4], const Texture* tex, Color ti
     }
 }
 
-void drawSprite(Engine& e, RenderDevice& d, const Camera& cam, SpriteRenderer& s) {
+void drawSprite(Painter& painter, const Camera& cam, SpriteRenderer& s) {
   if (s.sprite.empty() || s.color.a <= 0) return;
   Color tint = s.color;
   Vec2 offset{0, 0};
@@ -105,15 +84,15 @@ void drawSprite(Engine& e, RenderDevice& d, const Camera& cam, SpriteRenderer& s
   const float h = glm::length(corners[3] - corners[0]);
   if (w < 0.5f || h < 0.5f) return;
   s.rasterSize = {static_cast<float>(rasterPx(w, s.rasterSize.x)), static_cast<float>(rasterPx(h, s.rasterSize.y))};
-  const Texture* tex = spriteTexture(e, d, s.sprite, static_cast<int>(s.rasterSize.x), static_cast<int>(s.rasterSize.y));
+  const Texture* tex = painter.sprite(s.sprite, s.rasterSize.x, s.rasterSize.y);
   if (!tex) return;
   if (offset != Vec2(0, 0)) {
-    drawScrolled(d, corners, tex, tint, offset, s.flipX);
+    drawScrolled(painter.device(), corners, tex, tint, offset, s.flipX);
     return;
   }
   Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   if (s.flipX) std::swap(uv[0], uv[1]), std::swap(uv[2], uv[3]);
-  d.drawQuad(corners, tex, tint, uv);
+  painter.device().drawQuad(corners, tex, tint, uv);
 }
 
 /// The ribbon as one triangle strip: each node a pair of vertices across the line's direction.
@@ -153,7 +132,7 @@ void drawTrail(RenderDevice& d, const Camera& cam, const TrailRenderer& t, doubl
   if (!idx.empty()) d.drawGeometry(verts, idx, nullptr);
 }
 
-void drawParticles(Engine& e, RenderDevice& d, const Camera& cam, const ParticleSystem& ps) {
+void drawParticles(Painter& p, const Camera& cam, const ParticleSystem& ps) {
   if (ps.particles().empty()) return;
   std::vector<Vertex> verts;
   std::vector<int> idx;
@@ -161,14 +140,14 @@ void drawParticles(Engine& e, RenderDevice& d, const Camera& cam, const Particle
   idx.reserve(ps.particles().size() * 6);
   const Vec3 right = cam.transform().rotation() * Vec3(1, 0, 0);
   float maxPx = 1;
-  for (const auto& p : ps.particles()) {
-    const Vec3 w = ps.worldPosition(p);
+  for (const auto& particle : ps.particles()) {
+    const Vec3 w = ps.worldPosition(particle);
     const Vec3 c = cam.WorldToScreenPoint(w);
     if (c.z <= 0) continue;
-    const Vec3 edge = cam.WorldToScreenPoint(w + right * (p.size * 0.5f));
+    const Vec3 edge = cam.WorldToScreenPoint(w + right * (particle.size * 0.5f));
     const float r = glm::length(Vec2(edge) - Vec2(c));
     maxPx = std::max(maxPx, r * 2);
-    const Color col = ps.colorOf(p);
+    const Color col = ps.colorOf(particle);
     const int base = static_cast<int>(verts.size());
     verts.push_back({{c.x - r, c.y - r}, col, {0, 0}});
     verts.push_back({{c.x + r, c.y - r}, col, {1, 0}});
@@ -177,11 +156,11 @@ void drawParticles(Engine& e, RenderDevice& d, const Camera& cam, const Particle
     for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
   }
   if (verts.empty()) return;
-  const Texture* tex = ps.sprite.empty() ? nullptr : spriteTexture(e, d, ps.sprite, px(maxPx), px(maxPx));
-  d.drawGeometry(verts, idx, tex);
+  const Texture* tex = ps.sprite.empty() ? nullptr : p.sprite(ps.sprite, maxPx, maxPx);
+  p.device().drawGeometry(verts, idx, tex);
 }
 
-void drawLight(Engine& e, RenderDevice& d, const Camera& cam, const Light& l) {
+void drawLight(Painter& p, const Camera& cam, const Light& l) {
   const float strength = l.glowStrength();
   if (strength <= 0 || l.sprite.empty()) return;
   const Vec3 w = l.transform().position();
@@ -192,58 +171,12 @@ void drawLight(Engine& e, RenderDevice& d, const Camera& cam, const Light& l) {
   if (r < 0.5f) return;
   // Rastered at a size rounded up to 8 pixels, so a glow that grows reuses a few textures, and
   // drawn at exactly that size: a scaled copy costs a temporary surface per frame in software.
-  const int side = px(std::ceil(r * 2 / 8) * 8);
-  const Texture* tex = spriteTexture(e, d, l.sprite, side, side);
+  const float side = std::ceil(r * 2 / 8) * 8;
+  const Texture* tex = p.sprite(l.sprite, side, side);
   if (!tex) return;
   const float half = static_cast<float>(tex->width) * 0.5f;
-  d.drawGlow({std::round(c.x - half), std::round(c.y - half), half * 2, half * 2}, *tex,
-             {l.color.r, l.color.g, l.color.b, l.color.a * strength});
-}
-
-Color withAlpha(Color c, float a) {
-  c.a *= a;
-  return c;
-}
-
-void drawUiObject(Engine& e, RenderDevice& d, const GameObject& o, float scale) {
-  Rect r;
-  if (!ui::rectOf(&o, r)) return;
-  const float alpha = ui::groupAlpha(&o);
-  if (alpha <= 0) return;
-  const Button* button = o.GetComponent<Button>();
-  const float press = button && button->pressedNow ? 0.8f : 1.f;
-  for (const auto& cp : o.components()) {
-    if (!cp->enabled()) continue;
-    if (auto* img = dynamic_cast<const Image*>(cp.get())) {
-      if (o.GetComponent<Canvas>()) continue;
-      Color c = withAlpha(img->color, alpha);
-      c.r *= press, c.g *= press, c.b *= press;
-      float fill = img->fillMethod == Image::Horizontal ? static_cast<float>(img->fillAmount) : 1.f;
-      // A draining bar moves a whole pixel at a time, so the frames between look the same and
-      // an idle screen need not be drawn again.
-      if (fill < 1 && r.w > 0) fill = std::round(r.w * fill) / r.w;
-      if (fill <= 0 || c.a <= 0) continue;
-      const Vec2 corners[4] = {{r.x, r.y}, {r.x + r.w * fill, r.y}, {r.x + r.w * fill, r.y + r.h}, {r.x, r.y + r.h}};
-      const Vec2 uv[4] = {{0, 0}, {fill, 0}, {fill, 1}, {0, 1}};
-      const Texture* tex = img->sprite.empty() ? nullptr : spriteTexture(e, d, img->sprite, px(r.w), px(r.h));
-      if (!img->sprite.empty() && !tex) continue;
-      d.drawQuad(corners, tex, c, uv);
-    } else if (auto* txt = dynamic_cast<const Text*>(cp.get())) {
-      if (txt->text.empty()) continue;
-      const Texture* tex = d.text(txt->text, px(static_cast<float>(txt->fontSize) * scale), txt->bold);
-      if (!tex) continue;
-      const float tw = static_cast<float>(tex->width), th = static_cast<float>(tex->height);
-      float x = r.x;
-      if (txt->alignment == Text::Center) x = r.x + (r.w - tw) * 0.5f;
-      if (txt->alignment == Text::Right) x = r.x + r.w - tw;
-      const float y = r.y + (r.h - th) * 0.5f;
-      const Vec2 corners[4] = {{x, y}, {x + tw, y}, {x + tw, y + th}, {x, y + th}};
-      const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-      d.drawQuad(corners, tex, withAlpha(txt->color, alpha), uv);
-    }
-  }
-  for (const GameObject* c : o.children())
-    if (c->activeSelf() && !c->destroyPending()) drawUiObject(e, d, *c, scale);
+  p.device().drawGlow({std::round(c.x - half), std::round(c.y - half), half * 2, half * 2}, *tex,
+                      {l.color.r, l.color.g, l.color.b, l.color.a * strength});
 }
 
 /// Whether some camera sees any of `corners` (a box around what is drawn) inside its viewport.
@@ -332,6 +265,7 @@ void VisibilitySystem::lateUpdate(Engine& e) {
 }
 
 void drawScene(Engine& e, RenderDevice& d) {
+  Painter painter(e, d);
   const std::vector<Camera*> cams = Camera::allActive();
   const Vec2 screen = e.screenSize();
   auto wholeWindow = [screen](const Rect& r) { return r.x <= 0 && r.y <= 0 && r.w >= screen.x && r.h >= screen.y; };
@@ -375,25 +309,21 @@ void drawScene(Engine& e, RenderDevice& d) {
       if (!clear && list.empty()) continue;
       if (!whole) d.setClip(view);
       for (const auto& it : list) {
-        if (it.sprite) drawSprite(e, d, cam, *it.sprite);
-        else if (it.particles) drawParticles(e, d, cam, *it.particles);
-        else if (it.light) drawLight(e, d, cam, *it.light);
+        if (it.sprite) drawSprite(painter, cam, *it.sprite);
+        else if (it.particles) drawParticles(painter, cam, *it.particles);
+        else if (it.light) drawLight(painter, cam, *it.light);
         else drawTrail(d, cam, *it.trail, now);
       }
       if (!whole) d.clearClip();
     }
   };
   cameraPass(items, true);
-  std::vector<const Canvas*> canvases;
-  for (const Canvas* cv : e.componentsOf<Canvas>())
-    if (cv->alive() && cv->isActiveAndEnabled()) canvases.push_back(cv);
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  // The UI spans the whole window, bands included.
-  for (const Canvas* cv : canvases) {
-    const float s = std::min(screen.x / cv->referenceResolution.x, screen.y / cv->referenceResolution.y);
-    drawUiObject(e, d, cv->gameObject(), s);
-  }
+  std::vector<const ScreenLayer*> layers;
+  for (const ScreenLayer* l : e.componentsOf<ScreenLayer>())
+    if (l->alive() && l->isActiveAndEnabled()) layers.push_back(l);
+  std::stable_sort(layers.begin(), layers.end(),
+                   [](const ScreenLayer* a, const ScreenLayer* b) { return a->layerOrder() < b->layerOrder(); });
+  for (const ScreenLayer* l : layers) l->drawLayer(painter);
   if (!overUi.empty()) cameraPass(overUi, false);
   // A fade covers everything, UI included.
   for (const ScreenFade* f : e.componentsOf<ScreenFade>())

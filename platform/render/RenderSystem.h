@@ -1,4 +1,5 @@
-// Drawing a scene: world sprites, trails and particles through every camera, then the UI canvases.
+// Drawing a scene: world sprites, trails and particles through every camera, then the screen
+// layers (the UI canvases).
 #pragma once
 
 #include "platform/core/Engine.h"

@@ -28,10 +28,14 @@
 namespace eng {
 namespace {
 
-// Opening may wait a little for another reader to finish recovering the journal; a commit
-// never waits, so a locked file cannot stall a frame.
-constexpr int kOpenBusyTimeoutMs = 2000;
+// The first open may wait a moment for another reader to finish recovering the journal; the
+// tries after it and every commit never wait, so a locked file cannot stall a frame.
+constexpr int kOpenBusyTimeoutMs = 200;
 constexpr auto kCommitRetryPause = std::chrono::milliseconds(50);
+
+// The store's layout, kept in the file's user_version. 0 is the unversioned store of earlier
+// releases (the same table); a file at a higher version than this comes from a later release.
+constexpr int kSchemaVersion = 1;
 
 // Resets a statement and drops its bindings when the scope ends, whatever path it takes.
 // Because bindings are cleared before the bound std::string can go away, text is bound
@@ -117,6 +121,22 @@ bool isDamage(int rc) {
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_ERROR;
 }
 
+// Another connection holds a lock that keeps this one out for now.
+bool isBusy(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// A unit of writes as one line ("every setting deleted, money=70, food4=1").
+std::string unitSummary(bool cleared, const std::map<std::string, std::int32_t>& values) {
+  std::string out = cleared ? "every setting deleted" : "";
+  for (const auto& [key, value] : values) {
+    if (!out.empty()) out += ", ";
+    out += printable(key) + "=" + std::to_string(value);
+  }
+  return out;
+}
+
 // The file suffixes SQLite keeps beside a database; they belong to it and move with it.
 constexpr const char* kCompanions[] = {"", "-wal", "-shm", "-journal"};
 
@@ -163,43 +183,74 @@ std::optional<std::string> moveAside(const std::filesystem::path& file, std::str
 }  // namespace
 
 std::unique_ptr<Settings> Settings::open(const std::filesystem::path& dir, std::string& error) {
-  const std::filesystem::path file = dir / "settings.db";
   // The destructor of this (still private) object cleans up whatever was set up before
   // a failure, so every early return below releases the connection and statements.
   std::unique_ptr<Settings> s(new Settings());
+  s->file_ = dir / "settings.db";
   std::string why;
-  Verdict verdict = s->openFile(file, why);
-  if (verdict == Verdict::Damaged) {
-    s->closeDb();
-    std::string moveError;
-    const std::optional<std::string> moved = moveAside(file, moveError);
-    if (!moved) {
-      error = "settings store '" + file.string() + "' is damaged (" + why +
-              ") and cannot be moved aside: " + moveError;
-      return nullptr;
-    }
-    std::string recovery = "settings store '" + file.string() + "' was damaged (" + why +
-                           "); moved it to '" + *moved + "' and started with fresh settings";
-    log().error(recovery);
-    s.reset(new Settings());
-    s->recovery_ = std::move(recovery);
-    verdict = s->openFile(file, why);
+  switch (s->attach(kOpenBusyTimeoutMs, why)) {
+    case Verdict::Ok:
+    case Verdict::Newer:
+      return s;
+    case Verdict::Busy:
+      // Played on like a commit that cannot get its lock: the file is read at a later try.
+      s->mode_ = Mode::Waiting;
+      s->failedTries_ = 1;
+      s->lastError_ = "cannot read settings store '" + s->file_.string() + "': " + why;
+      log().error("settings store '" + s->file_.string() + "' is locked by another program (" + why +
+                  "); playing on without it and trying again every frame");
+      return s;
+    case Verdict::Damaged:
+    case Verdict::Failed:
+      break;
   }
-  if (verdict != Verdict::Ok) {
-    error = "cannot open settings store '" + file.string() + "': " + why;
-    return nullptr;
-  }
-  return s;
+  error = why;
+  return nullptr;
 }
 
-Settings::Verdict Settings::openFile(const std::filesystem::path& file, std::string& why) {
-  file_ = file;
-  auto verdict = [&](int rc) {
-    why = errorText(db_, rc);
-    return isDamage(rc) ? Verdict::Damaged : Verdict::Failed;
-  };
+Settings::Verdict Settings::attach(int busyTimeoutMs, std::string& error) {
+  std::string why;
+  Verdict verdict = openFile(busyTimeoutMs, why);
+  if (verdict == Verdict::Damaged) {
+    closeDb();
+    std::string moveError;
+    const std::optional<std::string> moved = moveAside(file_, moveError);
+    if (!moved) {
+      error = "settings store '" + file_.string() + "' is damaged (" + why + ") and cannot be moved aside: " + moveError;
+      return Verdict::Failed;
+    }
+    recovery_ = "settings store '" + file_.string() + "' was damaged (" + why + "); moved it to '" + *moved +
+                "' and started with fresh settings";
+    log().error(recovery_);
+    verdict = openFile(busyTimeoutMs, why);
+  }
+  switch (verdict) {
+    case Verdict::Ok:
+      return verdict;
+    case Verdict::Newer:
+      closeDb();
+      mode_ = Mode::Refused;
+      refusal_ = "settings store '" + file_.string() + "' " + why +
+                 ": playing without storing anything, and the file stays as it is";
+      log().error(refusal_);
+      return verdict;
+    case Verdict::Busy:
+      closeDb();
+      error = why;
+      return verdict;
+    case Verdict::Damaged:
+    case Verdict::Failed:
+      break;
+  }
+  closeDb();
+  error = "cannot open settings store '" + file_.string() + "': " + why;
+  return Verdict::Failed;
+}
 
-  int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+Settings::Verdict Settings::openFile(int busyTimeoutMs, std::string& why) {
+  auto verdict = [&](int rc) { return failure(rc, why); };
+
+  int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     why = errorText(db_, rc);
     return Verdict::Failed;
@@ -207,9 +258,23 @@ Settings::Verdict Settings::openFile(const std::filesystem::path& file, std::str
   // Until the file is known to be sound nothing is written into it, not even the
   // checkpoint SQLite makes when the connection closes.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
-  sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
+  sqlite3_busy_timeout(db_, busyTimeoutMs);
 
-  // The first read of the header fails here with SQLITE_NOTADB for a file that is not a
+  // The version comes first, from the header alone: a later release's store may hold what
+  // this one cannot even parse, and that is no damage.
+  long long version = 0;
+  rc = eachRow(db_, "PRAGMA user_version", [&](sqlite3_stmt* st) {
+    version = sqlite3_column_int64(st, 0);
+    return false;
+  });
+  if (rc != SQLITE_DONE) return verdict(rc);
+  if (version < 0 || version > kSchemaVersion) {
+    why = "is of version " + std::to_string(version) + (version > 0 ? ", newer than" : ", unknown to") +
+          " this game (it knows " + std::to_string(kSchemaVersion) + " and earlier)";
+    return Verdict::Newer;
+  }
+
+  // The first read of the pages fails here with SQLITE_NOTADB for a file that is not a
   // database; damaged pages show up as a result other than "ok". The full check, not the
   // quick one: the file is small, and an index that disagrees with its table would turn
   // each later write of a key into a second row.
@@ -235,8 +300,9 @@ Settings::Verdict Settings::openFile(const std::filesystem::path& file, std::str
         return false;
       });
   if (rc != SQLITE_DONE) return verdict(rc);
+  std::map<std::string, std::int32_t> values;
   if (exists) {
-    if (const Verdict v = load(why); v != Verdict::Ok) return v;
+    if (const Verdict v = load(values, why); v != Verdict::Ok) return v;
   }
 
   // Only now, with the file found sound, is anything written to it.
@@ -248,15 +314,23 @@ Settings::Verdict Settings::openFile(const std::filesystem::path& file, std::str
   if (rc != SQLITE_DONE) return verdict(rc);
   if (journal != "wal") {
     // Still durable with synchronous=FULL and a rollback journal; worth knowing about.
-    log().info("settings store '" + file.string() + "' uses journal mode '" + journal +
-               "', not WAL");
+    log().info("settings store '" + file_.string() + "' uses journal mode '" + journal + "', not WAL");
   }
-  rc = sqlite3_exec(db_,
-                    "PRAGMA synchronous=FULL;"
-                    "CREATE TABLE IF NOT EXISTS settings("
-                    "key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
-                    nullptr, nullptr, nullptr);
+  rc = sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return verdict(rc);
+  // An older store becomes this version whole or not at all: the table and the version
+  // number change in one transaction.
+  const std::string schema =
+      "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)";
+  const std::string upgrade = version < kSchemaVersion ? "BEGIN IMMEDIATE;" + schema + ";PRAGMA user_version=" +
+                                                             std::to_string(kSchemaVersion) + ";COMMIT"
+                                                       : schema;
+  rc = sqlite3_exec(db_, upgrade.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    const Verdict v = verdict(rc);
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return v;
+  }
 
   const std::pair<sqlite3_stmt**, const char*> statements[] = {
       {&set_, "INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?2)"},
@@ -268,7 +342,13 @@ Settings::Verdict Settings::openFile(const std::filesystem::path& file, std::str
   }
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, static_cast<int*>(nullptr));
   sqlite3_busy_timeout(db_, 0);
+  values_ = std::move(values);
   return Verdict::Ok;
+}
+
+Settings::Verdict Settings::failure(int rc, std::string& why) const {
+  why = errorText(db_, rc);
+  return isBusy(rc) ? Verdict::Busy : isDamage(rc) ? Verdict::Damaged : Verdict::Failed;
 }
 
 Settings::Verdict Settings::checkShape(std::string& why) {
@@ -290,10 +370,7 @@ Settings::Verdict Settings::checkShape(std::string& why) {
                      }
                      return wrong.empty();
                    });
-  if (rc != SQLITE_DONE) {
-    why = errorText(db_, rc);
-    return isDamage(rc) ? Verdict::Damaged : Verdict::Failed;
-  }
+  if (rc != SQLITE_DONE) return failure(rc, why);
   int columns = 0;
   bool key = false, value = false;
   if (wrong.empty()) {
@@ -306,10 +383,7 @@ Settings::Verdict Settings::checkShape(std::string& why) {
       if (sameWord(name, "value") && sameWord(type, "INTEGER") && pk == 0) value = true;
       return true;
     });
-    if (rc != SQLITE_DONE) {
-      why = errorText(db_, rc);
-      return isDamage(rc) ? Verdict::Damaged : Verdict::Failed;
-    }
+    if (rc != SQLITE_DONE) return failure(rc, why);
     if (columns != 0 && (columns != 2 || !key || !value))
       wrong = "the settings table is not (key TEXT PRIMARY KEY, value INTEGER)";
   }
@@ -325,10 +399,7 @@ Settings::Verdict Settings::checkShape(std::string& why) {
                         : other)++;
                    return true;
                  });
-    if (rc != SQLITE_DONE) {
-      why = errorText(db_, rc);
-      return isDamage(rc) ? Verdict::Damaged : Verdict::Failed;
-    }
+    if (rc != SQLITE_DONE) return failure(rc, why);
     if (binary != 1 || other != 0) wrong = "the settings key does not compare byte for byte";
   }
   if (wrong.empty()) return Verdict::Ok;
@@ -336,7 +407,7 @@ Settings::Verdict Settings::checkShape(std::string& why) {
   return Verdict::Damaged;
 }
 
-Settings::Verdict Settings::load(std::string& why) {
+Settings::Verdict Settings::load(std::map<std::string, std::int32_t>& values, std::string& why) {
   std::string duplicate;
   long long keyless = 0;
   const int rc = eachRow(db_, "SELECT key, value FROM settings", [&](sqlite3_stmt* st) {
@@ -360,16 +431,13 @@ Settings::Verdict Settings::load(std::string& why) {
       log().error("setting '" + printable(key) + "' holds no integer; it reads as 0");
     }
     // The key is unique by the table's shape, so a second row means a damaged index.
-    if (!values_.emplace(std::move(key), value).second) {
+    if (!values.emplace(std::move(key), value).second) {
       duplicate = columnText(st, 0);
       return false;
     }
     return true;
   });
-  if (rc != SQLITE_DONE) {
-    why = errorText(db_, rc);
-    return isDamage(rc) ? Verdict::Damaged : Verdict::Failed;
-  }
+  if (rc != SQLITE_DONE) return failure(rc, why);
   if (!duplicate.empty()) {
     why = "setting '" + printable(duplicate) + "' is stored twice";
     return Verdict::Damaged;
@@ -399,6 +467,11 @@ std::int32_t Settings::getInt(const std::string& key) const {
 void Settings::setInt(const std::string& key, std::int32_t value) {
   values_[key] = value;
   pendingValues_[key] = value;
+}
+
+void Settings::preset(const std::string& key, std::int32_t value) {
+  setInt(key, value);
+  presets_[key] = value;
 }
 
 bool Settings::hasKey(const std::string& key) const { return values_.count(key) != 0; }
@@ -437,7 +510,49 @@ int Settings::writeUnit(std::string& why) {
   return SQLITE_OK;
 }
 
+bool Settings::readLate() {
+  std::string why;
+  const Verdict verdict = attach(0, why);
+  if (verdict == Verdict::Busy || verdict == Verdict::Failed) {
+    lastError_ = "cannot read settings store '" + file_.string() + "': " + why;
+    ++failedTries_;
+    return false;
+  }
+  // What the run did without the file started from nothing, not from what the file holds:
+  // written over it, it would undo the player's progress. Only the presets go on top.
+  std::map<std::string, std::int32_t> lost;
+  for (const auto& [key, value] : pendingValues_) {
+    const auto preset = presets_.find(key);
+    if (preset == presets_.end() || preset->second != value) lost.emplace(key, value);
+  }
+  const std::string dropped = unitSummary(cleared_, lost);
+  if (verdict == Verdict::Newer) values_.clear();
+  for (const auto& [key, value] : presets_) values_[key] = value;
+  pendingValues_ = presets_;
+  cleared_ = false;
+  log().info("settings store '" + file_.string() + "' read after " + std::to_string(failedTries_) +
+             " tries; the game goes on with what it holds" + (dropped.empty() ? "" : ", dropping " + dropped));
+  if (mode_ == Mode::Waiting) mode_ = Mode::Stored;
+  failedTries_ = 0;
+  lastError_.clear();
+  reread_ = true;
+  return true;
+}
+
+bool Settings::takeReread() {
+  const bool was = reread_;
+  reread_ = false;
+  return was;
+}
+
 bool Settings::commit() {
+  if (mode_ == Mode::Waiting && !readLate()) return false;
+  if (mode_ == Mode::Refused) {
+    // Nothing of this run is stored, by choice: that is no failure.
+    pendingValues_.clear();
+    cleared_ = false;
+    return true;
+  }
   if (!pending()) return true;
   std::string why;
   if (writeUnit(why) == SQLITE_OK) {
@@ -466,14 +581,7 @@ bool Settings::commitWithin(std::chrono::milliseconds limit) {
   return true;
 }
 
-std::string Settings::pendingSummary() const {
-  std::string out = cleared_ ? "every setting deleted" : "";
-  for (const auto& [key, value] : pendingValues_) {
-    if (!out.empty()) out += ", ";
-    out += printable(key) + "=" + std::to_string(value);
-  }
-  return out;
-}
+std::string Settings::pendingSummary() const { return unitSummary(cleared_, pendingValues_); }
 
 std::optional<std::filesystem::path> prepareDataDir(const std::string& override,
                                                     std::string& error) {

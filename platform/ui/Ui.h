@@ -1,5 +1,6 @@
 // The screen-space UI layer: canvases, rectangles, images with fill, text labels and buttons.
 // UI rectangles are in reference pixels with the origin at the top left and y pointing down.
+// A canvas draws its tree through the render layer's Painter, each control drawing itself.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,9 @@
 #include "platform/core/AssetPath.h"
 #include "platform/core/Component.h"
 #include "platform/core/System.h"
+#include "platform/i18n/Language.h"
+#include "platform/i18n/TextLayout.h"
+#include "platform/render/Painter.h"
 
 namespace eng {
 
@@ -36,8 +40,9 @@ struct FieldCodec<UnitFloat> {
   static Json write(const UnitFloat& v) { return static_cast<float>(v); }
 };
 
-/// The root of a UI layer, drawn over the world in order of sortingOrder.
-class Canvas : public Component {
+/// The root of a UI layer, drawn over the world in order of sortingOrder: its active objects
+/// in tree order, each object's controls before its children.
+class Canvas : public ScreenLayer {
  public:
   int sortingOrder = 0;
   Vec2 referenceResolution{540, 960};
@@ -50,6 +55,22 @@ class Canvas : public Component {
         .field("referenceResolution", &Canvas::referenceResolution)
         .field("fitPicture", &Canvas::fitPicture);
   }
+  int layerOrder() const override { return sortingOrder; }
+  void drawLayer(Painter& p) const override;
+};
+
+/// A control that draws itself when its canvas draws (an image, a text label); a new kind of
+/// control is a new subclass, and the renderer stays as it is.
+class Graphic : public Component {
+ public:
+  /// Where and how the control's object is drawn this frame.
+  struct Place {
+    Rect rect;    // window pixels
+    float alpha;  // the CanvasGroups' above it, multiplied
+    float shade;  // a colour factor: below 1 while a button on the object is held down
+    float scale;  // window pixels per reference pixel
+  };
+  virtual void draw(Painter& p, const Place& at) const = 0;
 };
 
 /// Fades a UI subtree and can stop it taking presses.
@@ -69,12 +90,19 @@ class RectTransform : public Component {
   Vec2 anchor{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
   Vec2 size{100, 100};
+  /// Where a press counts, in reference pixels from the drawn rectangle's top left corner
+  /// ([x, y, w, h]), so a small control still takes a fingertip; 0 wide or high: the drawn
+  /// rectangle itself.
+  Rect pressArea{0, 0, 0, 0};
   static void describe(Describe<RectTransform>& d) {
-    d.field("anchor", &RectTransform::anchor).field("pivot", &RectTransform::pivot).field("size", &RectTransform::size);
+    d.field("anchor", &RectTransform::anchor)
+        .field("pivot", &RectTransform::pivot)
+        .field("size", &RectTransform::size)
+        .field("pressArea", &RectTransform::pressArea);
   }
 };
 
-class Image : public Component {
+class Image : public Graphic {
  public:
   enum FillMethod { None = 0, Horizontal = 1 };
   std::string sprite;  // empty: a flat rectangle of the colour
@@ -93,27 +121,60 @@ class Image : public Component {
     checkAssetField(ctx, "sprite", "sprites", sprite);
     if (fillMethod != None && fillMethod != Horizontal) ctx.fail("fillMethod must be 0 (none) or 1 (horizontal)");
   }
+  void draw(Painter& p, const Place& at) const override;
 };
 
-class Text : public Component {
+/// A label. What it shows is `text` in the game's language (from its catalog), fitted into its
+/// rectangle: on one line at fontSize if it can, else over more lines (wrap), else smaller, down
+/// to minFontSize.
+class Text : public Graphic {
  public:
   enum Align { Left = 0, Center = 1, Right = 2 };
-  std::string text;
+  std::string text;  // the English, as set by the scene or the code
   int fontSize = 24;  // reference pixels
   Color color{0.1f, 0.1f, 0.1f, 1};
   int alignment = Center;
   bool bold = false;
-  static void describe(Describe<Text>& d) {
-    d.field("text", &Text::text)
-        .field("fontSize", &Text::fontSize)
-        .field("color", &Text::color)
-        .field("alignment", &Text::alignment)
-        .field("bold", &Text::bold);
-  }
-  void validate(const ReadContext& ctx) const override {
-    if (fontSize <= 0 || fontSize > 400) ctx.fail("fontSize must be 1..400");
-    if (alignment < Left || alignment > Right) ctx.fail("alignment must be 0, 1 or 2");
-  }
+  bool translate = true;  // false: a name or a number, shown as it is
+  std::string context;    // tells apart one English text that reads otherwise in some language
+  /// A catalog text with %s where parts of `text` stand ("Highscore: %s"): the parts are kept
+  /// (and translated where the catalog has them) and the rest read in the game's language.
+  std::string format;
+  bool wrap = true;
+  int minFontSize = 0;    // 0: three fifths of fontSize
+  std::string language;   // the language the text is written in, for its typeface; empty: the game's
+
+  static void describe(Describe<Text>& d);
+  void validate(const ReadContext& ctx) const override;
+
+  /// What the player reads: the text in the game's language.
+  const std::string& shown() const;
+  /// The typeface it is drawn in.
+  i18n::Face face() const;
+  /// The smallest size it may shrink to, in reference pixels.
+  int smallestSize() const;
+  /// Laid out in a box of `w` x `h` pixels at `scale` pixels per reference pixel; kept while
+  /// nothing it depends on changes.
+  const i18n::TextFit& fit(const i18n::TextMeasure& m, float w, float h, float scale) const;
+  void draw(Painter& p, const Place& at) const override;
+
+ private:
+  struct Shown {
+    std::string source, format, context;
+    const void* language = nullptr;
+    unsigned revision = ~0u;
+    std::string text;
+  };
+  struct Fitted {
+    std::string text;
+    float w = -1, h = -1, scale = 0;
+    int fontSize = 0, minFontSize = 0;
+    bool wrap = false, bold = false;
+    i18n::Face face = i18n::Face::Latin;
+    i18n::TextFit fit;
+  };
+  mutable Shown shown_;
+  mutable Fitted fitted_;
 };
 
 /// A press and release over the button fires onClick.
@@ -153,6 +214,8 @@ class PointerEvents : public Component {
 namespace ui {
 /// The object's rectangle in window pixels, if it is part of a canvas.
 bool rectOf(const GameObject* o, Rect& out);
+/// Where a press on the object counts, in window pixels: its rectangle, or its pressArea.
+bool pressRectOf(const GameObject* o, Rect& out);
 /// The canvas an object belongs to, null if none.
 const Canvas* canvasOf(const GameObject* o);
 /// Opacity from the CanvasGroups above the object.
@@ -161,8 +224,6 @@ float groupAlpha(const GameObject* o);
 Button* buttonAt(Vec2 pixel);
 /// The top active object with a Button or PointerEvents under the pointer, null if none.
 GameObject* pressTargetAt(Vec2 pixel);
-/// Whether an active, press-taking UI element is under the pixel.
-bool pointerOverUI(Vec2 pixel);
 /// Every active UI object under the pixel that a pointer ray hits: images that are raycast
 /// targets and buttons, in creation order, each once.
 std::vector<GameObject*> raycastAll(Vec2 pixel);

@@ -3,21 +3,28 @@
 
 Usage: serve.py DIR [--port N] [--quiet]
 Prints "serving http://127.0.0.1:PORT/" once it listens (PORT 0 picks a free one), so a script
-can read the address from the first line.
+can read the address from the first line. Only files inside DIR are served: a path that leads
+out of it (by "..", a link or anything else) is 404, a NUL byte in it is 400, and a folder is
+its index.html or 404, never a listing.
 """
 import argparse
 import functools
 import gzip
+import hashlib
 import http.server
 import os
 import sys
 import threading
+import urllib.parse
 
 TYPES = {
     ".wasm": "application/wasm",
     ".js": "text/javascript",
     ".html": "text/html; charset=utf-8",
     ".data": "application/octet-stream",
+    ".webmanifest": "application/manifest+json",
+    ".svg": "image/svg+xml",
+    ".png": "image/png",
 }
 
 
@@ -31,24 +38,61 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             super().log_message(fmt, *args)
 
     def do_GET(self):
-        path = self.translate_path(self.path.split("?", 1)[0])
-        if os.path.isdir(path):
-            path = os.path.join(path, "index.html")
-        real = os.path.realpath(path)
+        self._answer(body=True)
+
+    def do_HEAD(self):
+        self._answer(body=False)
+
+    def _resolve(self):
+        """The real path of the file the request names, or the HTTP error to answer with."""
+        path = self.path.split("?", 1)[0].split("#", 1)[0]
+        if "\0" in urllib.parse.unquote(path):
+            return None, 400
         root = os.path.realpath(self.directory)
-        if not real.startswith(root + os.sep) or not os.path.isfile(real):
+        try:
+            real = os.path.realpath(self.translate_path(path))
+            if os.path.isdir(real):
+                real = os.path.realpath(os.path.join(real, "index.html"))
+            # Checked after every link is followed, so a link inside cannot lead out.
+            if os.path.commonpath([root, real]) != root or real == root or not os.path.isfile(real):
+                return None, 404
+        except (OSError, ValueError):
+            return None, 404
+        return real, None
+
+    def _answer(self, body):
+        real, error = self._resolve()
+        if error:
+            self.send_error(error)
+            return
+        try:
+            data, gz, etag = self._body(real, "gzip" in self.headers.get("Accept-Encoding", ""))
+        except OSError:  # gone or unreadable since it was found
             self.send_error(404)
             return
-        body = self._body(real, "gzip" in self.headers.get("Accept-Encoding", ""))
+        # A copy the browser already holds is confirmed, not sent again (the service worker
+        # asks for every file once the game runs).
+        if etag in [t.strip() for t in self.headers.get("If-None-Match", "").split(",")]:
+            self.send_response(304)
+            self.send_header("ETag", etag)
+            self.send_header("Cache-Control", "no-cache")
+            self.end_headers()
+            return
         self.send_response(200)
         self.send_header("Content-Type", TYPES.get(os.path.splitext(real)[1], "application/octet-stream"))
-        self.send_header("Content-Length", str(len(body[0])))
-        if body[1]:
+        self.send_header("Content-Length", str(len(data)))
+        if gz:
             self.send_header("Content-Encoding", "gzip")
+        self.send_header("Vary", "Accept-Encoding")
+        self.send_header("ETag", etag)
         # A rebuilt game must not meet a cached half of the old one.
         self.send_header("Cache-Control", "no-cache")
         self.end_headers()
-        self.wfile.write(body[0])
+        if body:
+            try:
+                self.wfile.write(data)
+            except (BrokenPipeError, ConnectionResetError):
+                pass  # the browser went away mid-file (a page closed or reloaded): nothing to say
 
     @classmethod
     def _body(cls, path, gz):
@@ -59,7 +103,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 return cls._cache[key]
         with open(path, "rb") as f:
             data = f.read()
-        out = (gzip.compress(data, 9), True) if gz else (data, False)
+        # Of the file's bytes, and of the encoding: the two bodies of one file differ.
+        etag = '"%s%s"' % (hashlib.sha256(data).hexdigest()[:32], "-gz" if gz else "")
+        out = (gzip.compress(data, 9), True, etag) if gz else (data, False, etag)
         with cls._lock:
             cls._cache[key] = out
         return out

@@ -6,9 +6,10 @@
 #include <filesystem>
 
 #include "ads/Placements.h"
-#include "pet/StoreController.h"
+#include "house/HouseState.h"
 #include "platform/ads/Ads.h"
 #include "platform/adcards/AdCards.h"
+#include "platform/core/Haptics.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
@@ -88,13 +89,13 @@ class PlacementsTest : public ::testing::Test {
     engine.clock().time = 5;
     engine.loadSceneFromText("Game", entry, "game.json");
     frames(1);
-    EXPECT_EQ(ads::ShowInterstitialOnInit::TIMES, 1);
+    EXPECT_EQ(ads::ShowInterstitialOnInit::TIMES(), 1);
     // With LOCAL the enabling has counted, so the start requests at once: it starts the clock.
     EXPECT_EQ(interstitial->lastTime != 0, local);
     engine.loadSceneFromText("Game", entry, "game.json");
     frames(1);
     EXPECT_NE(interstitial->lastTime, 0) << "a later start requests";
-    EXPECT_EQ(ads::ShowInterstitialOnInit::TIMES, 1);
+    EXPECT_EQ(ads::ShowInterstitialOnInit::TIMES(), 1);
   }
 
   fs::path dir;
@@ -160,6 +161,11 @@ TEST_F(PlacementsTest, ShowInterstitialOnInitCountsTheFirstSceneStartAndRequests
 TEST_F(PlacementsTest, ShowInterstitialOnInitWithLocalCountsAtItsEnablingAndRequestsAtItsStart) { enterGame(true); }
 
 TEST_F(PlacementsTest, TheRewardIsPaidHalfASecondOfGameTimeAfterItIsEarnedAndWaitsWhilePaused) {
+  int buzzes = 0;  // the phone buzzes as the coins arrive, once
+  setBuzzSink([&](Buzz b) { buzzes += b == Buzz::Reward; });
+  struct Unsink {
+    ~Unsink() { setBuzzSink(nullptr); }
+  } unsink;
   start();
   EXPECT_TRUE(log().contains("Rewarded Ad Coins Loaded"));
   ASSERT_TRUE(rewarded->loaded());
@@ -169,29 +175,31 @@ TEST_F(PlacementsTest, TheRewardIsPaidHalfASecondOfGameTimeAfterItIsEarnedAndWai
   const double earned = engine.clock().time;
   engine.clock().timeScale = 0;
   frames(120);
-  EXPECT_EQ(pet::StoreController::money, 0) << "the wait stands still while the game is paused";
+  EXPECT_EQ(house::state().money(), 0) << "the wait stands still while the game is paused";
   engine.clock().timeScale = 1;
   frames(29);
   EXPECT_NEAR(engine.clock().time - earned, 29 * kDt, 1e-4);
-  EXPECT_EQ(pet::StoreController::money, 0);
+  EXPECT_EQ(house::state().money(), 0);
+  EXPECT_EQ(buzzes, 0);
   frames(1);
-  EXPECT_EQ(pet::StoreController::money, 100);
+  EXPECT_EQ(house::state().money(), 100);
+  EXPECT_EQ(buzzes, 1);
   EXPECT_EQ(settings->getInt("money"), 100);
   frames(60);
-  EXPECT_EQ(pet::StoreController::money, 100) << "paid once";
+  EXPECT_EQ(house::state().money(), 100) << "paid once";
 }
 
 TEST_F(PlacementsTest, ALaterScenesManagerGivesWayToTheKeptOne) {
   start();
-  AdmobManager* kept = AdmobManager::instance.get();
+  AdmobManager* kept = AdmobManager::instance();
   ASSERT_NE(kept, nullptr);
   const long loads = logged("Rewarded Ad Coins Loaded");
   std::string again = kAdsScene;
   again.replace(again.find("\"TestAds\": true"), 15, "\"TestAds\": false");
   engine.loadSceneFromText("Again", again, "again.json");
   frames(3);
-  EXPECT_EQ(AdmobManager::instance.get(), kept);
-  EXPECT_FALSE(AdmobManager::testads) << "the copy's setting was taken before it went";
+  EXPECT_EQ(AdmobManager::instance(), kept);
+  EXPECT_FALSE(AdmobManager::testads()) << "the copy's setting was taken before it went";
   int managers = 0;
   for (auto* m : engine.componentsOf<AdmobManager>()) managers += m->alive() ? 1 : 0;
   EXPECT_EQ(managers, 1);
@@ -217,7 +225,7 @@ TEST_F(PlacementsTest, AFailedLoadLeavesTheControlDimmedAndTheNextTapAsksAgain) 
   EXPECT_TRUE(rewarded->loaded());
   EXPECT_EQ(alpha(), 1.f) << "brightened by the loaded notification";
   frames(30);
-  EXPECT_EQ(pet::StoreController::money, 0);
+  EXPECT_EQ(house::state().money(), 0);
 }
 
 TEST_F(PlacementsTest, NotificationsArriveAtTheNextFrameNeverInsideTheCall) {
@@ -272,6 +280,6 @@ TEST_F(PlacementsTest, AFailedShowTellsTheSceneAndShowsAndPaysNothing) {
   frames(1);
   EXPECT_EQ(failed, 1);
   frames(120);
-  EXPECT_EQ(pet::StoreController::money, 0);
+  EXPECT_EQ(house::state().money(), 0);
   EXPECT_TRUE(rewarded->loaded()) << "the next advert was asked for";
 }

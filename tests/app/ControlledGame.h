@@ -15,6 +15,17 @@
 
 namespace testsupport {
 
+/// In a forked child: becomes the game, run with `args`.
+[[noreturn]] inline void execGame(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {MIMICAT_BIN};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
+
 class ControlledGame {
  public:
   /// Starts the binary headless with --control and `args` (one argument a string); its standard
@@ -34,13 +45,9 @@ class ControlledGame {
         const int err = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err >= 0) ::dup2(err, 2);
       }
-      std::vector<std::string> all = {MIMICAT_BIN, "--headless", "--control"};
+      std::vector<std::string> all = {"--headless", "--control"};
       all.insert(all.end(), args.begin(), args.end());
-      std::vector<char*> argv;
-      for (auto& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
+      execGame(all);
     }
     ::close(in[0]);
     ::close(out[1]);

@@ -1,7 +1,11 @@
 // The real binary through its headless interface: the dump, scripts, settings and bad input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +15,8 @@
 #include <sstream>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/core/Engine.h"
+#include "tests/app/ControlledGame.h"
 #include "platform/storage/DataDirLock.h"
 #include "platform/storage/Settings.h"
 
@@ -18,6 +24,12 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;  // its shadow memory needs more address space than any limit
+#else
+constexpr bool kSanitized = false;
+#endif
 
 struct RunResult {
   int code = -1;
@@ -225,6 +237,34 @@ TEST_F(BinaryTest, PrefsAreStoredBeforeTheSceneAndKept) {
   EXPECT_EQ(json("b.json")["settings"]["food3"], 2);
 }
 
+// Started straight into a mini-game, a run pays into the stored balance instead of over it.
+TEST_F(BinaryTest, AMiniGameStartedFromItsOwnScenePaysIntoTheStoredCoins) {
+  struct Case {
+    const char* scene;
+    const char* script;
+  };
+  const Case cases[] = {
+      // Block Hop: a tap starts play, the run makes 2 points and ends.
+      {"Bounce", "31 down 270 700\n32 up 270 700\n40 call GameController ScoreManager.UpdateScore 2\n"
+                 "41 call GameController GameManager.GameOver\n"},
+      // Dusk Dash: a run of 10 pays a fifth of it when the cat dies.
+      {"Game_Horizontal", "100 call HUD/Run/ScorePlate/Value Hoplark.Horizontal.Score.SetScore 10\n"
+                          "101 call Player Hoplark.Horizontal.Player.OnDeath\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "data");
+    write("in.txt", c.script);
+    ASSERT_EQ(run(std::string("--scene ") + c.scene + " --pref money=1000 --frames 150 --input " + path("in.txt") +
+                  " --dump " + path("d.json"))
+                  .code,
+              0)
+        << c.scene;
+    const Json d = json("d.json");
+    EXPECT_EQ(d["settings"]["money"], 1002) << c.scene;
+    EXPECT_EQ(d["statics"]["StoreController.money"], 1002) << c.scene;
+  }
+}
+
 TEST_F(BinaryTest, ASecondCopyOnTheSameDataIsRefused) {
   fs::create_directories(dir / "data");
   std::string error;
@@ -255,6 +295,41 @@ TEST_F(BinaryTest, ADamagedStoreIsMovedAsideAndTheGameStartsFresh) {
   EXPECT_TRUE(logged) << d["log"];
 }
 
+TEST_F(BinaryTest, WhatSavesCutShortLeftInTheRecordingsGoesAtTheNextStartAndNothingElse) {
+  const fs::path rec = dir / "data" / "recordings";
+  fs::create_directories(rec / ".repeat-a-folder.wav.tmp");
+  const std::vector<std::string> leftovers = {".repeat-2026-01-02_03-04-05.wav.tmp",
+                                              ".repeat-2026-01-02_03-04-06-2.wav.tmp",
+                                              ".repeat-2026-01-02_03-04-05.webm.tmp"};
+  const std::vector<std::string> others = {"repeat-2026-01-02_03-04-05.wav", ".repeat-2026-01-02_03-04-07.wav",
+                                           ".take-1.wav.tmp", ".repeat-1.ogg.tmp", "repeat-1.wav.tmp", "notes.tmp"};
+  for (const auto& name : leftovers) std::ofstream(rec / name) << "half a recording";
+  for (const auto& name : others) std::ofstream(rec / name) << "not ours to remove";
+  fs::create_symlink(rec / "repeat-2026-01-02_03-04-05.wav", rec / ".repeat-a-link.wav.tmp");
+  // Another copy of the game, saving into the same folder right now.
+  const fs::path writing = rec / ".repeat-2026-01-02_03-04-08.wav.tmp";
+  const int held = ::open(writing.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  const RunResult r = run("--frames 2 --dump " + path("d.json"));
+  ::close(held);
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(rec / name)) << name;
+  for (const auto& name : others) EXPECT_EQ(read((rec / name).string()), "not ours to remove") << name;
+  EXPECT_TRUE(fs::is_symlink(rec / ".repeat-a-link.wav.tmp"));
+  EXPECT_TRUE(fs::is_directory(rec / ".repeat-a-folder.wav.tmp"));
+  EXPECT_TRUE(fs::exists(writing)) << "a file still being written stays";
+  const Json d = json("d.json");
+  bool said = false, saidVideo = false;
+  for (const auto& l : d["log"]) {
+    said |= l.get<std::string>().find("RepeatSaver: removed 2 unfinished recordings") != std::string::npos;
+    saidVideo |= l.get<std::string>().find("RepeatVideoSaver: removed 1 unfinished recording ") != std::string::npos;
+  }
+  EXPECT_TRUE(said) << d["log"];
+  EXPECT_TRUE(saidVideo) << d["log"];
+}
+
 TEST_F(BinaryTest, WhatALockedStoreKeptOutIsNamedAtExit) {
   ASSERT_EQ(run("--frames 1 --pref money=100").code, 0);
   write("in.txt", "5 call GameController StoreController.Buy 4\n");
@@ -277,6 +352,79 @@ TEST_F(BinaryTest, WhatALockedStoreKeptOutIsNamedAtExit) {
   ASSERT_NE(s, nullptr) << error;
   EXPECT_EQ(s->getInt("money"), 100);
   EXPECT_FALSE(s->hasKey("food4"));
+}
+
+TEST_F(BinaryTest, AStoreLockedAtStartIsPlayedWithoutAndReadOnceItIsFree) {
+  ASSERT_EQ(run("--frames 1 --pref money=1000").code, 0);
+  // Another program holding the whole file: not even a read gets in.
+  sqlite3* other = nullptr;
+  auto hold = [&] {
+    ASSERT_EQ(sqlite3_open(path("data/settings.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  };
+  auto release = [&] {
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+  };
+  auto lockLines = [](const Json& d) {
+    int n = 0;
+    for (const auto& l : d["log"]) n += l.get<std::string>().find("is locked by another program") != std::string::npos;
+    return n;
+  };
+  auto coins = [](const Json& d) { return (*object(d, "HUD/Coins/Label"))["components"]["Text"]["text"]; };
+
+  // Locked the whole run: it plays every frame, and at exit says what it could not store.
+  hold();
+  RunResult r = run("--frames 20 --dump " + path("d.json"));
+  release();
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("not stored:"), std::string::npos) << r.err;
+  EXPECT_EQ(json("d.json")["frame"], 20);
+  EXPECT_EQ(lockLines(json("d.json")), 1);
+
+  // Freed during the run: from then on the game has what the file holds.
+  hold();
+  {
+    testsupport::ControlledGame game({"--data-dir", path("data"), "--pref", "food2=4"}, path("control.txt"));
+    Json d = game.step(10);
+    EXPECT_EQ(coins(d), "0") << "nothing could be read";
+    d = game.step(10);
+    EXPECT_EQ(lockLines(d), 1) << "said once";
+    release();
+    d = game.step(2);
+    EXPECT_EQ(d["scene"], "Main1");
+    EXPECT_EQ(coins(d), "1000") << "the house starts again with the stored coins";
+    EXPECT_EQ(d["settings"]["money"], 1000);
+    EXPECT_EQ(d["settings"]["food2"], 4) << "what was asked for from outside holds";
+    EXPECT_EQ(game.finish(), 0);
+  }
+  std::string error;
+  auto s = eng::Settings::open(dir / "data", error);
+  ASSERT_NE(s, nullptr) << error;
+  EXPECT_EQ(s->getInt("money"), 1000);
+  EXPECT_EQ(s->getInt("food2"), 4);
+}
+
+TEST_F(BinaryTest, AStoreOfALaterVersionIsLeftAsItIsAndTheGamePlaysWithoutStoring) {
+  fs::create_directories(dir / "data");
+  const fs::path file = dir / "data" / "settings.db";
+  sqlite3* later = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &later), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(later,
+                         "PRAGMA user_version=2; CREATE TABLE settings(key TEXT, value INTEGER, since TEXT);"
+                         "INSERT INTO settings VALUES('money', 900, 'today')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(later);
+  const std::string before = read(file.string());
+  const RunResult r = run("--frames 5 --pref money=5 --dump " + path("d.json"));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find("version 2"), std::string::npos) << r.err;
+  EXPECT_TRUE(read(file.string()) == before) << "the file is untouched";
+  for (const auto& e : fs::directory_iterator(dir / "data"))
+    EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos) << "never moved aside: " << e.path();
+  EXPECT_EQ(json("d.json")["settings"]["money"], 5) << "the run plays on in memory";
 }
 
 TEST_F(BinaryTest, ScreenshotHasTheAskedSize) {
@@ -342,6 +490,72 @@ TEST_F(BinaryTest, BadInputIsNamedAndNothingIsWritten) {
   const std::string e = read(path("e.txt"));
   EXPECT_NE(e.find("data directory"), std::string::npos) << e;
   EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
+}
+
+TEST_F(BinaryTest, BytesThatAreNotUtf8AreDumpedReplacedAndRefusedInPrefKeys) {
+  for (const std::string& key : {std::string("k\xff"), std::string(257, 'k')}) {
+    const RunResult r = run("--frames 1 --pref '" + key + "=1' --dump " + path("never.json"));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.rfind("mimicat: usage error: --pref: the key is ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find(key), std::string::npos) << "the bad key is not echoed";
+    EXPECT_FALSE(fs::exists(path("never.json")));
+    EXPECT_FALSE(fs::exists(dir / "data"));
+  }
+  ASSERT_EQ(run("--frames 1 --pref " + std::string(256, 'k') + "=1").code, 0);
+
+  // Outside text on its way into the dump: a Latin-1 data folder named by the line that moves
+  // its damaged store aside, an animator file whose stray byte its error line quotes, then a key
+  // stored before keys were checked.
+  const std::string latin = path("caf\xe9");
+  fs::create_directories(latin);
+  std::ofstream(latin + "/settings.db", std::ios::binary) << std::string(3000, '\x5a');
+  fs::copy(MIMICAT_ASSET_DIR, dir / "assets", fs::copy_options::recursive);
+  std::ofstream(dir / "assets/animators/cat_mouth.json", std::ios::binary) << "{\"states\": [{\"name\": \"M\xff\"}]}";
+  const RunResult r = run("--frames 2 --data-dir '" + latin + "' --dump " + path("d.json"), "MIMICAT_ASSETS=" + path("assets"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const Json log = json("d.json")["log"];
+  auto logged = [&](const std::string& part) {
+    return std::any_of(log.begin(), log.end(), [&](const Json& l) {
+      const std::string t = l.get<std::string>();
+      return t.find(part) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(logged("caf\xef\xbf\xbd/settings.db' was damaged")) << log;
+  EXPECT_TRUE(logged("cat_mouth.json")) << log;
+  EXPECT_TRUE(logged("\"M\xef\xbf\xbd")) << log;
+  {
+    std::string error;
+    auto s = eng::Settings::open(latin, error);
+    ASSERT_NE(s, nullptr) << error;
+    s->setInt("k\xff", 7);
+    ASSERT_TRUE(s->commit());
+  }
+  testsupport::ControlledGame game({"--data-dir", latin, "--dump", path("end.json")});
+  EXPECT_EQ(game.step(2)["settings"]["k\xef\xbf\xbd"], 7);
+  EXPECT_EQ(game.finish(), 0);
+  EXPECT_EQ(json("end.json")["settings"]["k\xef\xbf\xbd"], 7);
+}
+
+TEST_F(BinaryTest, ATemplateThatSpawnsItselfStopsAtTheObjectLimitsAndTheGameGoesOn) {
+  // Every copy makes another copy every frame: twice as many objects each frame.
+  const std::string spawner = R"({"type": "Spawner", "pref_Obj": "Seed", "curveInterval": [[0, 0], [1000, 0]]})";
+  fs::create_directories(dir / "assets/scenes");
+  write("assets/scenes/Loop.json", R"({"templates": {"Seed": {"name": "Seed", "components": [)" + spawner +
+                                       R"(]}}, "objects": [{"name": "Root", "components": [)" + spawner + "]}]}");
+  // Held to a few GiB, so a game that grows without end fails here rather than the machine.
+  const std::string limit = kSanitized ? "" : "ulimit -v 4194304 && ";
+  const RunResult r = run("--scene Loop --frames 40 --dump " + path("d.json"), limit + "MIMICAT_ASSETS=" + path("assets"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string refusal = "Instantiate: template 'Seed' refused: ";
+  std::size_t lines = 0;
+  for (auto at = r.err.find(refusal); at != std::string::npos; at = r.err.find(refusal, at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << r.err.substr(0, 2000);
+  const Json d = json("d.json");
+  EXPECT_EQ(d["frame"], 40);
+  const Json& counts = d["objectCounts"];
+  EXPECT_EQ(counts["live"], eng::Engine::kMaxObjects) << "copies are made up to the limit, and no further";
+  EXPECT_EQ(counts["peakLive"], eng::Engine::kMaxObjects);
+  EXPECT_EQ(counts["peakMadeInAFrame"], eng::Engine::kMaxMadeInAFrame);
 }
 
 namespace {
@@ -481,6 +695,99 @@ TEST_F(BinaryTest, ControlFromStandardInputMatchesTheSameScript) {
   EXPECT_NE(read(path("err.txt")).find("control:4: frame 5 has already run"), std::string::npos) << read(path("err.txt"));
 }
 
+TEST_F(BinaryTest, LinesThatCannotBeCarriedOutAreNamedByLineAndTheGameGoesOn) {
+  // Each bad line, and what its one error line says after "SOURCE:LINE: ".
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"3 call Nobody FeaturesController.sleep", "no object 'Nobody'"},
+      {"3 call GameController FeaturesController.Fly", "unknown operation 'FeaturesController.Fly'"},
+      {"3 call GameController FeaturesController.ChangeRoom many", "FeaturesController.ChangeRoom: expected an integer"},
+      {"3 click Nowhere", "no object 'Nowhere'"},
+      {"4 screenshot " + path("none/s.png"), "Could not write " + path("none/s.png")},
+      {"4 dump " + path("none/d.json"), "cannot write '" + path("none/d.json") + "'"}};
+  std::string lines;
+  for (const auto& [line, why] : bad) lines += line + "\n";
+  // After them, a line that works: the game is still there to answer it.
+  lines += "5 call GameController FeaturesController.ChangeRoom 1\n";
+  auto room = [&](const Json& d) {
+    return (*object(d, "GameController"))["components"]["FeaturesController"]["currentRoom"].get<int>();
+  };
+  auto expectNamed = [&](const std::string& err, const std::string& source, std::size_t extra) {
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+      const std::string want = "mimicat: " + source + ":" + std::to_string(i + 1) + ": " + bad[i].second;
+      EXPECT_NE(err.find(want), std::string::npos) << want << "\n" << err;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::count(err.begin(), err.end(), '\n')), bad.size() + extra) << err;
+  };
+
+  write("in.txt", lines);
+  const RunResult r = run("--frames 6 --input " + path("in.txt") + " --dump " + path("in.json"));
+  EXPECT_EQ(r.code, 1) << "a script that could not be carried out whole fails the run, after its outputs";
+  expectNamed(r.err, path("in.txt"), 0);
+  EXPECT_EQ(room(json("in.json")), 4);
+
+  // At --control the same lines, one over-long line, and the bot goes on being answered.
+  fs::remove_all(dir / "data");
+  write("control.txt", lines + "9 click " + std::string(70000, 'x') + "\nrun 6\ndump\n");
+  const std::string cmd = std::string(MIMICAT_BIN) + " --headless --control --data-dir " + path("data") + " --dump " +
+                          path("end.json") + " <" + path("control.txt") + " >" + path("out.txt") + " 2>" +
+                          path("err.txt");
+  EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+  const std::string err = read(path("err.txt"));
+  expectNamed(err, "--control", 1);
+  EXPECT_NE(err.find("mimicat: --control:8: the line is longer than 65536 bytes\n"), std::string::npos) << err;
+  EXPECT_EQ(room(Json::parse(read(path("out.txt")))), 4);
+  EXPECT_EQ(room(json("end.json")), 4);
+}
+
+namespace {
+/// The largest resident size in KiB the game reached running `args` headless.
+long peakKiB(const std::vector<std::string>& args) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    // Freed memory held back by AddressSanitizer would count as the game's.
+    ::setenv("ASAN_OPTIONS", "quarantine_size_mb=0:detect_leaks=0", 1);
+    std::vector<std::string> all = {"--headless"};
+    all.insert(all.end(), args.begin(), args.end());
+    testsupport::execGame(all);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return usage.ru_maxrss;
+}
+}  // namespace
+
+TEST_F(BinaryTest, AScriptTakesMemoryInProportionToItsSize) {
+  // The most events a script can hold: the shortest lines, as many to a frame as a frame takes
+  // (16 MiB, 2.5 million events). Then strokes that each press for ten minutes of frames.
+  std::string tiny;
+  for (long f = 1, n = 0; tiny.size() < (16u << 20) - 16; n = (n + 1) % 10000) {
+    tiny += std::to_string(f) + " up\n";
+    if (n == 9999) ++f;
+  }
+  std::string strokes;
+  for (int i = 0; i < 1000; ++i) strokes += "1 stroke 0 0 500 900 36000\n";
+  write("one.txt", "1 up\n");
+  const std::vector<std::string> common = {"--frames", "3", "--data-dir", path("data"), "--input"};
+  auto peak = [&](const std::string& script) {
+    std::vector<std::string> args = common;
+    args.push_back(path(script));
+    return peakKiB(args);
+  };
+  const long base = peak("one.txt");
+  for (const auto& [name, text] : {std::pair{"tiny.txt", tiny}, std::pair{"strokes.txt", strokes}}) {
+    write(name, text);
+    const long grew = peak(name) - base;
+    // The text itself, a small entry per event, and room for the allocator's own ways.
+    const long bound = 7 * static_cast<long>(text.size() / 1024) + 16 * 1024;
+    EXPECT_LT(grew, bound) << name << ": " << text.size() / 1024 << " KiB of script";
+  }
+}
+
 TEST_F(BinaryTest, ARewardedAdvertPaysHalfASecondAfterItsRewardAndWithoutFillNothingIsShownOrPaid) {
   // The kitchen, the rewarded control pressed; the advert runs five seconds to its reward.
   write("in.txt", "3 call GameController FeaturesController.ChangeRoom -3\n"
@@ -546,6 +853,10 @@ TEST_F(BinaryTest, EveryShippedSceneRunsCleanly) {
     const RunResult r = run("--scene " + s + " --frames 240 --input " + path("in.txt") + " --dump " + path("d.json"));
     EXPECT_EQ(r.code, 0) << s << ": " << r.err;
     EXPECT_EQ(r.err, "") << s;
+    // Far below the limits that stop a runaway template.
+    const Json counts = json("d.json")["objectCounts"];
+    EXPECT_LT(counts["peakLive"].get<std::size_t>(), eng::Engine::kMaxObjects / 10) << s;
+    EXPECT_LT(counts["peakMadeInAFrame"].get<std::size_t>(), eng::Engine::kMaxMadeInAFrame / 10) << s;
   }
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "jumper/DataPersistence.h"
+#include "platform/core/Engine.h"
 #include "tests/app/ControlledGame.h"
 #include "tests/app/JumperModel.h"
 
@@ -122,6 +124,13 @@ class JumperBot : public ::testing::Test {
   fs::path data;
 };
 
+/// A whole run streams chunk after chunk, the most objects any scene makes; far below the limits
+/// that stop a runaway template.
+void expectFarBelowTheObjectLimits(const Json& d) {
+  EXPECT_LT(d["objectCounts"]["peakLive"].get<std::size_t>(), eng::Engine::kMaxObjects / 10);
+  EXPECT_LT(d["objectCounts"]["peakMadeInAFrame"].get<std::size_t>(), eng::Engine::kMaxMadeInAFrame / 10);
+}
+
 /// A sanitized build runs the game and the bot's search many times slower: a whole run there
 /// takes far longer than a test may, and the jumper's code is covered there by its own tests.
 #if defined(__SANITIZE_ADDRESS__)
@@ -147,6 +156,7 @@ TEST_F(JumperBot, RunsFromTheMenuUntilTheDarkCatchesItAndIsPaidThenRestarts) {
   EXPECT_EQ(money(d), before + run.score / 5) << "the run's coins are paid at the death";
   EXPECT_EQ((*component(d, "HUD/GameOver/Card/CoinsPlate/Value", "Text"))["text"], "+" + std::to_string(run.score / 5));
   EXPECT_EQ(errors(), "");
+  expectFarBelowTheObjectLimits(d);
 
   game.send(std::to_string(game.frame() + 1) + " click HUD/GameOver/Card/Restart");
   d = game.step(4);
@@ -175,6 +185,7 @@ TEST_F(JumperBot, ClimbsFromTheMenuUntilTheDarkCatchesItThenAPressClimbsAgain) {
   EXPECT_GE(run.score, 300);
   EXPECT_EQ(money(d), before) << "the climb pays no coins";
   EXPECT_EQ(errors(), "");
+  expectFarBelowTheObjectLimits(d);
 
   d = game.step(30);
   EXPECT_EQ(d["scene"], v.game);
@@ -225,4 +236,51 @@ TEST_F(JumperBot, AStandardFormatterBestIsShownAndANewBestIsWhatTheFormatterWoul
   EXPECT_EQ(label(again.step(2)), "Highscore: " + std::to_string(best)) << "a fresh launch reads the new best";
   EXPECT_EQ(again.finish(), 0);
   EXPECT_EQ(errors(), "");
+}
+
+TEST_F(JumperBot, AWorseRunKeepsTheBestAndADashAndAClimbEachKeepTheirOwn) {
+  fs::create_directories(data);
+  std::ofstream(data / "leveldata.dat", std::ios::binary) << jumper::scoreRecordBytes(jumper::kHorizontalScores, 402);
+  auto bytes = [&](const std::string& name) {
+    std::ifstream in(data / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  auto label = [&](const Json& d, const std::string& path) {
+    return (*component(d, path, "Text"))["text"].get<std::string>();
+  };
+  // A short run from the menu: far enough on for the dark to set off, then waiting for it (the
+  // dash backs into it).
+  auto shortRun = [&](const Variant& v, int goal) {
+    testsupport::ControlledGame game({"--scene", v.menu, "--data-dir", data.string(), "--seed", seed()},
+                                     data.string() + ".err");
+    Json d = leaveMenu(game, v);
+    d = play(game, d, v, 3000, goal).last;
+    if (v.axis == 0) game.send(std::to_string(game.frame() + 1) + " key A down");
+    for (int i = 0; i < 300 && !look(d, v).gameOver; ++i) d = game.step(10);
+    EXPECT_TRUE(look(d, v).gameOver);
+    EXPECT_EQ(game.finish(), 0);
+    EXPECT_EQ(errors(), "");
+    return std::make_pair(look(d, v).score, label(d, "HUD/GameOver/Card/BestPlate/Value"));
+  };
+  auto menuLabel = [&](const Variant& v) {
+    testsupport::ControlledGame game({"--scene", v.menu, "--data-dir", data.string()}, data.string() + ".err");
+    const std::string text = label(game.step(2), "HUD/Best/Label");
+    EXPECT_EQ(game.finish(), 0);
+    return text;
+  };
+
+  const auto [dash, dashBest] = shortRun(kRunning, 6);  // the dark sets off past x 10
+  ASSERT_GT(dash, 0);
+  ASSERT_LT(dash, 402);
+  EXPECT_EQ(dashBest, "402") << "the game over shows the best on file";
+  EXPECT_EQ(bytes("leveldata.dat"), jumper::scoreRecordBytes(jumper::kHorizontalScores, 402));
+  EXPECT_EQ(menuLabel(kRunning), "Highscore: 402");
+
+  const auto [climb, climbBest] = shortRun(kClimbing, 4);  // and the climb's past a height of 5
+  ASSERT_GT(climb, 0);
+  EXPECT_EQ(climbBest, std::to_string(climb));
+  EXPECT_EQ(bytes("leveldata-vertical.dat"), jumper::scoreRecordBytes(jumper::kVerticalScores, climb));
+  EXPECT_EQ(bytes("leveldata.dat"), jumper::scoreRecordBytes(jumper::kHorizontalScores, 402)) << "the climb keeps the dash's best";
+  EXPECT_EQ(menuLabel(kRunning), "Highscore: 402");
+  EXPECT_EQ(menuLabel(kClimbing), "Highscore: " + std::to_string(climb));
 }

@@ -78,23 +78,38 @@ class PurchaseKillTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Starts the game headless on the test's data folder; its stderr goes to a file.
-  pid_t start(const std::vector<std::string>& extra) const {
+  // Starts the game headless on the test's data folder; its stderr goes to a file. With
+  // `control`, it runs under --control: *control is its standard input, *dumps its output.
+  pid_t start(const std::vector<std::string>& extra, std::FILE** control = nullptr, std::FILE** dumps = nullptr) const {
     std::vector<std::string> args = {MIMICAT_BIN, "--headless", "--data-dir",
                                      (dir_ / "data").string()};
+    if (control) args.push_back("--control");
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    if (control && (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)) return -1;
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    if (control) {
+      posix_spawn_file_actions_adddup2(&files, in[0], 0);
+      posix_spawn_file_actions_adddup2(&files, out[1], 1);
+    } else {
+      posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    }
     const std::string err = (dir_ / "stderr.txt").string();
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, MIMICAT_BIN, &files, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
+    if (control) {
+      ::close(in[0]);
+      ::close(out[1]);
+      *control = ::fdopen(in[1], "w");
+      *dumps = ::fdopen(out[0], "r");
+    }
     return rc == 0 ? pid : -1;
   }
 
@@ -142,17 +157,39 @@ TEST_F(PurchaseKillTest, CoinsAndPantryAreConservedWhereverAKillLands) {
   SCOPED_TRACE("seed " + std::to_string(seed) + ", start-up " + std::to_string(startup) + " ms");
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> delay(0.3 * startup, 2.0 * startup + 150.0);
+  std::uniform_int_distribution<int> framesFirst(2, 40);
+  std::uniform_real_distribution<double> amidFrames(0.0, 30.0);
 
+  // Every other kill lands anywhere from the start on. The rest land only once the game has
+  // said (through --control) that frames of purchases have run, and so were stored, so that
+  // many kills come after a purchase however loaded the machine is.
   const int kills = kSanitized ? 60 : 250;
   int midRun = 0;
   std::int64_t lastMoney = kStartMoney;
   for (int k = 0; k < kills; ++k) {
-    const pid_t pid = start(buying);
+    const bool afterPurchases = k % 2 == 1;
+    std::FILE* control = nullptr;
+    std::FILE* dumps = nullptr;
+    const pid_t pid = afterPurchases ? start(buying, &control, &dumps) : start(buying);
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(delay(rng)));
+    if (afterPurchases) {
+      std::fprintf(control, "run %d\ndump\n", framesFirst(rng));
+      std::fflush(control);
+      int c = 0;
+      while ((c = std::fgetc(dumps)) != EOF && c != '\n') {
+      }
+      ASSERT_EQ(c, '\n') << "kill " << k << ": the game sent no dump: " << readAll(dir_ / "stderr.txt");
+      std::fputs("run 1000000\n", control);
+      std::fflush(control);
+      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(amidFrames(rng)));
+    } else {
+      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(delay(rng)));
+    }
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (control) std::fclose(control);
+    if (dumps) std::fclose(dumps);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         << "kill " << k << ": the game ended on its own: " << readAll(dir_ / "stderr.txt");
 
@@ -170,7 +207,7 @@ TEST_F(PurchaseKillTest, CoinsAndPantryAreConservedWhereverAKillLands) {
     lastMoney = money;
   }
   // Enough kills must land after the run has bought something, or the test proves little.
-  EXPECT_GE(midRun, kills / 3) << midRun << " of " << kills << " kills landed after a purchase";
+  EXPECT_GE(midRun, kills / 2) << midRun << " of " << kills << " kills landed after a purchase";
   std::printf("%d of %d kills landed after purchases; start-up %.0f ms\n", midRun, kills, startup);
 }
 

@@ -17,10 +17,11 @@
 #include "bounce/Player.h"
 #include "bounce/ScoreManager.h"
 #include "bounce/UIManager.h"
+#include "house/HouseState.h"
 #include "pet/FeaturesController.h"
-#include "pet/StoreController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Haptics.h"
 #include "platform/input/Input.h"
 #include "platform/physics2d/Physics2D.h"
 #include "platform/render/Camera.h"
@@ -35,7 +36,6 @@ using namespace eng;
 using bounce::GameManager;
 using bounce::GameState;
 using pet::FeaturesController;
-using pet::StoreController;
 
 namespace {
 
@@ -110,7 +110,7 @@ class BounceTest : public ::testing::Test {
 
 TEST_F(BounceTest, TheCourseStartsOnFixedBlocksAndNewHeightsKeepToTheLimits) {
   start();
-  EXPECT_TRUE(FeaturesController::isplaying) << "set by the scene's load, before any run";
+  EXPECT_TRUE(house::state().isplaying) << "set by the scene's load, before any run";
   std::vector<GameObject*> course = obstacles();
   ASSERT_EQ(course.size(), 3u) << "the menu shows three blocks and does not grow the course";
   for (int i = 0; i < 3; ++i) EXPECT_EQ(index(course[i]), i);
@@ -158,6 +158,11 @@ TEST_F(BounceTest, ALandingIsJudgedOnceByItsDistanceFromTheCentre) {
     float d;
     int points;  // 0: the run ends
   };
+  int buzzes = 0;  // a landing buzzes the phone; a miss does not
+  setBuzzSink([&](Buzz b) { buzzes += b == Buzz::Landing; });
+  struct Unsink {
+    ~Unsink() { setBuzzSink(nullptr); }
+  } unsink;
   for (const Case& c : {Case{0, 2}, Case{0.04f, 2}, Case{0.05f, 1}, Case{0.3f, 1}, Case{-0.45f, 1},
                         Case{0.45f, 1}, Case{0.46f, 0}, Case{-0.48f, 0}}) {
     SCOPED_TRACE(testing::Message() << "d = " << c.d);
@@ -170,6 +175,7 @@ TEST_F(BounceTest, ALandingIsJudgedOnceByItsDistanceFromTheCentre) {
     ballBody->velocity = {0, 0};
     gm->inAir = true;
     const Color before = ball->GetComponent<SpriteRenderer>()->color;
+    buzzes = 0;
     for (int f = 0; f < 60 && score->currentScore == 0 && ui->gameState == GameState::PLAYING; ++f)
       frames(1);
     auto* body = block->GetComponent<Rigidbody2D>();
@@ -179,9 +185,11 @@ TEST_F(BounceTest, ALandingIsJudgedOnceByItsDistanceFromTheCentre) {
       EXPECT_TRUE(gm->inAir);
       EXPECT_EQ(body->bodyType, Rigidbody2D::Kinematic) << "the block stays where it is";
       EXPECT_EQ(ball->GetComponent<SpriteRenderer>()->color, before);
+      EXPECT_EQ(buzzes, 0);
       continue;
     }
     ASSERT_EQ(score->currentScore, c.points);
+    EXPECT_EQ(buzzes, 1);
     EXPECT_FALSE(gm->inAir);
     if (c.points == 2) {
       EXPECT_EQ(at(ball).x, 0.f) << "a perfect hit puts the ball over the centre";
@@ -221,22 +229,22 @@ TEST_F(BounceTest, OnlyTheFirstTapHopsUntilTheBallLands) {
 TEST_F(BounceTest, ARunPaysItsScoreOnce) {
   start();
   tap();
-  StoreController::money = 10;
+  testsupport::setCoins(10);
   score->UpdateScore(7);
   gm->GameOver();
   gm->GameOver();
-  EXPECT_EQ(StoreController::money, 17);
+  EXPECT_EQ(house::state().money(), 17);
   EXPECT_EQ(settings->getInt("money"), 17);
   EXPECT_EQ(gm->coins->text, "+7");
   EXPECT_EQ(settings->getInt("HighScore"), 7);
-  EXPECT_TRUE(GameManager::gamended);
+  EXPECT_TRUE(GameManager::gamended());
   EXPECT_TRUE(engine.FindPath("HUD/GameOver/Card/NewBest")->activeSelf()) << "7 beat the best of 0";
 
   click("HUD/GameOver/Card/Restart");
   ASSERT_EQ(ui->gameState, GameState::PLAYING);
   EXPECT_EQ(score->currentScore, 0);
   gm->GameOver();
-  EXPECT_EQ(StoreController::money, 17);
+  EXPECT_EQ(house::state().money(), 17);
   EXPECT_EQ(settings->getInt("money"), 17);
   EXPECT_EQ(gm->coins->text, "+0");
   EXPECT_EQ(settings->getInt("HighScore"), 7);
@@ -340,22 +348,22 @@ TEST_F(BounceTest, CoinsAndThePlayedFlagReachTheHouse) {
   settings->setInt("money", 5);
   engine.loadSceneNow("Main1");
   frames(2);
-  ASSERT_EQ(StoreController::money, 5);
-  FeaturesController::bar(engine.FindPath("HUD/Meters/Happy"))->fillAmount = 0.2f;
+  ASSERT_EQ(house::state().money(), 5);
+  house::state().meters.happy = 0.2f;
   engine.LoadScene("Bounce");
   frames(2);
   gm = engine.FindPath("GameController")->GetComponent<GameManager>();
   ui = gm->gameObject().GetComponent<bounce::UIManager>();
-  EXPECT_TRUE(FeaturesController::isplaying);
+  EXPECT_TRUE(house::state().isplaying);
   tap();
   gm->scoreManager->UpdateScore(4);
   gm->GameOver();
   click("HUD/GameOver/Card/Home");
   frames(1);
   ASSERT_EQ(engine.sceneName(), "Main1");
-  EXPECT_FALSE(FeaturesController::isplaying);
+  EXPECT_FALSE(house::state().isplaying);
   EXPECT_NEAR(FeaturesController::bar(engine.FindPath("HUD/Meters/Happy"))->fillAmount, 1, 1e-3);
-  EXPECT_EQ(StoreController::money, 9);
+  EXPECT_EQ(house::state().money(), 9);
   EXPECT_EQ(settings->getInt("money"), 9);
 }
 

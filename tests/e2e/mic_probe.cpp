@@ -50,8 +50,8 @@ bool isTone(const std::vector<float>& x, double hz, const char* what) {
   return true;
 }
 
-/// Writes a 1 kHz tone (16-bit mono) into the pipe at real-time pace: the sound server drops
-/// what comes faster than it plays.
+/// Writes a 1 kHz tone (16-bit mono) into the pipe at real-time pace (the sound server drops
+/// what comes faster than it plays) until `stop`, or for `seconds` at most.
 void feed(const std::string& fifo, double seconds, const std::atomic<bool>& stop) {
   std::ofstream out(fifo, std::ios::binary);
   const int chunk = kRate / 100;
@@ -123,7 +123,9 @@ int voice(const std::string& said, const std::string& recording, double pitch) {
 
 int capture(const std::string& fifo) {
   std::atomic<bool> stop{false};
-  std::thread writer(feed, fifo, 6.0, std::cref(stop));
+  // The tone goes on for as long as the capture takes, however slow the machine (a minute
+  // stops a capture that never fills).
+  std::thread writer(feed, fifo, 60.0, std::cref(stop));
   eng::Microphone::setBackend(std::make_unique<eng::OpenALMicrophone>());
   const auto devices = eng::Microphone::devices();
   for (const auto& d : devices) std::printf("capture device: %s\n", d.c_str());
@@ -131,19 +133,23 @@ int capture(const std::string& fifo) {
   if (devices.empty()) {
     std::fprintf(stderr, "capture: OpenAL lists no capture device\n");
   } else if (auto clip = eng::Microphone::Start(devices[0], true, 2, kRate)) {
-    // Frames of 1/60 s in real time, as the game runs them.
-    auto last = Clock::now();
-    int starved = 0;
-    for (int f = 0; f < 150; ++f) {
+    // Frames of 1/60 s in real time, as the game runs them, until a second and a half of
+    // sound has arrived (however many frames that takes).
+    const auto start = Clock::now();
+    auto last = start;
+    int frames = 0, starved = 0;
+    while (eng::Microphone::GetWrittenCount(devices[0]) < static_cast<std::uint64_t>(kRate) * 3 / 2 &&
+           Clock::now() - start < std::chrono::seconds(50)) {
       std::this_thread::sleep_for(std::chrono::microseconds(16667));
       const auto now = Clock::now();
       const int before = eng::Microphone::GetPosition(devices[0]);
       eng::Microphone::pump(std::chrono::duration<double>(now - last).count());
       starved += eng::Microphone::GetPosition(devices[0]) == before;
+      ++frames;
       last = now;
     }
     const int pos = eng::Microphone::GetPosition(devices[0]);
-    std::printf("capture: position %d, %d starved frames\n", pos, starved);
+    std::printf("capture: position %d after %d frames, %d starved\n", pos, frames, starved);
     // The last half second before the write position.
     std::vector<float> ring(static_cast<std::size_t>(clip->samples()));
     clip->GetData(ring.data(), clip->samples(), 0);

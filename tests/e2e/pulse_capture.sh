@@ -59,21 +59,39 @@ pactl list short sources | grep -q "^[0-9]*[[:space:]]mic[[:space:]]" || {
 pactl set-default-source mic
 pactl set-default-sink out
 
+# Until something records from the source named $1: what is fed or played before then is lost.
+# Polled; the minute is only there to stop a test that hangs.
+wait_for_recorder() {
+  local source
+  source="$(pactl list short sources | awk -v name="$1" '$2 == name { print $1 }')"
+  for _ in $(seq 600); do
+    pactl list short source-outputs | awk -v s="$source" '$2 == s { found = 1 } END { exit !found }' && return 0
+    kill -0 "${2:-$$}" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 export ALSOFT_DRIVERS=pulse
 "$probe" capture "$dir/mic.fifo" || fail "the tone fed to the microphone did not reach the capture ring"
 
 parec -d out.monitor --format=s16le --rate=44100 --channels=1 --raw >"$dir/rec.raw" &
 parec_pid=$!
-sleep 0.5
+wait_for_recorder out.monitor "$parec_pid" || fail "parec did not start recording the sink"
 "$probe" play 2 || fail "the game could not play on the sound server"
-sleep 0.5
+# The tone reaches the recording a little after it has played: until it is there (a minute at most).
+for _ in $(seq 600); do
+  "$probe" analyse "$dir/rec.raw" 440 >/dev/null 2>&1 && break
+  sleep 0.1
+done
 kill "$parec_pid"
 wait "$parec_pid" 2>/dev/null || true
 parec_pid=""
 "$probe" analyse "$dir/rec.raw" 440 || fail "the played tone was not recorded from the sink"
 
 # The whole road through the game: words spoken now, fed to the microphone at real-time pace
-# after the talking room is ready, and the cat's repeat recorded from the speaker.
+# once the game records from it (its frames keep real time, so the 600 frames outlast the words
+# and the repeat whatever the load), and the cat's repeat recorded from the speaker.
 espeak-ng -w "$dir/said.wav" "hello little kitty, what a lovely day"
 sox "$dir/said.wav" -r 44100 -c 1 -b 16 -e signed-integer -t raw "$dir/said.raw" pad 1.5 3
 parec -d out.monitor --format=s16le --rate=44100 --channels=1 --raw >"$dir/repeat.raw" &
@@ -81,7 +99,8 @@ parec_pid=$!
 "$game" --headless --real-audio --frames 600 --data-dir "$dir/data" --dump "$dir/voice.json" \
   2>"$dir/game.log" &
 game_pid=$!
-sleep 0.5
+wait_for_recorder out.monitor "$parec_pid" || fail "parec did not start recording the sink"
+wait_for_recorder mic "$game_pid" || { cat "$dir/game.log" >&2; fail "the game never listened to the microphone"; }
 "$probe" feed "$dir/mic.fifo" "$dir/said.raw" || fail "could not feed the microphone"
 wait "$game_pid" || { cat "$dir/game.log" >&2; fail "the game failed"; }
 kill "$parec_pid"

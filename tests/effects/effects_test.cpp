@@ -245,3 +245,33 @@ TEST_F(EffectsTest, TheRotorTurnsAllTheWayRoundAndTheSpinTurnsAboutItsOwnAxes) {
 }
 
 }  // namespace
+
+TEST_F(EffectsTest, AOneShotEffectStaysWhileAnySystemOnItOrBelowItPlays) {
+  // Idle systems come first in every case; the one still playing is found wherever it sits.
+  const std::string idle = R"({"type": "ParticleSystem", "playOnAwake": false})";
+  const std::string playing =
+      R"({"type": "ParticleSystem", "looping": false, "duration": 0.5, "startLifetime": 0.2})";
+  const std::string controller = R"({"type": "Particle_Controller", "destoryAfterEndPlay": true})";
+  const struct Case {
+    const char* what;
+    std::string object;
+  } cases[] = {
+      {"the second system on the object itself",
+       R"({"name": "Fx", "components": [)" + controller + "," + idle + "," + playing + "]}"},
+      {"the second child's",
+       R"({"name": "Fx", "components": [)" + controller + "," + idle + R"(], "children": [
+           {"name": "A", "components": [)" + idle + R"(]}, {"name": "B", "components": [)" + playing + "]}]}"},
+      {"a grandchild under an idle child",
+       R"({"name": "Fx", "components": [)" + controller + R"(], "children": [
+           {"name": "A", "components": [)" + idle + R"(], "children": [
+             {"name": "Deep", "components": [)" + idle + "," + playing + "]}]}]}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load(c.object);
+    frames(30);
+    EXPECT_NE(engine.FindPath("Fx"), nullptr) << "kept while one of its systems plays";
+    frames(30);  // emission stops at 0.5 s and the last particles live 0.2 s
+    EXPECT_EQ(engine.FindPath("Fx"), nullptr) << "gone once every system has finished";
+  }
+}

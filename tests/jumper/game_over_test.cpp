@@ -52,8 +52,11 @@ class GameOverCardTest : public ::testing::Test {
     // The dark goes on past where the cat was: the picture behind the card sinks into it.
     frames(200);
     EXPECT_FLOAT_EQ(engine.FindPath("Main Camera/Night")->GetComponent<SpriteRenderer>()->color.a, 1) << scene;
-    return {engine.FindPath("HUD/GameOver/Card/Title")->GetComponent<Text>()->text,
-            engine.FindPath("HUD/GameOver/Card/NewBest")->activeSelf()};
+    // The title shown: one of the two the card has (the climb's only one).
+    std::string title;
+    for (const char* path : {"HUD/GameOver/Card/Title", "HUD/GameOver/Card/FellTitle"})
+      if (GameObject* o = engine.FindPath(path); o && o->activeSelf()) title += o->GetComponent<Text>()->text;
+    return {title, engine.FindPath("HUD/GameOver/Card/NewBest")->activeSelf()};
   }
   /// The cat dropped far below the level, or the dark brought onto it.
   void fall() { engine.FindPath("Player")->transform.setPosition({-6, -8, 0}); }

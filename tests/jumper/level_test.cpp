@@ -1,5 +1,6 @@
 // The jumper's level: chunk files into grids, grids into placed tiles, refused files, tile
 // lists, and the stream of chunks ahead of the player in both variants.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,7 +46,8 @@ class LevelTest : public ::testing::Test {
     jumper::registerJumperComponents();
     log().clear();
     dir = fs::temp_directory_path() /
-          ("mimicat-jlevel-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("mimicat-jlevel-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+           "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "levels/Horizontal_Levels");
     fs::create_directories(dir / "levels/Vertical_Levels");

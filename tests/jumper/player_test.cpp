@@ -4,16 +4,15 @@
 
 #include <string>
 
+#include "house/HouseState.h"
 #include "jumper/Platforms.h"
 #include "jumper/Player.h"
-#include "pet/StoreController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/physics2d/Physics2D.h"
 #include "platform/standard/Standard.h"
 #include "platform/ui/Ui.h"
-#include "tests/ProcessStatics.h"
 
 using namespace eng;
 
@@ -42,9 +41,8 @@ std::string scene(const std::string& ns, float x, float groundY = -0.5f) {
                     {"type": "Hoplark.)" + ns + R"(.Head", "player": "Cat"}]}]}]})";
 }
 
-/// A fresh process and the jumper's components, for a test that builds its own engine.
+/// The jumper's components, for a test that builds its own engine.
 void startJumper(Engine& engine) {
-  testsupport::resetProcessStatics();
   registerEngineComponents();
   jumper::registerPlatformComponents();
   jumper::registerPlayerComponents();
@@ -208,7 +206,7 @@ TEST(JumperScore, TheClimbingCatScoresTheHeightItStandsOn) {
 
 TYPED_TEST(JumperPlayerTest, ADeathPaysOnceHoweverLongTheHeadStaysBelow) {
   this->load();
-  pet::StoreController::money = 5;
+  house::state().AddCoins(5);  // from the fresh engine's 0
   this->score->SetScore(23);
   // Far below the level: the running head reports it in every frame until the cat is gone.
   this->engine.FindPath("Ground")->transform.setPosition({0, -50, 0});
@@ -219,7 +217,7 @@ TYPED_TEST(JumperPlayerTest, ADeathPaysOnceHoweverLongTheHeadStaysBelow) {
   EXPECT_FALSE(this->engine.FindPath("Cat/Body")->activeSelf());
   EXPECT_TRUE(this->engine.FindPath("Cat/Burst")->activeSelf());
   const bool pays = std::string(TypeParam::kName) == "Horizontal";
-  EXPECT_EQ(pet::StoreController::money, pays ? 9 : 5);
+  EXPECT_EQ(house::state().money(), pays ? 9 : 5);
   if (pays) {
     EXPECT_EQ(this->engine.FindPath("CoinsLabel")->template GetComponent<Text>()->text, "+4");
   }

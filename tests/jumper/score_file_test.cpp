@@ -1,6 +1,6 @@
-// The jumper's best-score file: the standard formatter's records written and read, the two
-// variants on one file, the keeper that outlives scene loads, and files that cannot be read,
-// saves that fail and saves that follow each other.
+// The jumper's best-score files: the standard formatter's records written and read, a file for
+// each variant and the climb's record in the file both once shared, the keeper that outlives
+// scene loads, and files that cannot be read, saves that fail and saves that follow each other.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -54,6 +54,7 @@ class ScoreFileTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   fs::path file() const { return dir / "leveldata.dat"; }
+  fs::path climbFile() const { return dir / "leveldata-vertical.dat"; }
   void put(const std::string& bytes) const { std::ofstream(file(), std::ios::binary) << bytes; }
   std::vector<std::string> lines(LogLevel level) const {
     std::vector<std::string> out;
@@ -79,9 +80,10 @@ TEST_F(ScoreFileTest, ASaveWritesTheRecordTheStandardFormatterWrites) {
   h->Save(70000);
   EXPECT_EQ(bytesOf(file()), fixture("standard-mimicat-horizontal-70000.dat"));
   v->Save(70000);
-  EXPECT_EQ(bytesOf(file()), fixture("standard-mimicat-vertical-70000.dat"));
+  EXPECT_EQ(bytesOf(climbFile()), fixture("standard-mimicat-vertical-70000.dat"));
+  EXPECT_EQ(bytesOf(file()), fixture("standard-mimicat-horizontal-70000.dat"));
   EXPECT_EQ(lines(LogLevel::Info), (std::vector<std::string>{"Saving Data", "Saving Data"}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file is left";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary file is left";
   EXPECT_EQ(h->Score(), 70000);
 }
 
@@ -103,7 +105,7 @@ TEST_F(ScoreFileTest, FilesOfTheStandardFormatterAreReadWhateverTheirLibrary) {
   EXPECT_TRUE(lines(LogLevel::Error).empty());
 }
 
-TEST_F(ScoreFileTest, TheVariantsShareOneFileThatHoldsTheLastNewBest) {
+TEST_F(ScoreFileTest, EachVariantKeepsItsOwnBestAndTheClimbsOldRecordInTheSharedFileIsKept) {
   h->Load();
   EXPECT_TRUE(log().lines().empty()) << "no file: nothing logged";
   h->Save(0);
@@ -115,15 +117,45 @@ TEST_F(ScoreFileTest, TheVariantsShareOneFileThatHoldsTheLastNewBest) {
 
   v->Load();
   EXPECT_EQ(v->Score(), 0);
+  EXPECT_EQ(lines(LogLevel::Info).back(), kVerticalCancel) << "no climb file yet: the shared one is read";
   v->Save(5);
-  EXPECT_EQ(bytesOf(file()), jumper::scoreRecordBytes(jumper::kVerticalScores, 5));
+  EXPECT_EQ(bytesOf(climbFile()), jumper::scoreRecordBytes(jumper::kVerticalScores, 5));
+  EXPECT_EQ(bytesOf(file()), jumper::scoreRecordBytes(jumper::kHorizontalScores, 30)) << "the dash's best stays";
   h->Load();
-  EXPECT_EQ(h->Score(), 30);
-  EXPECT_EQ(lines(LogLevel::Info).back(), kHorizontalCancel);
-  h->Save(31);
   v->Load();
+  EXPECT_EQ(h->Score(), 30);
   EXPECT_EQ(v->Score(), 5);
-  EXPECT_EQ(lines(LogLevel::Info).back(), kVerticalCancel);
+
+  // An earlier install left the climb's best in the shared file.
+  fs::remove(climbFile());
+  put(jumper::scoreRecordBytes(jumper::kVerticalScores, 40));
+  VScores climb;
+  climb.Load();
+  EXPECT_EQ(climb.Score(), 40);
+  HScores dash;
+  dash.Save(7);
+  EXPECT_EQ(bytesOf(file()), jumper::scoreRecordBytes(jumper::kHorizontalScores, 7));
+  EXPECT_EQ(bytesOf(climbFile()), jumper::scoreRecordBytes(jumper::kVerticalScores, 40))
+      << "the climb's record moved to its own file before the dash's replaced it";
+  VScores again;
+  again.Load();
+  EXPECT_EQ(again.Score(), 40);
+}
+
+TEST_F(ScoreFileTest, AKeeperThatNeverLoadedDoesNotReplaceABetterBestOnFile) {
+  // The game scene's own keeper takes the handle without loading: its Score is 0.
+  put(jumper::scoreRecordBytes(jumper::kHorizontalScores, 402));
+  log().clear();
+  h->Save(1);
+  EXPECT_EQ(bytesOf(file()), jumper::scoreRecordBytes(jumper::kHorizontalScores, 402));
+  EXPECT_EQ(h->Score(), 402) << "the best on file is the best it shows";
+  EXPECT_TRUE(log().lines().empty()) << "nothing saved, nothing said";
+  h->Save(403);
+  EXPECT_EQ(bytesOf(file()), jumper::scoreRecordBytes(jumper::kHorizontalScores, 403));
+
+  // A record of the other variant is no best of this one.
+  v->Save(2);
+  EXPECT_EQ(bytesOf(climbFile()), jumper::scoreRecordBytes(jumper::kVerticalScores, 2));
 }
 
 TEST_F(ScoreFileTest, TheFirstKeeperOutlivesSceneLoadsAndALaterOneTakesTheHandleForItsScene) {

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "house/HouseState.h"
 #include "pet/FeaturesController.h"
 #include "tests/pet/FreshLaunch.h"
 #include "pet/PetComponents.h"
@@ -32,6 +33,8 @@ class HouseTest : public ::testing::Test {
   }
   Image* bar(const char* name) { return FeaturesController::bar(engine.FindPath(std::string("HUD/Meters/") + name)); }
   float meter(const char* name) { return bar(name)->fillAmount; }
+  // The meters the bars show.
+  house::Meters& meters() { return house::state().meters; }
   std::vector<bool> shown(const std::vector<Weak<GameObject>>& list) {
     std::vector<bool> out;
     for (auto& o : list) out.push_back(o->activeSelf());
@@ -62,12 +65,12 @@ TEST_F(HouseTest, SleepRefillsAndWakeUpTakesOneSecond) {
   frames(30);
   fc->WakeUp();  // restarts the wait
   frames(59);
-  EXPECT_TRUE(FeaturesController::sleeping);
+  EXPECT_TRUE(house::state().sleeping);
   frames(1);
-  EXPECT_FALSE(FeaturesController::sleeping);
+  EXPECT_FALSE(house::state().sleeping);
   fc->WakeUp();  // while awake: stays awake
   frames(61);
-  EXPECT_FALSE(FeaturesController::sleeping);
+  EXPECT_FALSE(house::state().sleeping);
   // Refilling stops at 1, and the frame's drain comes after it.
   fc->sleep();
   frames(60 * 8);
@@ -81,24 +84,24 @@ TEST_F(HouseTest, SleepAfterWakeUpCallsTheWakeUpOff) {
   frames(30);
   fc->sleep();  // within the wake-up's second
   frames(120);
-  EXPECT_TRUE(FeaturesController::sleeping);
+  EXPECT_TRUE(house::state().sleeping);
   fc->WakeUp();
   frames(61);
-  EXPECT_FALSE(FeaturesController::sleeping) << "a later wake-up still wakes it";
+  EXPECT_FALSE(house::state().sleeping) << "a later wake-up still wakes it";
 }
 
 TEST_F(HouseTest, CleaningRefillsAndFliesFollowTheBoundary) {
-  FeaturesController::cleaning = true;
+  house::state().cleaning = true;
   frames(60);
   EXPECT_NEAR(meter("Clean"), 60 * kDt * (0.2f - fc->ReducerClean), 1e-3);
-  FeaturesController::cleaning = false;
+  house::state().cleaning = false;
   fc->ReducerClean = 0;
   struct Case {
     float clean;
     float rate;
   };
   for (Case c : {Case{0.25f, 15}, Case{0.2501f, 0}, Case{0.f, 15}, Case{1.f, 0}}) {
-    bar("Clean")->fillAmount = c.clean;
+    meters().clean = c.clean;
     frames(1);
     for (auto& f : fc->flies) EXPECT_EQ(f->emissionRate, c.rate) << "clean " << c.clean;
   }
@@ -109,11 +112,11 @@ TEST_F(HouseTest, FeedAddsAndClamps) {
   fc->ReducerFood = 0;
   fc->feed(0);
   EXPECT_EQ(meter("Food"), 0.f);
-  bar("Food")->fillAmount = 0.5f;
+  meters().food = 0.5f;
   fc->feed(9);
   EXPECT_EQ(meter("Food"), 1.f);
-  bar("Food")->fillAmount = -3.f;
-  EXPECT_EQ(meter("Food"), 0.f) << "every write is clamped";
+  meters().food = -3.f;
+  EXPECT_EQ(meters().food, 0.f) << "every write is clamped";
 }
 
 TEST_F(HouseTest, RoomsWrapToTheEndsNotByModulo) {
@@ -139,39 +142,39 @@ TEST_F(HouseTest, RoomsWrapToTheEndsNotByModulo) {
 
 TEST_F(HouseTest, MicrophoneIsReadyOneSecondAfterTheTalkingRoom) {
   frames(60);
-  EXPECT_FALSE(FeaturesController::readytohear);
+  EXPECT_FALSE(house::state().readytohear);
   frames(1);
-  EXPECT_TRUE(FeaturesController::readytohear);
+  EXPECT_TRUE(house::state().readytohear);
   // Entering twice within a second restarts the wait from the last entry.
   fc->ChangeRoom(1);
   fc->ChangeRoom(-1);
-  EXPECT_FALSE(FeaturesController::readytohear);
+  EXPECT_FALSE(house::state().readytohear);
   frames(30);
   fc->ChangeRoom(1);
   fc->ChangeRoom(-1);
   frames(59);
-  EXPECT_FALSE(FeaturesController::readytohear);
+  EXPECT_FALSE(house::state().readytohear);
   frames(1);
-  EXPECT_TRUE(FeaturesController::readytohear);
+  EXPECT_TRUE(house::state().readytohear);
   // Leaving before the second is up clears it, and the pending wait still sets it.
   fc->ChangeRoom(1);
   fc->ChangeRoom(-1);
   frames(10);
   fc->ChangeRoom(1);
-  EXPECT_FALSE(FeaturesController::readytohear);
+  EXPECT_FALSE(house::state().readytohear);
   frames(50);
-  EXPECT_TRUE(FeaturesController::readytohear);
+  EXPECT_TRUE(house::state().readytohear);
 }
 
 TEST_F(HouseTest, ValuesCarryAcrossASceneLoad) {
   frames(1);
-  bar("Food")->fillAmount = 0.7f;
-  bar("Clean")->fillAmount = 0.6f;
-  bar("Sleep")->fillAmount = 0.5f;
+  meters().food = 0.7f;
+  meters().clean = 0.6f;
+  meters().sleep = 0.5f;
   const float happyScene = 1.f;
   engine.FindPath("SceneExit")->GetComponent<SceneLink>()->GoTo("Main1");
   frames(1);  // the load happens at the end of this frame
-  EXPECT_FLOAT_EQ(FeaturesController::foodValue, 0.7f);
+  EXPECT_FLOAT_EQ(house::state().foodValue, 0.7f);
   frames(1);
   fc = engine.FindPath("GameController")->GetComponent<FeaturesController>();
   EXPECT_NEAR(meter("Food"), 0.7f - fc->ReducerFood * kDt, 1e-5);
@@ -179,10 +182,10 @@ TEST_F(HouseTest, ValuesCarryAcrossASceneLoad) {
   EXPECT_NEAR(meter("Sleep"), 0.5f - fc->ReducerSleep * kDt, 1e-5);
   EXPECT_NEAR(meter("Happy"), happyScene - fc->ReducerHappy * kDt, 1e-5) << "happiness is not carried";
   // Back from a mini-game that sets the flag: happiness is full again.
-  bar("Happy")->fillAmount = 0.2f;
-  FeaturesController::isplaying = true;
+  meters().happy = 0.2f;
+  house::state().isplaying = true;
   engine.LoadScene("Main1");
   frames(2);
-  EXPECT_FALSE(FeaturesController::isplaying);
+  EXPECT_FALSE(house::state().isplaying);
   EXPECT_NEAR(meter("Happy"), 1 - 0.01f * kDt, 1e-4);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "house/HouseState.h"
 #include "pet/CatLook.h"
 #include "pet/FeaturesController.h"
 #include "pet/FirstLaunchHint.h"
@@ -60,10 +61,7 @@ class HouseLookTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) engine.frame(kDt);
   }
   void setMeters(float happy, float food, float clean, float sleep) {
-    FeaturesController::bar(fc->Happy)->fillAmount = happy;
-    FeaturesController::bar(fc->Food)->fillAmount = food;
-    FeaturesController::bar(fc->Clean)->fillAmount = clean;
-    FeaturesController::bar(fc->Sleep)->fillAmount = sleep;
+    house::state().meters = {happy, food, clean, sleep};
   }
   std::string catSprite() { return engine.FindPath("Cat")->GetComponent<SpriteRenderer>()->sprite; }
   bool shown(const char* path) { return engine.FindPath(path)->activeSelf(); }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "house/HouseState.h"
 #include "pet/Bathroom.h"
 #include "pet/FeaturesController.h"
 #include "pet/Petting.h"
@@ -75,7 +76,7 @@ class PettingTest : public ::testing::Test {
     load();
   }
   void load() {
-    pet::FeaturesController::cleaning = false;
+    house::state().cleaning = false;
     engine.loadSceneNow("Main1");
     frames(1);
     cat = engine.FindPath("Cat")->GetComponent<CatTouch>();
@@ -111,7 +112,7 @@ class PettingTest : public ::testing::Test {
   }
   int bodyState() const { return engine.FindPath("Cat")->GetComponent<Animator>()->GetInteger("state"); }
   void buyAndHold() {
-    pet::StoreController::money = 100;
+    testsupport::setCoins(100);
     store->Buy(4);
     store->SpawnFood(4);
     ASSERT_NE(store->currentfood.get(), nullptr);
@@ -256,7 +257,7 @@ TEST_F(PettingTest, NothingAnswersWhileSomethingElseHasTheCat) {
       {"the sock held", [](PettingTest& t) {
          t.engine.FindPath("Rooms/Bathroom")->GetComponent<pet::ShowerController>()->Spawncalcetin();
        }},
-      {"being washed", [](PettingTest&) { pet::FeaturesController::cleaning = true; }},
+      {"being washed", [](PettingTest&) { house::state().cleaning = true; }},
       {"dead", [](PettingTest& t) { t.settings->setInt("currentmain", 2); }},
   };
   for (const auto& c : cases) {

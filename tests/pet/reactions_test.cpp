@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "house/HouseState.h"
 #include "pet/FeaturesController.h"
 #include "pet/Reactions.h"
-#include "pet/StoreController.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics3d/Physics3D.h"
@@ -145,14 +145,14 @@ TEST_F(ReactionsTest, TheThirdShowingFiresOnceAndOnlyWhileTheSecretIsUnfound) {
 
 TEST_F(ReactionsTest, TheThirdNapOfAVisitBringsTheDreamOfCoinsOncePerDevice) {
   start();
-  const int coins = pet::StoreController::money;
+  const int coins = house::state().money();
   nap();
   nap();
   EXPECT_FALSE(engine.FindPath("DreamBubble")->activeSelf());
   fc->sleep();
   frames(10);
   EXPECT_TRUE(engine.FindPath("DreamBubble")->activeInHierarchy());
-  EXPECT_EQ(pet::StoreController::money, coins + 50);
+  EXPECT_EQ(house::state().money(), coins + 50);
   EXPECT_EQ(settings->getInt("secret1"), 1);
   frames(300);
   EXPECT_FALSE(engine.FindPath("DreamBubble")->activeSelf());  // the dream floats off when done
@@ -163,7 +163,7 @@ TEST_F(ReactionsTest, TheThirdNapOfAVisitBringsTheDreamOfCoinsOncePerDevice) {
   // A new visit counts again from nothing, but the secret is found on this device.
   start();
   for (int i = 0; i < 4; ++i) nap();
-  EXPECT_EQ(pet::StoreController::money, coins + 50);
+  EXPECT_EQ(house::state().money(), coins + 50);
   EXPECT_FALSE(engine.FindPath("DreamBubble")->activeSelf());
 }
 

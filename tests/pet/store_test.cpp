@@ -4,6 +4,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "house/HouseState.h"
 #include "pet/Bathroom.h"
 #include "pet/FeaturesController.h"
 #include "tests/pet/FreshLaunch.h"
@@ -77,14 +78,14 @@ TEST_F(StoreTest, FreshInstallIsSetUpAndBuyingNeedsTheWholePrice) {
   EXPECT_EQ(settings->getInt("currentmain"), 1);
   const int price = store->prices[3];
   ASSERT_EQ(price, 20);
-  StoreController::money = price - 1;
+  testsupport::setCoins(price - 1);
   store->Buy(3);
-  EXPECT_EQ(StoreController::money, price - 1) << "one coin short buys nothing";
+  EXPECT_EQ(house::state().money(), price - 1) << "one coin short buys nothing";
   EXPECT_EQ(store->foodCount[3], 0);
   EXPECT_FALSE(store->buySound->isPlaying());
-  StoreController::money = price;
+  testsupport::setCoins(price);
   store->Buy(3);
-  EXPECT_EQ(StoreController::money, 0);
+  EXPECT_EQ(house::state().money(), 0);
   EXPECT_EQ(settings->getInt("money"), 0);
   EXPECT_EQ(settings->getInt("food3"), 1);
   EXPECT_EQ(store->amounts[3]->text, "1");
@@ -115,13 +116,13 @@ TEST_F(StoreTest, EatenWithinReachOfTheMouthElsePutBack) {
 TEST_F(StoreTest, CoinsSaturateAndBadIndicesAreRefused) {
   start({{"money", INT_MAX - 10}});
   StoreController::AddCoins(100);
-  EXPECT_EQ(StoreController::money, INT_MAX);
+  EXPECT_EQ(house::state().money(), INT_MAX);
   EXPECT_EQ(settings->getInt("money"), INT_MAX);
   store->Buy(42);
   store->SpawnFood(-1);
   EXPECT_TRUE(log().contains("Buy: no pantry entry 42"));
   EXPECT_TRUE(log().contains("SpawnFood: no pantry entry -1"));
-  EXPECT_EQ(StoreController::money, INT_MAX);
+  EXPECT_EQ(house::state().money(), INT_MAX);
 }
 
 TEST_F(StoreTest, DeadlyFliesLeaveASkeletonAndTheDeadHouseOpensNext) {
@@ -174,10 +175,10 @@ TEST_F(StoreTest, BathroomWaterBubblesAndLeaving) {
   shower->Spawncalcetin();
   frames(3);
   shower->spawnBubbles();
-  EXPECT_FALSE(pet::Calcetin::inarea);
+  EXPECT_FALSE(house::state().inarea);
   pointer(270, 650);  // on the cat
   frames(3);
-  EXPECT_TRUE(pet::Calcetin::inarea);
+  EXPECT_TRUE(house::state().inarea);
   EXPECT_TRUE(log().contains("entro"));
   shower->spawnBubbles();
   frames(1);
@@ -185,14 +186,14 @@ TEST_F(StoreTest, BathroomWaterBubblesAndLeaving) {
   ASSERT_EQ(bubbles->children().size(), 1u);
   shower->OpenWater();
   shower->OpenWater();
-  EXPECT_TRUE(FeaturesController::cleaning);
+  EXPECT_TRUE(house::state().cleaning);
   const float clean0 = FeaturesController::bar(fc->Clean)->fillAmount;
   frames(100);
   EXPECT_NEAR(bubbles->child(0)->GetComponent<SpriteRenderer>()->color.a, 0.5f, 1e-4);
   EXPECT_NEAR(FeaturesController::bar(fc->Clean)->fillAmount - clean0, 100 * kDt * (0.2f - fc->ReducerClean), 1e-3);
   engine.FindPath("Rooms/Bathroom/ShowerHead/Water")->SetActive(true);
   fc->ChangeRoom(1);  // leave with the water running
-  EXPECT_FALSE(FeaturesController::cleaning);
+  EXPECT_FALSE(house::state().cleaning);
   EXPECT_FALSE(engine.FindPath("Rooms/Bathroom/ShowerHead/Water")->activeSelf());
   frames(1);
   EXPECT_TRUE(bubbles->children().empty());
@@ -206,10 +207,10 @@ TEST_F(StoreTest, ASockLetGoOnTheCatHasLeftIt) {
   frames(1);
   shower->Spawncalcetin();
   frames(3);
-  ASSERT_TRUE(pet::Calcetin::inarea);
+  ASSERT_TRUE(house::state().inarea);
   shower->dropCalcetin();
   frames(1);
-  EXPECT_FALSE(pet::Calcetin::inarea);
+  EXPECT_FALSE(house::state().inarea);
   EXPECT_TRUE(log().contains("salio"));
   // The next sock, taken away from the cat, raises nothing where it is.
   pointer(500, 150);
@@ -242,12 +243,15 @@ TEST_F(StoreTest, StartOverAsksFirstThenOpensAFreshHouse) {
   press("StartOverDialog/Box/Yes");
   EXPECT_EQ(engine.sceneName(), "Main1");
   store = engine.FindPath("GameController")->GetComponent<StoreController>();
-  EXPECT_EQ(StoreController::money, 0);
+  EXPECT_EQ(house::state().money(), 0);
   EXPECT_EQ(store->foodCount[2], 0);
   EXPECT_EQ(engine.FindPath("HUD/Coins/Label")->GetComponent<Text>()->text, "0");
   EXPECT_FALSE(engine.FindPath("StartOverDialog")->activeSelf());
   StoreController::AddCoins(100);
   EXPECT_EQ(settings->getInt("money"), 100);
+  // Paid in from outside the store, the balance shows at the next frame.
+  frames(1);
+  EXPECT_EQ(engine.FindPath("HUD/Coins/Label")->GetComponent<Text>()->text, "100");
 }
 
 TEST_F(StoreTest, EachDeathEndsOnAPictureKeepsItsPropsInTheKitchenAndLeadsOnToTheHouseAfterIt) {
@@ -335,14 +339,14 @@ TEST_F(StoreTest, EveryHouseControlHasAKey) {
   EXPECT_EQ(fc->currentRoom, 2);
   // The bedroom: Space sleeps, wakes, and sleeps again within the wake-up's second.
   key("Space");
-  EXPECT_TRUE(FeaturesController::sleeping);
+  EXPECT_TRUE(house::state().sleeping);
   key("Space");
   key("Space");
   frames(120);
-  EXPECT_TRUE(FeaturesController::sleeping);
+  EXPECT_TRUE(house::state().sleeping);
   key("Space");
   frames(61);
-  EXPECT_FALSE(FeaturesController::sleeping);
+  EXPECT_FALSE(house::state().sleeping);
   // The bathroom: Space turns the water on and off.
   key("Left");
   ASSERT_EQ(fc->currentRoom, 1);
@@ -358,7 +362,7 @@ TEST_F(StoreTest, EveryHouseControlHasAKey) {
   EXPECT_EQ(settings->getInt("food1"), 0);
   key("2", "Left Shift");
   EXPECT_EQ(store->foodCount[1], 1) << "bought";
-  EXPECT_EQ(StoreController::money, 40);
+  EXPECT_EQ(house::state().money(), 40);
   // C is the rewarded advert's control: the advert runs to its reward, is skipped, and pays.
   frames(60);  // its advert has loaded
   key("C");
@@ -370,7 +374,7 @@ TEST_F(StoreTest, EveryHouseControlHasAKey) {
   ads->closeShowing();
   frames(40);
   EXPECT_EQ(ads->showing(), nullptr);
-  EXPECT_EQ(StoreController::money, 140);
+  EXPECT_EQ(house::state().money(), 140);
   // The play room: R asks to start over; the dialog holds the room keys until N closes it.
   key("Left");
   ASSERT_EQ(fc->currentRoom, 4);

@@ -179,7 +179,9 @@ TEST_F(AdpcmTest, DamagedAdpcmIsRefusedWithOneLine) {
     log().clear();
     EXPECT_EQ(AudioClip::LoadFile(file), nullptr) << c.name;
     ASSERT_EQ(log().lines().size(), 1u) << c.name;
-    EXPECT_EQ(log().lines()[0].text, "Error loading file: " + file.string());
+    const std::string line = log().lines()[0].text;
+    EXPECT_EQ(line.rfind("Error loading file: " + file.string() + ": ", 0), 0u) << line;
+    EXPECT_NE(line.find(c.reason), std::string::npos) << line;
   }
 }
 

@@ -1,4 +1,5 @@
 // Animation state machines: transitions, exit times, keyframe tracks, frozen time, asset errors.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,7 +53,7 @@ class AnimTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / (std::string("anim_test_") + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+    dir = fs::temp_directory_path() / (std::string("anim_test_") + std::to_string(::getpid()) + "_" +
                                        info->test_suite_name() + "_" + info->name());
     fs::create_directories(dir / "animators");
     registerEngineComponents();

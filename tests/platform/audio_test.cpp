@@ -199,27 +199,29 @@ TEST_F(AudioTest, DamagedWavIsRefusedWithOneLine) {
   struct Case {
     const char* name;
     std::function<void(std::string&)> damage;
+    const char* reason;  // what the line says after the file's name
   };
   const std::vector<Case> cases = {
-      {"truncated-header", [](std::string& b) { b.resize(30); }},
-      {"empty", [](std::string& b) { b.clear(); }},
-      {"not-riff", [](std::string& b) { b[3] = 'X'; }},
-      {"riff-size-past-end", [](std::string& b) { put32(b, 4, 1000); }},
-      {"data-size-past-end", [](std::string& b) { put32(b, 40, 9); }},
-      {"fmt-size-past-end", [](std::string& b) { put32(b, 16, 0xFFFFFFF0u); }},
-      {"fmt-too-short", [](std::string& b) { put32(b, 16, 8); }},
-      {"adpcm-format", [](std::string& b) { put16(b, 20, 2); }},
-      {"24-bit", [](std::string& b) { put16(b, 34, 24); }},
-      {"three-channels", [](std::string& b) { put16(b, 22, 3); }},
-      {"wrong-byte-rate", [](std::string& b) { put32(b, 28, 12345); }},
-      {"wrong-block-align", [](std::string& b) { put16(b, 32, 4); }},
-      {"no-data-chunk", [](std::string& b) { std::memcpy(b.data() + 36, "junk", 4); }},
+      {"truncated-header", [](std::string& b) { b.resize(30); }, "RIFF size"},
+      {"empty", [](std::string& b) { b.clear(); }, "shorter than a RIFF header"},
+      {"not-riff", [](std::string& b) { b[3] = 'X'; }, "not a RIFF WAVE file"},
+      {"riff-size-past-end", [](std::string& b) { put32(b, 4, 1000); }, "RIFF size 1000"},
+      {"data-size-past-end", [](std::string& b) { put32(b, 40, 9); }, "chunk 'data' of 9 bytes runs past the end"},
+      {"fmt-size-past-end", [](std::string& b) { put32(b, 16, 0xFFFFFFF0u); }, "chunk 'fmt ' of 4294967280 bytes"},
+      {"fmt-too-short", [](std::string& b) { put32(b, 16, 8); }, "runs past the end"},
+      {"adpcm-format", [](std::string& b) { put16(b, 20, 2); }, "format 2 (needs PCM, float or IMA ADPCM)"},
+      {"24-bit", [](std::string& b) { put16(b, 34, 24); }, "PCM with 24 bits (needs 8 or 16)"},
+      {"three-channels", [](std::string& b) { put16(b, 22, 3); }, "3 channels (needs 1 or 2)"},
+      {"wrong-byte-rate", [](std::string& b) { put32(b, 28, 12345); }, "byte rate 12345"},
+      {"wrong-block-align", [](std::string& b) { put16(b, 32, 4); }, "block align 4"},
+      {"no-data-chunk", [](std::string& b) { std::memcpy(b.data() + 36, "junk", 4); }, "no data chunk"},
       {"half-a-frame",
        [](std::string& b) {
          b.pop_back();
          put32(b, 4, static_cast<std::uint32_t>(b.size() - 8));
          put32(b, 40, 7);
-       }},
+       },
+       "not a whole number of frames"},
   };
   for (const Case& c : cases) {
     std::string bytes = good;
@@ -231,7 +233,10 @@ TEST_F(AudioTest, DamagedWavIsRefusedWithOneLine) {
     EXPECT_EQ(AudioClip::Load(name), nullptr) << c.name;
     ASSERT_EQ(log().lines().size(), 1u) << c.name;
     EXPECT_EQ(log().lines()[0].level, LogLevel::Error);
-    EXPECT_EQ(log().lines()[0].text, "Error loading file: " + soundPath(name));
+    const std::string line = log().lines()[0].text;
+    const std::string start = "Error loading file: " + soundPath(name) + ": ";
+    EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+    EXPECT_NE(line.find(c.reason, start.size()), std::string::npos) << line;
   }
 }
 
@@ -432,7 +437,7 @@ TEST_F(AudioTest, MissingClipIsReportedOnceAndStaysSilent) {
   source->PlayOneShot();
   EXPECT_FALSE(source->isPlaying());
   ASSERT_EQ(log().lines().size(), 1u);
-  EXPECT_EQ(log().lines()[0].text, "Error loading file: " + soundPath("meow.wav"));
+  EXPECT_EQ(log().lines()[0].text, "Error loading file: " + soundPath("meow.wav") + ": cannot read the file");
   EXPECT_EQ(run(2).back().peak, 0);
 }
 

@@ -1,4 +1,5 @@
 // Drawing scenes: cameras into their viewports with bands outside, trails, material colours.
+#include <unistd.h>
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ class DrawingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("drawing_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+    dir = fs::temp_directory_path() / ("drawing_test_" + std::to_string(::getpid()) +
                                        "_" + info->name());
     fs::create_directories(dir / "scenes");
     fs::create_directories(dir / "sprites");
@@ -245,6 +246,33 @@ TEST_F(DrawingTest, AHeldSpriteIsDrawnOverTheUiAndOthersUnderIt) {
   ASSERT_NO_FATAL_FAILURE(draw());
   expectPixel(16, 32, {255, 255, 255}, "the held sprite over the panel");
   expectPixel(48, 32, {255, 0, 0}, "the panel over a sprite of any sorting order");
+}
+
+// A control the engine does not know: it draws itself through the painter it is handed.
+class Swatch : public Graphic {
+ public:
+  Color color;
+  static void describe(Describe<Swatch>& d) { d.field("color", &Swatch::color); }
+  void draw(Painter& p, const Place& at) const override {
+    p.draw(at.rect, nullptr, {color.r, color.g, color.b, color.a * at.alpha});
+  }
+};
+
+TEST_F(DrawingTest, ANewKindOfControlDrawsItselfInItsCanvasesOrder) {
+  registry().add<Swatch>("Swatch");
+  // The canvas made first sorts above the other, whose group fades its swatch to half.
+  load(R"(
+    {"name": "Cam", "tag": "MainCamera", "position": [0, 0, -10], "components": [
+      {"type": "Camera", "orthographicSize": 4, "backgroundColor": [0, 0, 0]}]},
+    {"name": "Top", "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [
+      {"name": "Left", "components": [{"type": "RectTransform", "anchor": [0, 0.5], "pivot": [0, 0.5],
+        "size": [270, 960]}, {"type": "Swatch", "color": [0, 1, 0, 1]}]}]},
+    {"name": "Under", "components": [{"type": "Canvas"}, {"type": "CanvasGroup", "alpha": 0.5}], "children": [
+      {"name": "All", "components": [{"type": "RectTransform", "size": [540, 960]},
+        {"type": "Swatch", "color": [1, 0, 0, 1]}]}]})");
+  ASSERT_NO_FATAL_FAILURE(draw());
+  expectPixel(16, 32, {0, 255, 0}, "the higher canvas over the lower");
+  expectPixel(48, 32, {128, 0, 0}, "the lower canvas, faded by its group");
 }
 
 TEST_F(DrawingTest, AnUnchangedFrameIsNotDrawnAgain) {

@@ -142,6 +142,44 @@ TEST_F(EngineTest, TypedComponentListsFollowCreationAndDestruction) {
   EXPECT_LT(engine.componentsOf<Camera>()[0]->serial(), engine.componentsOf<Collider3D>()[0]->serial());
 }
 
+/// A game service that keeps a tally of its lifetime.
+struct Tally : Service {
+  static inline int made = 0, gone = 0;
+  int settingsNews = 0;
+  Tally() { ++made; }
+  ~Tally() override { ++gone; }
+  void settingsChanged(Engine&) override { ++settingsNews; }
+};
+
+/// Looks its engine's tally up as it goes, as a component's last hook may.
+class TallyReader : public Component {
+ public:
+  static inline int goneWhenDestroyed = -1;
+  static void describe(Describe<TallyReader>&) {}
+  void OnDestroy() override {
+    engine().service<Tally>();
+    goneWhenDestroyed = Tally::gone;
+  }
+};
+
+TEST(EngineServices, OnePerEngineMadeOnFirstUseToldOfTheSettingsAndGoneAfterItsObjects) {
+  Tally::made = Tally::gone = 0;
+  {
+    Engine first;
+    EXPECT_EQ(Tally::made, 0) << "nothing is made before it is asked for";
+    Tally& t = first.service<Tally>();
+    EXPECT_EQ(&first.service<Tally>(), &t);
+    first.setSettings(nullptr);
+    EXPECT_EQ(t.settingsNews, 1);
+    first.CreateObject("Reader")->AddComponent<TallyReader>();
+  }
+  EXPECT_EQ(TallyReader::goneWhenDestroyed, 0) << "the objects go first";
+  EXPECT_EQ(Tally::gone, 1);
+  Engine second;
+  EXPECT_EQ(second.service<Tally>().settingsNews, 0) << "a new engine starts with a fresh one";
+  EXPECT_EQ(Tally::made, 2);
+}
+
 /// Shows a hidden object while its scene wakes.
 class Revealer : public Component {
  public:
@@ -299,31 +337,61 @@ TEST_F(EngineTest, TemplatesWiredEventsAndKeptObjects) {
 }
 
 /// Makes a "Ball" in its first Update and notes when the call that made it returns.
-class Spawner : public Component {
+class BallMaker : public Component {
  public:
-  static void describe(Describe<Spawner>&) {}
+  static void describe(Describe<BallMaker>&) {}
   void Update() override {
     if (made_) return;
     made_ = engine().Instantiate(engine().LoadTemplate("Ball"), {0, 0, 0});
     made_->SetActive(true);  // showing it before its wake point changes nothing
-    g_events.push_back("spawner:made");
+    g_events.push_back("maker:made");
   }
   GameObject* made_ = nullptr;
 };
 
 TEST_F(EngineTest, ObjectsMadeDuringAFrameWakeAtTheNextWakePoint) {
-  registry().add<Spawner>("Spawner");
+  registry().add<BallMaker>("BallMaker");
   load(R"({"templates": {"Ball": {"name": "Ball", "components": [{"type": "Recorder", "label": "ball"}]}},
-           "objects": [{"name": "S", "components": [{"type": "Spawner"}, {"type": "Recorder", "label": "s"}]}]})");
+           "objects": [{"name": "S", "components": [{"type": "BallMaker"}, {"type": "Recorder", "label": "s"}]}]})");
   take();
   engine.frame(0.02f);
-  // Made inside Spawner's Update, woken once every Update of the frame has run, started the
+  // Made inside BallMaker's Update, woken once every Update of the frame has run, started the
   // next frame.
-  EXPECT_EQ(take(), (std::vector<std::string>{"s:Start", "spawner:made", "s:Update", "ball:Awake", "ball:OnEnable",
+  EXPECT_EQ(take(), (std::vector<std::string>{"s:Start", "maker:made", "s:Update", "ball:Awake", "ball:OnEnable",
                                               "s:LateUpdate"}));
   engine.frame(0.02f);
   EXPECT_EQ(take(), (std::vector<std::string>{"ball:Start", "s:Update", "ball:Update", "s:LateUpdate",
                                               "ball:LateUpdate"}));
+}
+
+class TakenFirst : public Component {
+ public:
+  static void describe(Describe<TakenFirst>&) {}
+};
+class TakenSecond : public Component {
+ public:
+  static void describe(Describe<TakenSecond>&) {}
+};
+
+TEST(TypeRegistryTest, ATakenNameOrASecondNameIsRefusedNamingBothTypes) {
+  registry().add<TakenFirst>("TakenName");
+  registry().add<TakenFirst>("TakenName");  // the same registration again is harmless
+  auto refusal = [](auto&& registerIt) {
+    try {
+      registerIt();
+    } catch (const std::logic_error& e) {
+      return std::string(e.what());
+    }
+    return std::string("(registered)");
+  };
+  const std::string taken = refusal([] { registry().add<TakenSecond>("TakenName"); });
+  for (const char* part : {"'TakenName'", "TakenFirst", "TakenSecond"})
+    EXPECT_NE(taken.find(part), std::string::npos) << taken;
+  const std::string renamed = refusal([] { registry().add<TakenFirst>("OtherName"); });
+  for (const char* part : {"TakenFirst", "'TakenName'", "'OtherName'"})
+    EXPECT_NE(renamed.find(part), std::string::npos) << renamed;
+  EXPECT_NE(dynamic_cast<TakenFirst*>(registry().find("TakenName")->create().get()), nullptr) << "the first one stays";
+  EXPECT_EQ(registry().find("OtherName"), nullptr);
 }
 
 TEST_F(EngineTest, DeeplyNestedChildrenAreRefused) {

@@ -1,6 +1,6 @@
 // Stored settings: values, the commit unit and its durability across reopen and process kill,
-// a locked file, damaged and misshapen files, odd stored values, the data-directory choice and
-// its lock.
+// a locked file, a file locked at open, versions older and newer, damaged and misshapen files,
+// odd stored values, the data-directory choice and its lock.
 #include "platform/storage/Settings.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -58,6 +57,38 @@ class SettingsTest : public ::testing::Test {
   fs::path dir_;
 };
 
+/// While it lives, connections opened meanwhile use a VFS that adds up the waits SQLite asks
+/// for (a busy handler's naps) and skips them, so a stall shows as a sum, not as lost time.
+class CountedNaps {
+ public:
+  CountedNaps() {
+    sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+    vfs_ = *real;  // the methods take this copy, and find the real VFS's data in its pAppData
+    vfs_.zName = "mimicat-counted-naps";
+    vfs_.pNext = nullptr;
+    vfs_.xSleep = [](sqlite3_vfs*, int micros) {
+      asked_ += micros;
+      return micros;
+    };
+    asked_ = 0;
+    sqlite3_vfs_register(&vfs_, 1);
+    real_ = real;
+  }
+  ~CountedNaps() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(real_, 1);
+  }
+  CountedNaps(const CountedNaps&) = delete;
+  CountedNaps& operator=(const CountedNaps&) = delete;
+  /// Microseconds of waiting asked for since the last call.
+  long long take() { return asked_.exchange(0); }
+
+ private:
+  static inline std::atomic<long long> asked_{0};
+  sqlite3_vfs vfs_{};
+  sqlite3_vfs* real_ = nullptr;
+};
+
 std::string readBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -98,6 +129,36 @@ void rawExec(const fs::path& file, const std::string& sql) {
   sqlite3_free(err);
   sqlite3_close(db);
 }
+
+// user_version read straight from the file, as another program would.
+long long fileVersion(const fs::path& file) {
+  sqlite3* db = nullptr;
+  long long v = -999;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return v;
+}
+
+// Another program holding the whole file: in exclusive locking mode not even a read gets in.
+struct ExclusiveHold {
+  explicit ExclusiveHold(const fs::path& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~ExclusiveHold() { release(); }
+  void release() {
+    if (!db) return;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    db = nullptr;
+  }
+  sqlite3* db = nullptr;
+};
 
 int logLinesContaining(const std::string& part) {
   int n = 0;
@@ -221,6 +282,7 @@ TEST_F(SettingsTest, DeleteAllRemovesEveryKeyAndStaysWritable) {
 
 TEST_F(SettingsTest, ALockedFileNeitherStallsNorLosesTheUnit) {
   const fs::path file = dir_ / "settings.db";
+  CountedNaps naps;  // outlives the connections below
   auto s = openStore();
   ASSERT_NE(s, nullptr);
   s->setInt("before", 1);
@@ -234,10 +296,10 @@ TEST_F(SettingsTest, ALockedFileNeitherStallsNorLosesTheUnit) {
   s->deleteAll();
   s->setInt("blocked", 5);
   s->setInt("also", 6);
-  const auto start = std::chrono::steady_clock::now();
+  naps.take();
   for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(s->commit());
   // Each of these used to wait out a 2 s busy timeout and then drop the write.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(naps.take(), 0) << "microseconds of waiting for the lock";
   const std::string error = s->lastError();
   EXPECT_NE(error.find(file.string()), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
@@ -266,6 +328,113 @@ TEST_F(SettingsTest, ALockedFileNeitherStallsNorLosesTheUnit) {
   s = openStore();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->all(), (std::map<std::string, std::int32_t>{{"also", 6}, {"blocked", 5}}));
+}
+
+TEST_F(SettingsTest, AFileLockedAtOpenIsPlayedWithoutUntilItCanBeReadAndThenItWins) {
+  const fs::path file = dir_ / "settings.db";
+  {
+    auto s = openStore();
+    s->setInt("money", 1000);
+    ASSERT_TRUE(s->commit()) << s->lastError();
+  }
+  ExclusiveHold other(file);
+  eng::log().clear();
+  auto s = openStore();
+  ASSERT_NE(s, nullptr) << "played on, not refused";
+  EXPECT_TRUE(s->waiting());
+  EXPECT_TRUE(s->all().empty()) << "nothing could be read";
+  s->preset("asked", 3);
+  s->setInt("money", 100);  // a run that knew nothing of the 1000 on file
+  EXPECT_EQ(s->getInt("money"), 100);
+  for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(s->commit());
+  EXPECT_FALSE(s->takeReread());
+  EXPECT_EQ(logLinesContaining("is locked by another program"), 1);
+  EXPECT_EQ(eng::log().lines().size(), 1u) << "one line for the whole wait";
+  EXPECT_NE(s->lastError().find(file.string()), std::string::npos) << s->lastError();
+  EXPECT_NE(s->pendingSummary().find("asked=3"), std::string::npos) << s->pendingSummary();
+
+  other.release();
+  EXPECT_TRUE(s->commit()) << s->lastError();
+  EXPECT_FALSE(s->waiting());
+  EXPECT_TRUE(s->takeReread());
+  EXPECT_FALSE(s->takeReread()) << "said once";
+  EXPECT_EQ(s->all(), (std::map<std::string, std::int32_t>{{"asked", 3}, {"money", 1000}}));
+  EXPECT_EQ(logLinesContaining("dropping money=100"), 1);
+  s.reset();
+  s = openStore();
+  EXPECT_EQ(s->all(), (std::map<std::string, std::int32_t>{{"asked", 3}, {"money", 1000}}));
+}
+
+TEST_F(SettingsTest, AnUnversionedStoreTakesTheVersionInOneTransactionKeepingItsValues) {
+  const fs::path file = dir_ / "settings.db";
+  {
+    auto fresh = openStore();
+    EXPECT_EQ(fileVersion(file), 1) << "a new store has the version from the start";
+  }
+  fs::remove(file);
+  // As earlier releases left it, in WAL mode, and another program writing to it at open.
+  rawExec(file,
+          "PRAGMA journal_mode=WAL; CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+          "INSERT INTO settings VALUES('money', 250), ('food4', 2)");
+  ASSERT_EQ(fileVersion(file), 0);
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto s = openStore();
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->waiting()) << "the upgrade needs the write lock";
+  EXPECT_FALSE(s->commit());
+  EXPECT_EQ(fileVersion(file), 0) << "nothing of the upgrade went in";
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+
+  EXPECT_TRUE(s->commit()) << s->lastError();
+  EXPECT_EQ(fileVersion(file), 1);
+  EXPECT_EQ(s->all(), (std::map<std::string, std::int32_t>{{"food4", 2}, {"money", 250}}));
+  EXPECT_TRUE(s->recovery().empty()) << s->recovery();
+  s.reset();
+  s = openStore();
+  EXPECT_EQ(s->all(), (std::map<std::string, std::int32_t>{{"food4", 2}, {"money", 250}}));
+}
+
+TEST_F(SettingsTest, AStoreOfAVersionThisGameDoesNotKnowIsLeftAsItIsAndNothingIsStored) {
+  const fs::path file = dir_ / "settings.db";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"the next version", "PRAGMA user_version=2; CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER);"
+                           "INSERT INTO settings VALUES('money', 5000)"},
+      {"a table of another shape", "PRAGMA user_version=9; CREATE TABLE settings(key TEXT, value BLOB, at TEXT)"},
+      // Something this SQLite cannot even parse, which an unversioned store would count as damage.
+      {"a schema from the future",
+       "PRAGMA user_version=3; CREATE TABLE t(a); PRAGMA writable_schema=ON;"
+       "UPDATE sqlite_master SET sql = 'CREATE TABLE t(a FUTURE SYNTAX (' WHERE name = 't'"},
+      {"a negative version", "PRAGMA user_version=-1; CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER)"},
+  };
+  for (const auto& [name, sql] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove(file);
+    rawExec(file, sql);
+    const std::string before = readBytes(file);
+    eng::log().clear();
+    for (int launch = 0; launch < 2; ++launch) {
+      auto s = openStore();
+      ASSERT_NE(s, nullptr);
+      EXPECT_FALSE(s->waiting());
+      EXPECT_TRUE(s->recovery().empty()) << s->recovery();
+      const std::string& line = s->refusal();
+      EXPECT_NE(line.find(file.string()), std::string::npos) << line;
+      EXPECT_NE(line.find("version"), std::string::npos) << line;
+      EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+      EXPECT_TRUE(s->all().empty());
+      s->setInt("money", 7);
+      EXPECT_EQ(s->getInt("money"), 7) << "the run plays on in memory";
+      EXPECT_TRUE(s->commit());
+      EXPECT_FALSE(s->pending());
+    }
+    EXPECT_EQ(logLinesContaining("version"), 2) << "one line a launch";
+    EXPECT_TRUE(readBytes(file) == before) << "the file is untouched";
+    for (const auto& e : fs::directory_iterator(dir_))
+      EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos) << e.path();
+  }
 }
 
 TEST_F(SettingsTest, DamagedOrMisshapenFilesAreMovedAsideAndTheStoreStartsFresh) {
@@ -298,6 +467,8 @@ TEST_F(SettingsTest, DamagedOrMisshapenFilesAreMovedAsideAndTheStoreStartsFresh)
       {"an extra column", schema("CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER, note TEXT)")},
       {"a view", schema("CREATE TABLE t(key TEXT PRIMARY KEY, value INTEGER);"
                         "CREATE VIEW settings AS SELECT * FROM t")},
+      {"one of this version without a primary key",
+       schema("PRAGMA user_version=1; CREATE TABLE settings(key TEXT, value INTEGER)")},
       {"a trigger", schema("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
                            "CREATE TRIGGER t AFTER INSERT ON settings BEGIN DELETE FROM settings; END")},
   };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "effects/EffectsComponents.h"
-#include "pet/FeaturesController.h"
+#include "house/HouseState.h"
 #include "pet/PetComponents.h"
 #include "ads/AdsComponents.h"
 #include "platform/audio/AudioDevice.h"
@@ -16,7 +16,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/standard/Standard.h"
-#include "tests/ProcessStatics.h"
 #include "voice/AdvancedSpeechRepeater.h"
 #include "voice/VoiceComponents.h"
 
@@ -64,8 +63,6 @@ class VoiceScene : public ::testing::Test {
     ads::registerAdsComponents();
     voice::registerVoiceComponents();
     eng::registry().add<Probe>("VoiceProbe");
-    resetStatics();
-    pet::FeaturesController::readytohear = true;
     g_notes.clear();
     eng::log().clear();
     auto m = std::make_unique<eng::ScriptedMicrophone>();
@@ -75,14 +72,13 @@ class VoiceScene : public ::testing::Test {
     ASSERT_EQ(device->kind(), eng::AudioDevice::Kind::Loopback);
     engine = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);
     eng::installStandardSystems(*engine);
+    house::state().readytohear = true;
   }
   void TearDown() override {
     engine.reset();  // the repeater's teardown disposes its services
     device.reset();
     eng::Microphone::setBackend(nullptr);
-    resetStatics();
   }
-  static void resetStatics() { testsupport::resetProcessStatics(); }
 
   void load(const std::string& text) { engine->loadSceneFromText("Talk", text, "talk.json"); }
   AdvancedSpeechRepeater* repeater(const std::string& path = "Repeater") const {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <random>
 
+#include "house/HouseState.h"
 #include "tests/voice/VoiceScene.h"
 #include "voice/AudioClip2ByteConverter.h"
 
@@ -101,26 +102,26 @@ TEST_F(ListenerTest, WaitAfterPlaybackFiresEveryFrameThenListensInThatFrame) {
 TEST_F(ListenerTest, GateFreezesEverythingUntilItOpens) {
   start();
   frames(3);
-  pet::FeaturesController::sleeping = true;
+  house::state().sleeping = true;
   frames(5, 0.5f);
   EXPECT_FALSE(listener().isTalking()) << "asleep: not even a voice is noticed";
-  pet::FeaturesController::sleeping = false;
+  house::state().sleeping = false;
   frame(0.5f);
   ASSERT_TRUE(listener().isTalking());
   const auto before = listener().recordingLength();
-  pet::FeaturesController::readytohear = false;
+  house::state().readytohear = false;
   frames(70);  // the ring goes quiet while the gate is shut
   EXPECT_TRUE(listener().isTalking());
   EXPECT_EQ(listener().recordingLength(), before);
-  pet::FeaturesController::readytohear = true;
+  house::state().readytohear = true;
   frame();
   EXPECT_FALSE(listener().isTalking()) << "the utterance under way ends once the gate opens";
   // A playback that ends behind the shut gate is not noticed until it opens.
-  pet::FeaturesController::readytohear = false;
+  house::state().readytohear = false;
   frames(200);
   EXPECT_TRUE(listener().soundContainer()->IsPlaying());
   g_notes.clear();
-  pet::FeaturesController::readytohear = true;
+  house::state().readytohear = true;
   frame();
   EXPECT_FALSE(listener().soundContainer()->IsPlaying());
   EXPECT_EQ(g_notes, (std::vector<std::string>{"OnEndTalking"}));
@@ -292,8 +293,8 @@ TEST_F(ListenerTest, RunningUpkeepJudgesAndRecordsAsAFullPassWould) {
     SCOPED_TRACE(f);
     if (chance(0.1)) sound = chance(0.5) ? Quiet : static_cast<Sound>(std::uniform_int_distribution<int>(1, 3)(rng));
     if (chance(0.01)) repeater()->config.voiceDetectionThreshold = chance(0.5) ? 0.2f : 0.05f;
-    if (chance(pet::FeaturesController::sleeping ? 0.1 : 0.005))  // naps of a few frames to a few seconds
-      pet::FeaturesController::sleeping = !pet::FeaturesController::sleeping;
+    if (chance(house::state().sleeping ? 0.1 : 0.005))  // naps of a few frames to a few seconds
+      house::state().sleeping = !house::state().sleeping;
     if (chance(0.003)) {  // a fresh ring: the recording goes, the utterance state stays
       repeater()->StopListening();
       repeater()->StartListening();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Engine.h"
 #include "voice/ServiceLocator.h"
 #include "voice/VoiceDetectionManager.h"
 
@@ -42,11 +43,8 @@ struct Second : ISecond, Logged {
 
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ServiceLocator::Reset();
-    g_calls.clear();
-  }
-  void TearDown() override { ServiceLocator::Reset(); }
+  void SetUp() override { g_calls.clear(); }
+  eng::Engine engine;  // its registry starts empty
 };
 
 std::string errorOf(const std::function<void()>& fn) {

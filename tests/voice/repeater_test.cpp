@@ -1,5 +1,7 @@
 // The repeater component: one active repeater, the template, the scene events in order, the
 // settings a scene writes, the voice player's settings and the demo panel.
+#include "house/HouseState.h"
+#include "pet/FeaturesController.h"
 #include "tests/voice/VoiceScene.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/ui/Ui.h"
@@ -234,7 +236,7 @@ TEST_F(RepeaterTest, TheHouseListensOnlyWhileTheTalkingRoomIsShown) {
   fc->ChangeRoom(1);
   EXPECT_FALSE(listener().IsListening());
   frames(90, 0.5f);
-  EXPECT_TRUE(pet::FeaturesController::readytohear);
+  EXPECT_TRUE(house::state().readytohear);
   EXPECT_EQ(listener().recordingLength(), 0u);
   EXPECT_FALSE(listener().isPlayingAudio());
   fc->ChangeRoom(-1);

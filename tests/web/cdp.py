@@ -56,7 +56,8 @@ class Browser:
         self.proc = subprocess.Popen(flags, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         port = self._read_port()
         page = None
-        deadline = time.time() + 20
+        # Limits here and below only stop a browser that hangs; a loaded machine starts it slowly.
+        deadline = time.time() + 90
         while page is None and time.time() < deadline:
             with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as r:
                 pages = [t for t in json.load(r) if t.get("type") == "page"]
@@ -65,6 +66,12 @@ class Browser:
                 time.sleep(0.1)
         if page is None:
             raise RuntimeError("chromium opened no page")
+        self.port = port
+        self.tab_of = None  # the browser whose process this tab shares (None: its own)
+        self._connect(page, width, height, scale, mobile)
+
+    def _connect(self, page, width, height, scale, mobile):
+        self.target = page["id"]
         self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=60, suppress_origin=True)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
@@ -75,8 +82,27 @@ class Browser:
         if mobile:  # a phone: touch events, no mouse
             self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
 
+    def open_tab(self, url, width, height, scale=1, mobile=False):
+        """A second page of this browser (same profile) showing `url`, with the same methods."""
+        req = urllib.request.Request(f"http://127.0.0.1:{self.port}/json/new?about:blank", method="PUT")
+        with urllib.request.urlopen(req) as r:
+            page = json.load(r)
+        tab = object.__new__(Browser)
+        tab.console, tab.errors = [], []
+        tab._lock = threading.Condition()
+        tab._next_id, tab._replies, tab._events = 0, {}, []
+        tab.proc, tab.port, tab.tab_of = self.proc, self.port, self
+        tab._connect(page, width, height, scale, mobile)
+        tab.navigate(url)
+        return tab
+
+    def activate(self):
+        """Brings this tab to the front (the others become hidden)."""
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/activate/{self.target}") as r:
+            r.read()
+
     def _read_port(self):
-        deadline = time.time() + 30
+        deadline = time.time() + 90
         seen = b""
         while time.time() < deadline:
             line = self.proc.stderr.readline()
@@ -170,18 +196,39 @@ class Browser:
         """The page as PNG bytes."""
         return base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
 
-    def click(self, x, y):
-        for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
-            extra = {} if kind == "mouseMoved" else {"button": "left", "clickCount": 1}
-            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, **extra)
-            time.sleep(0.05)
+    def click(self, x, y, between=lambda: None):
+        """A left click at (x, y); `between` runs after the press, before the release (a wait
+        for the page to take the press)."""
+        self.call("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y)
+        self.call("Input.dispatchMouseEvent", type="mousePressed", x=x, y=y, button="left", clickCount=1)
+        between()
+        self.call("Input.dispatchMouseEvent", type="mouseReleased", x=x, y=y, button="left", clickCount=1)
 
-    def tap(self, x, y):
+    def key(self, name, code, between=lambda: None):
+        """A key pressed and released (`name` as the page sees it, `code` its Windows key code)."""
+        self.call("Input.dispatchKeyEvent", type="rawKeyDown", key=name, code=name, windowsVirtualKeyCode=code)
+        between()
+        self.call("Input.dispatchKeyEvent", type="keyUp", key=name, code=name, windowsVirtualKeyCode=code)
+
+    def tap(self, x, y, between=lambda: None):
+        """A finger's touch at (x, y), `between` running while it is down."""
         self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
-        time.sleep(0.1)
+        between()
         self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
+    def close_page(self):
+        """Closes this page alone; the browser and its other tabs go on."""
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/close/{self.target}") as r:
+            r.read()
+        try:
+            self.ws.close()
+        except Exception:
+            pass
+
     def close(self):
+        if self.tab_of is not None:  # a tab: only its page goes
+            self.close_page()
+            return
         try:
             self.call("Browser.close", timeout=5)
         except Exception:

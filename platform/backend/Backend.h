@@ -1,0 +1,58 @@
+// Where a run takes place: a window on the desktop, the page's canvas in a browser, or no window
+// at all (headless). Each is one file implementing the class below (Desktop.cpp, Browser.cpp,
+// Headless.cpp); the two windows share SdlWindow.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Window.h"
+#include "platform/input/InputEvent.h"
+#include "platform/render/RenderDevice.h"
+
+namespace eng {
+
+/// A run's frames, as its backend drives them.
+class FrameLoop {
+ public:
+  virtual ~FrameLoop() = default;
+  /// What comes before the first frame (the first scene's load), which the page runs in a task
+  /// of its own; false, having said why, when the run cannot begin.
+  virtual bool start() { return true; }
+  /// Runs one frame; false once the run is over.
+  virtual bool frame() = 0;
+  /// Stores now what the frames have not stored yet (the page is being hidden); false when the
+  /// store cannot take it yet, and the frames go on trying.
+  virtual bool store() { return true; }
+  /// The frames a second the scene asks for (0 or less: as many as the backend likes).
+  virtual int frameRate() const = 0;
+  /// What the run does at its end; the exit code.
+  virtual int finish() = 0;
+};
+
+/// A backend is also the window the game may ask to fill the screen (only a desktop one can).
+class Backend : public WindowControls {
+ public:
+  /// This build's window (a resizable desktop window, or the page's canvas) showing a picture
+  /// of w x h logical pixels, letterboxed; null, with the reason in `error`, when there is none.
+  static std::unique_ptr<Backend> openWindow(const std::string& title, int w, int h, std::string& error);
+  /// No window: drawing onto a w x h surface in memory, no input of its own.
+  static std::unique_ptr<Backend> headless(int w, int h, std::string& error);
+  /// The game has stopped with exit code `rc` outside a backend's loop (before any began, or
+  /// after one returned): the page, which has no terminal, hears of it; a desktop needs nothing.
+  static void stopped(int rc);
+  virtual ~Backend() = default;
+
+  virtual RenderDevice& device() = 0;
+  /// The player's input since the last call, positions in logical pixels, and Quit once the
+  /// window is closed.
+  virtual void pollEvents(std::vector<InputEvent>& out) = 0;
+  /// Runs `loop` frame after frame until it is over, then its finish(); its exit code. Headless
+  /// frames run back to back, a desktop window's at the frame rate asked for. In the browser
+  /// the page calls each frame and this never returns: the run goes on, and ends, in the
+  /// page's loop (so what the loop uses must not live on the caller's stack).
+  virtual int run(FrameLoop& loop) = 0;
+};
+
+}  // namespace eng

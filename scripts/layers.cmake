@@ -1,0 +1,91 @@
+# The layer check: every build runs scripts/check_layers.py over the tree's includes, with the
+# rules of layers.rules and the library graph written here (each target of the tree, its
+# sources and what it links), and fails on an include or a link that points the wrong way.
+
+function(mimicat_targets_below dir out)
+  get_property(found DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    mimicat_targets_below("${sub}" more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Link items as target names (aliases resolved); what a dependent only links and never sees
+# ($<LINK_ONLY:...>, CMake's mark for private links) is left out when `public` is set.
+function(mimicat_link_names out items public)
+  set(names)
+  foreach(item IN LISTS items)
+    if(item MATCHES "^\\$<LINK_ONLY:(.*)>$")
+      if(public)
+        continue()
+      endif()
+      set(item "${CMAKE_MATCH_1}")
+    endif()
+    if(TARGET "${item}")
+      get_target_property(real "${item}" ALIASED_TARGET)
+      if(real)
+        set(item "${real}")
+      endif()
+    endif()
+    list(APPEND names "${item}")
+  endforeach()
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+function(mimicat_check_layers)
+  mimicat_targets_below("${PROJECT_SOURCE_DIR}" targets)
+  set(lines "# target\ttype\tsources\tlinks\tpublic links (written by the configure step)\n")
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(dir ${t} SOURCE_DIR)
+    set(sources)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(raw ${t} SOURCES)
+      foreach(s IN LISTS raw)
+        cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE abs)
+        cmake_path(RELATIVE_PATH abs BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE rel)
+        list(APPEND sources "${rel}")
+      endforeach()
+      get_target_property(links ${t} LINK_LIBRARIES)
+    else()
+      set(links)
+    endif()
+    get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
+    if(NOT links)
+      set(links)
+    endif()
+    if(NOT iface)
+      set(iface)
+    endif()
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      set(links "${iface}")
+    endif()
+    mimicat_link_names(links "${links}" OFF)
+    mimicat_link_names(public "${iface}" ON)
+    string(APPEND lines "${t}\t${type}\t${sources}\t${links}\t${public}\n")
+  endforeach()
+  set(graph "${CMAKE_BINARY_DIR}/layers/graph.txt")
+  # Written only when it changes, so an unchanged graph does not make the check run again.
+  file(WRITE "${graph}.new" "${lines}")
+  configure_file("${graph}.new" "${graph}" COPYONLY)
+
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(stamp "${CMAKE_BINARY_DIR}/layers/checked")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/scripts/check_layers.py" "${PROJECT_SOURCE_DIR}"
+      --graph "${graph}" --stamp "${stamp}" --depfile "${stamp}.d"
+    DEPENDS "${PROJECT_SOURCE_DIR}/scripts/check_layers.py" "${PROJECT_SOURCE_DIR}/layers.rules" "${graph}"
+    DEPFILE "${stamp}.d"
+    COMMENT "Checking the includes against layers.rules"
+    VERBATIM)
+  add_custom_target(layers ALL DEPENDS "${stamp}")
+  # The game is not linked until its layers hold, whatever target a build asks for.
+  if(TARGET mimicat)
+    add_dependencies(mimicat layers)
+  endif()
+endfunction()
