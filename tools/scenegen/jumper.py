@@ -9,6 +9,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scenekit import (BROWN, WHITE, call, icon_button, img, keys, label, new_best, panel, row, rt, score_plate,  # noqa: E402
                       text, write_json)
+import outfit  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
@@ -163,10 +164,12 @@ def look_ahead(v):
     return {"name": "LookAhead", "position": v["lookAhead"] + [0]}
 
 
-def cat_sprite(name="Body"):
+def cat_sprite(name="Body", path=None):
+    # The cat in what the house has it wear.
+    path = path or name
     return {"name": name, "components": [
         {"type": "SpriteRenderer", "sprite": "jumper_cat_idle.svg", "size": CAT_SPRITE, "pivot": [0.5, 0.42],
-         "sortingOrder": 8}]}
+         "sortingOrder": 8}, outfit.jumper(path, [path])], "children": outfit.mounts(path)}
 
 
 def player(v):
@@ -191,7 +194,7 @@ def player(v):
          "airJump": "jumper_cat_airjump.svg", "landingScale": [1.18, 0.82, 1], "jumpScale": [0.88, 1.14, 1],
          "landClip": "jumper_land.wav", "airJumpClip": "jumper_airjump.wav"}],
         "children": [
-            cat_sprite(),
+            cat_sprite("Body", "Player/Body"),
             look_ahead(v),
             {"name": "GroundCheck", "position": [0, -0.58, 0]},
             {"name": "Head", "position": [0, 0.32, 0], "components": [
@@ -324,7 +327,7 @@ def menu(v):
     objects += level(v, "MenuCat", stream=False)
     cat = cat_sprite("MenuCat")
     cat["position"] = v["cat"] + [0]
-    cat["children"] = [look_ahead(v)]
+    cat["children"].append(look_ahead(v))
     cat["components"].append({"type": "Animator", "controller": "jumper_menu_cat.json"})
     objects.append(cat)
     objects.append(darkness(v, "MenuCat", "", 0.1, True, menu=True))
