@@ -163,6 +163,15 @@ PersonRun playLikeAPerson(const Variant& v, int seed, int scoreCap, const fs::pa
   for (int i = 0; i < 40 && d["scene"] == v.menu; ++i) d = parseFor(game.stepText(5), v);
   if (d["scene"] != v.game) return out;
   const bool trace = std::getenv("JUMPER_PERSON_TRACE") && std::atoi(std::getenv("JUMPER_PERSON_TRACE")) == seed;
+  // Pictures to look at (of the next frame run, so the run goes as it would): its start, its
+  // middle and its card.
+  const char* shots = std::getenv("JUMPER_PERSON_SHOTS");
+  const auto shoot = [&](const char* what) {
+    if (shots)
+      game.send(std::to_string(game.frame() + 1) + " screenshot " + shots + "/" + v.game + "-" + std::to_string(seed) +
+                "-" + what + ".png");
+  };
+  bool shotStart = false, shotMiddle = false;
   std::mt19937 rng(static_cast<unsigned>(seed));
   std::uniform_int_distribution<int> error(-kError, kError);
   Hands hands(game);
@@ -172,6 +181,8 @@ PersonRun playLikeAPerson(const Variant& v, int seed, int scoreCap, const fs::pa
   View lastExpected;
   long lookedAt = game.frame();
   while (!seen.gameOver && seen.score < scoreCap && game.frame() - start < 60 * 600) {
+    if (!shotStart && game.frame() - start >= 90) shoot("start"), shotStart = true;  // as the run begins
+    if (!shotMiddle && seen.score >= scoreCap / 4) shoot("middle"), shotMiddle = true;
     if (seen.alive && component(d, "Player", v.ns + ".Player")) {
       const long now = game.frame();
       const long ahead = stepsBy(now + kDelay) - stepsBy(now);
@@ -234,6 +245,11 @@ PersonRun playLikeAPerson(const Variant& v, int seed, int scoreCap, const fs::pa
   }
   out.score = seen.score;
   out.frames = game.frame() - start;
+  if (seen.gameOver) {
+    game.stepText(90);  // the card has come in
+    shoot("card");
+    game.stepText(1);
+  }
   game.finish();
   fs::remove_all(data);
   return out;
