@@ -128,8 +128,9 @@ def darkness(v, player, handler, speed, can_move, menu=False):
                      **({"gameOverHandler": handler} if handler else {})),
                 {"type": "Animator", "controller": "jumper_darkness.json"}],
             "children": [
-                {"name": "Behind", "position": [-w + 0.05, 0, 0], "components": [
-                    {"type": "SpriteRenderer", "sprite": "jumper_dark_fill.svg", "size": [w, h * 3], "sortingOrder": 20}]},
+                # As deep as what catches: a dark that goes on past the camera never shows its back.
+                {"name": "Behind", "position": [-w / 2 - deep / 2 + 0.05, 0, 0], "components": [
+                    {"type": "SpriteRenderer", "sprite": "jumper_dark_fill.svg", "size": [deep, h * 3], "sortingOrder": 20}]},
                 {"name": "Wisps", "position": [edge - 0.4, 0, 0], "components": [
                     {"type": "SpriteRenderer", "sprite": "jumper_darkness_wisps.svg", "size": [2.5, h], "sortingOrder": 21}],
                  "children": [{"name": "Next", "position": [0, h, 0], "components": [
