@@ -60,9 +60,15 @@ int Game::run() {
   const auto engineOwner = std::make_unique<eng::Engine>(assetDir());
   eng::Engine& engine = *engineOwner;
   engine_ = &engine;
-  // Bad scene data stops the game before anything is written.
+  // A first scene that was never loaded goes before the engine it was built for.
+  struct DropFirstScene {
+    eng::PreparedScene& scene;
+    ~DropFirstScene() { scene = {}; }
+  } dropFirstScene{firstScene_};
+  // Bad scene data stops the game before anything is written; the scene built to check it is
+  // the one that loads.
   try {
-    engine.validateScene(opts_.scene);
+    firstScene_ = engine.prepareScene(opts_.scene);
   } catch (const eng::SceneError& e) {
     std::fprintf(stderr, "mimicat: %s\n", e.what());
     return 1;
@@ -169,7 +175,7 @@ int Game::finish() {
 
 bool Game::start() {
   try {
-    engine_->loadSceneNow(opts_.scene);
+    engine_->loadPrepared(std::move(firstScene_));
   } catch (const eng::SceneError& e) {
     std::fprintf(stderr, "mimicat: %s\n", e.what());
     return false;
