@@ -10,8 +10,8 @@ namespace app {
 
 // TRANSLATORS: the game cannot start (its scenes are damaged); a message box.
 inline constexpr const char* kCannotStart = eng::i18n::N_("mimicat could not start.");
-// TRANSLATORS: the game's data folder cannot be written or read; a message box.
 inline constexpr const char* kNoDataFolder =
+    // TRANSLATORS: the game's data folder cannot be written or read; a message box.
     eng::i18n::N_("mimicat cannot keep your progress in its data folder.");
 // TRANSLATORS: a second copy of the game was started; the first one comes forward; a message box.
 inline constexpr const char* kAlreadyOpen = eng::i18n::N_("mimicat is already open.");
