@@ -23,10 +23,15 @@ BUILD_PACKAGES="
   libbox2d-dev
   python3
 "
+# The desktop window's test: a virtual display, a window manager, and a player's hands.
 TEST_PACKAGES="
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  xvfb
+  openbox
+  xdotool
+  x11-utils
 "
 # The end-to-end sound test runs a private sound server with a pipe as its microphone.
 E2E_PACKAGES="
