@@ -17,14 +17,17 @@
 #include "platform/audio/Microphone.h"
 #include "platform/audio/OpenALMicrophone.h"
 #include "platform/audio/WavWriter.h"
+#include "platform/core/Calendar.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Window.h"
 #include "platform/i18n/Translator.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/input/Input.h"
 #include "platform/standard/Standard.h"
 #include "platform/storage/DataDirLock.h"
 #include "platform/storage/Settings.h"
+#include "platform/video/VideoRecorder.h"
 
 #ifndef MIMICAT_ASSET_DIR
 #define MIMICAT_ASSET_DIR "assets"
@@ -36,6 +39,8 @@
 namespace app {
 
 namespace {
+constexpr const char* kHeadlessDay = "2000-01-01";
+
 std::filesystem::path assetDir() {
   if (const char* env = std::getenv("MIMICAT_ASSETS"); env && *env) return env;
   return MIMICAT_ASSET_DIR;
@@ -127,7 +132,11 @@ int Game::run() {
   engine.setScreenSize({static_cast<float>(opts_.width), static_cast<float>(opts_.height)});
   const unsigned seed = opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}()));
   engine.seed(seed);
+  // A headless run is the same on any day: without --today it goes by one fixed date.
+  engine.setToday(opts_.today ? opts_.today : headless ? eng::parseDay(kHeadlessDay) : std::nullopt);
   eng::installStandardSystems(engine);
+  // Videos are of what this run draws.
+  if (auto* video = engine.system<eng::VideoRecorder>()) video->setRenderDevice(&backend_->device());
   eng::setCjkFontDir((i18nDir() / "fonts").string());
   if (auto* prefs = eng::Preferences::of(engine)) {
     if (!opts_.lang.empty()) prefs->askLanguage(opts_.lang);
@@ -145,18 +154,13 @@ int Game::run() {
   player_ = &engine.addSystem<ScriptPlayer>(engine, backend_->device(), std::move(*script_), finalShot);
   script_.reset();
 
-  try {
-    engine.loadSceneNow(opts_.scene);
-  } catch (const eng::SceneError& e) {
-    return failStart(kCannotStart, e.what());
-  }
-
-  int rc = 0;
+  int rc = 1;
   if (opts_.control) {
-    runControlled();
-    rc = finish();
+    if (start()) {
+      runControlled();
+      rc = finish();
+    }
   } else {
-    windowLast_ = std::chrono::steady_clock::now();
     rc = backend_->run(*this);
   }
   engine_ = nullptr;
@@ -191,7 +195,20 @@ int Game::finish() {
   return rc;
 }
 
+bool Game::start() {
+  try {
+    engine_->loadSceneNow(opts_.scene);
+  } catch (const eng::SceneError& e) {
+    failStart(kCannotStart, e.what());
+    return false;
+  }
+  windowLast_ = std::chrono::steady_clock::now();  // the first frame's time starts now
+  return true;
+}
+
 bool Game::frame() { return opts_.headless ? headlessFrame() : windowFrame(); }
+
+bool Game::store() { return settings_->commit(); }
 
 int Game::frameRate() const { return engine_->clock().targetFrameRate; }
 
@@ -215,6 +232,10 @@ bool Game::windowFrame() {
   if (opts_.frames && f > *opts_.frames) return false;
   std::vector<eng::InputEvent> events;
   backend_->pollEvents(events);
+  // The window may have changed shape (in the browser the picture is composed for its new one).
+  if (const eng::Vec2 size{static_cast<float>(backend_->device().width()), static_cast<float>(backend_->device().height())};
+      size != engine_->screenSize())
+    engine_->setScreenSize(size);
   bool quit = false;
   for (const auto& e : events) {
     if (e.kind == eng::InputEvent::Kind::Quit) quit = true;
@@ -227,7 +248,8 @@ bool Game::windowFrame() {
   if (opts_.dt) real = *opts_.dt;
   step(f, static_cast<float>(std::min(real, 0.1)));
   if (const auto state = backend_->windowState()) windowKeeper_.frame(*settings_, *state);
-  return !eng::input(*engine_).quitRequested();  // an Escape nothing in the scene took
+  // An Escape nothing in the scene took; in the browser there is nothing to quit to.
+  return !(eng::desktopBuild() && eng::input(*engine_).quitRequested());
 }
 
 void Game::hold(bool held) {

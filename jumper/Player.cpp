@@ -8,6 +8,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/AssetPath.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Haptics.h"
 #include "platform/input/Input.h"
 #include "platform/physics2d/Physics2D.h"
 #include "platform/render/ParticleSystem.h"
@@ -208,15 +209,18 @@ void PlayerOf<Rules>::OnDeath() {
   // The head may report the end in every frame until the cat is gone: it is one death.
   if (_dead) return;
   _dead = true;
+  eng::vibrate(eng::Buzz::Death);
   playOneOf(audioOnDeath);
   if (eng::GameObject* body = playerSpriteContainer.get()) body->SetActive(false);
   if (eng::GameObject* burst = explosionParticleContainer.get()) burst->SetActive(true);
   StartCoroutine("Destroy");
+  const int points = score ? score->currentScore() : 0;
   if constexpr (Rules::kPaysCoins) {
-    const int coins = score ? score->currentScore() / 5 : 0;
+    const int coins = points / 5;
     if (eng::Text* t = Coins.get()) t->text = "+" + std::to_string(coins);
     house::state().AddCoins(coins);
   }
+  house::state().earnForPoints(points, Rules::kPointsPerExperience);
 }
 
 template <class Rules>

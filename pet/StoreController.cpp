@@ -3,6 +3,7 @@
 
 #include "house/HouseState.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Haptics.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/render/ScreenFade.h"
@@ -163,8 +164,13 @@ void StoreController::BackFood() {
   }
   if (glm::distance(mouth->transform.position(), f->transform.position()) < kBiteDistance) {
     play(bitesound);
+    house::HouseState& h = house::state();
+    const float hunger = h.meters.food;
     if (auto* meters = fc.get()) meters->feed(currentfoodNumber_);
+    const bool filled = h.meters.food > hunger;
     DropFood(currentfoodNumber_);
+    // After the bite's own effects: a deadly meal earns the cat nothing.
+    if (filled) h.earnExperience(house::progress::kMeal);
   } else {
     eng::engine().Destroy(f);
     currentfood = nullptr;
@@ -183,6 +189,7 @@ void StoreController::DropFood(int index) {
   setMouth(2);
   currentfoodNumber_ = -1;
   eng::log().info(std::to_string(index));
+  if (index == 5 || index == 6 || index == 8) eng::vibrate(eng::Buzz::Death);
   if (index == 6) {
     StartCoroutine("dead");
     house::state().store(keys::kCurrentMain, 2);

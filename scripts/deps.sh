@@ -21,13 +21,20 @@ BUILD_PACKAGES="
   libglm-dev
   libopenal-dev
   libbox2d-dev
+  libavformat-dev
+  libavcodec-dev
+  libavutil-dev
+  libswscale-dev
+  libswresample-dev
   python3
 "
-# The desktop window's test: a virtual display, a window manager, and a player's hands.
+# The tests also read the videos the game keeps back with FFmpeg's tools; the desktop window's
+# test needs a virtual display, a window manager, and a player's hands.
 TEST_PACKAGES="
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  ffmpeg
   xvfb
   openbox
   xdotool
@@ -47,13 +54,15 @@ FUZZ_PACKAGES="
 "
 # The browser build (./run.sh --web, MIMICAT_WEB=1 ./test.sh): Emscripten, what building the
 # libraries from their source packages takes (dpkg-source; SQLite's amalgamation is made by a
-# Tcl script), and headless Chromium with its DevTools client for the browser tests.
+# Tcl script), headless Chromium with its DevTools client for the browser tests, and
+# rsvg-convert for the app icons drawn from our SVG.
 WEB_PACKAGES="
   emscripten
   dpkg-dev
   tcl
   chromium
   python3-websocket
+  librsvg2-bin
 "
 # Squeeze the lists to single spaces so they read well in messages.
 # shellcheck disable=SC2086,SC2116

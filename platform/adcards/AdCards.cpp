@@ -76,10 +76,13 @@ const std::vector<AdText>& adTexts() {
 }
 
 Rect bannerRect(const BannerView& b, Vec2 screen) {
-  const float density = kBannerDensity * screen.x / 540.f;
+  // Sized and placed by the game's picture, not the window: in a wide window the picture is a
+  // narrow column, and a banner as wide as the window would lie over its controls.
+  const Rect picture = fitShape({0, 0, screen.x, screen.y}, {9, 16});
+  const float density = kBannerDensity * picture.w / 540.f;
   const float w = static_cast<float>(b.size().width) * density, h = static_cast<float>(b.size().height) * density;
-  const float y = b.position() == AdPosition::Top ? 2 * density : screen.y - h - 2 * density;
-  return {(screen.x - w) * 0.5f, y, w, h};
+  const float y = b.position() == AdPosition::Top ? picture.y + 2 * density : picture.y + picture.h - h - 2 * density;
+  return {picture.x + (picture.w - w) * 0.5f, y, w, h};
 }
 
 Rect cardRect(Vec2 screen) {

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
@@ -122,6 +123,8 @@ struct AudioDevice::Impl {
   SoftEffects soft;
   std::unique_ptr<MasterLimiter> limiter;  // on the rendered mix
   unsigned card = 0;  // the sound card the mix is fed to through SDL (0: none)
+  std::mutex tapLock;  // the tap is called on the card's thread
+  MixTap tap;
   std::vector<float> cardScratch;  // the card's own, on its thread
   std::uint64_t plays = 0;
   std::map<std::string, float> groupGains;  // the player's volume of a group, where set
@@ -414,6 +417,8 @@ void feedCard(void* user, Uint8* stream, int bytes) {
   const int frames = bytes / static_cast<int>(2 * sizeof(float));
   m.render(m.device, stream, frames);
   m.limiter->process(reinterpret_cast<float*>(stream), static_cast<std::size_t>(frames));
+  std::lock_guard hold(m.tapLock);
+  if (m.tap) m.tap(reinterpret_cast<const float*>(stream), static_cast<std::size_t>(frames));
 }
 }  // namespace
 
@@ -586,6 +591,16 @@ void AudioDevice::renderFrames(int sampleFrames, std::vector<std::int16_t>& out)
   if (!m.limiter) m.limiter = std::make_unique<MasterLimiter>(rate_);
   m.limiter->process(m.scratch.data(), n);
   std::transform(m.scratch.begin(), m.scratch.end(), out.begin(), pcm16);
+  std::lock_guard hold(m.tapLock);
+  if (m.tap) m.tap(m.scratch.data(), n);
+}
+
+bool AudioDevice::setMixTap(MixTap tap) {
+  Impl& m = *impl_;
+  const bool heard = (kind_ == Kind::Loopback && m.render) || m.card != 0;
+  std::lock_guard hold(m.tapLock);
+  m.tap = heard ? std::move(tap) : MixTap{};
+  return heard;
 }
 
 void AudioDevice::hold(bool held) {

@@ -2,7 +2,9 @@
 // silent stand-in that keeps time, and the voices (one playing clip each) that sources use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +57,14 @@ class AudioDevice {
   /// only a sound card has anything to hold.
   void hold(bool held);
   bool held() const { return held_; }
+
+  /// Hears the mix as it is made (after the master limiter): interleaved stereo, -1..1.
+  using MixTap = std::function<void(const float* stereo, std::size_t frames)>;
+  /// Sets the tap (an empty one removes it). It is called on whichever thread mixes: the caller
+  /// of renderFrames on the loopback device, the sound card's own for a window's. Once this
+  /// returns, the tap it replaced is not called again. False where the mix is not made in
+  /// memory (the silent device, OpenAL's own playback), so no tap hears anything.
+  bool setMixTap(MixTap tap);
 
   /// The master volume (the listener's gain).
   void setListenerGain(float gain);

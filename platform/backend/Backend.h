@@ -18,8 +18,14 @@ namespace eng {
 class FrameLoop {
  public:
   virtual ~FrameLoop() = default;
+  /// What comes before the first frame (the first scene's load), which the page runs in a task
+  /// of its own; false, having said why, when the run cannot begin.
+  virtual bool start() { return true; }
   /// Runs one frame; false once the run is over.
   virtual bool frame() = 0;
+  /// Stores now what the frames have not stored yet (the page is being hidden); false when the
+  /// store cannot take it yet, and the frames go on trying.
+  virtual bool store() { return true; }
   /// The frames a second the scene asks for (0 or less: as many as the backend likes).
   virtual int frameRate() const = 0;
   /// What the run does at its end; the exit code.

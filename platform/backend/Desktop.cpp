@@ -96,6 +96,7 @@ class DesktopWindow final : public SdlWindow {
   }
 
   int run(FrameLoop& loop) override {
+    if (!loop.start()) return 1;
     using clock = std::chrono::steady_clock;
     for (auto start = clock::now(); loop.frame(); start = clock::now()) {
       if (activity_.held() && !quitAsked()) {

@@ -47,16 +47,21 @@ class SdlWindow : public Backend {
   /// The window has been closed, and the next pollEvents says so.
   bool quitAsked() const { return quit_; }
   /// For a picture of w x h logical pixels; video must have started (it stops with the window).
-  SdlWindow(int w, int h) : input_({static_cast<float>(w), static_cast<float>(h)}), width_(w), height_(h) {}
+  /// With `recompose`, a window that changes shape gets its picture composed again at its new
+  /// size in pixels (the page's canvas on a phone turned round); else the picture is scaled.
+  SdlWindow(int w, int h, bool recompose = false)
+      : input_({static_cast<float>(w), static_cast<float>(h)}), width_(w), height_(h), recompose_(recompose) {}
 
  private:
   /// What `e` means: the game's input into `out`, the window's own business done here.
   void handle(const SDL_Event& e, std::vector<InputEvent>& out);
+  void composeForNewShape();
 
   SdlInput input_;
   std::vector<InputEvent> waiting_;  // collected outside a frame
   bool quit_ = false;
   int width_, height_;
+  bool recompose_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<RenderDevice> device_;  // before the window goes
 };

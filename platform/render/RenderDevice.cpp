@@ -240,8 +240,9 @@ class SdlRenderDevice final : public RenderDevice {
     SurfacePtr shot;
     SDL_Surface* image = surface_;
     if (window_) {
-      shot = replayLastFrame(error);
-      if (!shot) return false;
+      shot.reset(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32));
+      if (!shot) error = "Could not take a screenshot: " + sdlError();
+      if (!shot || !replayLastFrame(SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch, error)) return false;
       image = shot.get();
     } else {
       flushClear();
@@ -251,6 +252,17 @@ class SdlRenderDevice final : public RenderDevice {
       error = "Could not write " + path + ": " + IMG_GetError();
       return false;
     }
+    return true;
+  }
+
+  bool readPixels(std::uint32_t* argb, std::string& error) override {
+    if (window_) return replayLastFrame(SDL_PIXELFORMAT_ARGB8888, argb, width_ * 4, error);
+    flushClear();
+    SDL_RenderFlush(renderer_);
+    const auto rowBytes = static_cast<std::size_t>(width_) * 4;
+    for (int y = 0; y < height_; ++y)
+      std::memcpy(argb + static_cast<std::size_t>(y) * width_, static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch,
+                  rowBytes);
     return true;
   }
 
@@ -266,6 +278,25 @@ class SdlRenderDevice final : public RenderDevice {
     current_.clear();
     finished_.clear();
     stale_ = true;
+  }
+
+  bool resizePicture(int w, int h, std::string& error) override {
+    if (w == width_ && h == height_) return true;
+    if (!window_) {
+      error = "a picture in memory keeps its size";
+      return false;
+    }
+    if (!sizeOk(w, h, error)) return false;
+    if (SDL_RenderSetLogicalSize(renderer_, w, h) != 0) {
+      error = "Could not compose the picture at " + std::to_string(w) + "x" + std::to_string(h) + ": " + sdlError();
+      return false;
+    }
+    width_ = w;
+    height_ = h;
+    current_.clear();  // drawn for the old shape
+    finished_.clear();
+    stale_ = true;
+    return true;
   }
 
  private:
@@ -663,28 +694,26 @@ class SdlRenderDevice final : public RenderDevice {
     return t;
   }
 
-  // Redraws the last finished frame into an offscreen target of the game's size and reads it back;
-  // the window's own back buffer is undefined once presented.
-  SurfacePtr replayLastFrame(std::string& error) {
+  // Redraws the last finished frame into an offscreen target of the game's size and reads it back
+  // into `pixels` in `format`; the window's own back buffer is undefined once presented.
+  bool replayLastFrame(Uint32 format, void* pixels, int pitch, std::string& error) {
     if (!SDL_RenderTargetSupported(renderer_)) {
       error = "Could not take a screenshot: the renderer cannot draw offscreen";
-      return nullptr;
+      return false;
     }
-    SDL_Texture* target =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width_, height_);
-    SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32));
+    // Kept for the next picture: a video reads one back every other frame.
+    if (!readTarget_)
+      readTarget_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width_, height_);
     SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-    bool ok = target && shot && SDL_SetRenderTarget(renderer_, target) == 0;
+    bool ok = readTarget_ && SDL_SetRenderTarget(renderer_, readTarget_) == 0;
     if (ok) {
       replay(finished_);
-      ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
+      ok = SDL_RenderReadPixels(renderer_, nullptr, format, pixels, pitch) == 0;
     }
     if (!ok) error = "Could not take a screenshot: " + sdlError();
     SDL_SetRenderTarget(renderer_, previous);
-    if (target) SDL_DestroyTexture(target);
     stale_ = true;  // some renderers lose the window's picture when the target changes
-    if (!ok) shot.reset();
-    return shot;
+    return ok;
   }
 
   const Texture* use(CachedTexture& c) {
@@ -826,6 +855,8 @@ class SdlRenderDevice final : public RenderDevice {
   }
 
   void dropTextures() {
+    if (readTarget_) SDL_DestroyTexture(readTarget_);
+    readTarget_ = nullptr;
     for (auto& [key, c] : scaled_) SDL_DestroyTexture(c.tex);
     scaled_.clear();
     textLike_.clear();
@@ -840,6 +871,7 @@ class SdlRenderDevice final : public RenderDevice {
   SDL_Window* window_;  // the backend's, null headless
   SDL_Surface* surface_;
   SDL_Renderer* renderer_;
+  SDL_Texture* readTarget_ = nullptr;  // where a window's last frame is drawn again to be read
   int width_, height_;
   bool ttfReady_ = false;
   std::uint64_t frame_ = 0;

@@ -76,6 +76,9 @@ class RenderDevice {
   /// buffer is undefined once presented, so the device keeps the frame's draw list and redraws it
   /// into an offscreen target for the picture (the letterbox bars are not in it).
   virtual bool savePNG(const std::string& path, std::string& error) = 0;
+  /// The picture savePNG writes, as width() x height() ARGB8888 pixels (0xAARRGGBB), row after
+  /// row, into `argb`; false with the reason in `error`.
+  virtual bool readPixels(std::uint32_t* argb, std::string& error) = 0;
   /// How many SVG and text textures the caches hold now (diagnostics and tests).
   virtual std::size_t cachedTextures() const = 0;
   /// What the window shows has gone (it was uncovered or resized, or its targets were reset):
@@ -83,6 +86,9 @@ class RenderDevice {
   virtual void pictureLost() = 0;
   /// The graphics device lost every texture: they are made again as they are drawn.
   virtual void texturesLost() = 0;
+  /// Composes the picture at w x h logical pixels from the next frame on (a page's canvas that
+  /// changed shape); false, with the reason in `error`, where the device cannot.
+  virtual bool resizePicture(int w, int h, std::string& error) = 0;
 };
 
 /// A device's widths for one weight and typeface, to lay text out as the device will draw it.

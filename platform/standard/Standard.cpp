@@ -21,6 +21,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/video/VideoRecorder.h"
 #include "platform/render/ScreenFade.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TrailRenderer.h"
@@ -98,6 +99,7 @@ void installStandardSystems(Engine& e) {
   e.addSystem<VisibilitySystem>();
   e.addSystem<TweenSystem>();
   e.addSystem<SettingsCommitSystem>();
+  e.addSystem<VideoRecorder>();
 }
 
 Vec2 screenPositionOf(const GameObject* o) {

@@ -154,6 +154,17 @@ bool rectOf(const GameObject* o, Rect& out) {
   return true;
 }
 
+bool pressRectOf(const GameObject* o, Rect& out) {
+  if (!rectOf(o, out)) return false;
+  const auto* rt = o->GetComponent<RectTransform>();
+  if (!rt || rt->pressArea.w <= 0 || rt->pressArea.h <= 0) return true;
+  const Canvas* canvas = canvasOf(o);
+  const float s = canvas ? canvasScale(*canvas, engine().screenSize()) : 1;
+  const Rect& a = rt->pressArea;
+  out = {out.x + a.x * s, out.y + a.y * s, a.w * s, a.h * s};
+  return true;
+}
+
 float groupAlpha(const GameObject* o) {
   float a = 1;
   for (; o; o = o->parent())
@@ -179,7 +190,7 @@ GameObject* pressTargetAt(Vec2 pixel) {
     GameObject* o = &c->gameObject();
     if (!groupsInteractable(o)) return;
     Rect r;
-    if (!rectOf(o, r) || !r.contains(pixel)) return;
+    if (!pressRectOf(o, r) || !r.contains(pixel)) return;
     const Canvas* cv = canvasOf(o);
     const int order = cv ? cv->sortingOrder : 0;
     const long serial = c->serial();
@@ -207,7 +218,7 @@ std::vector<GameObject*> raycastAll(Vec2 pixel) {
     if (!c->alive() || !c->isActiveAndEnabled()) return;
     GameObject* o = &c->gameObject();
     Rect r;
-    if (rectOf(o, r) && r.contains(pixel)) hits.emplace_back(c->serial(), o);
+    if (pressRectOf(o, r) && r.contains(pixel)) hits.emplace_back(c->serial(), o);
   };
   for (Image* img : engine().componentsOf<Image>())
     if (img->raycastTarget && !img->gameObject().GetComponent<Canvas>()) under(img);

@@ -90,8 +90,15 @@ class RectTransform : public Component {
   Vec2 anchor{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
   Vec2 size{100, 100};
+  /// Where a press counts, in reference pixels from the drawn rectangle's top left corner
+  /// ([x, y, w, h]), so a small control still takes a fingertip; 0 wide or high: the drawn
+  /// rectangle itself.
+  Rect pressArea{0, 0, 0, 0};
   static void describe(Describe<RectTransform>& d) {
-    d.field("anchor", &RectTransform::anchor).field("pivot", &RectTransform::pivot).field("size", &RectTransform::size);
+    d.field("anchor", &RectTransform::anchor)
+        .field("pivot", &RectTransform::pivot)
+        .field("size", &RectTransform::size)
+        .field("pressArea", &RectTransform::pressArea);
   }
 };
 
@@ -207,6 +214,8 @@ class PointerEvents : public Component {
 namespace ui {
 /// The object's rectangle in window pixels, if it is part of a canvas.
 bool rectOf(const GameObject* o, Rect& out);
+/// Where a press on the object counts, in window pixels: its rectangle, or its pressArea.
+bool pressRectOf(const GameObject* o, Rect& out);
 /// The canvas an object belongs to, null if none.
 const Canvas* canvasOf(const GameObject* o);
 /// Opacity from the CanvasGroups above the object.

@@ -7,8 +7,23 @@ BROWN = [0.357, 0.227, 0.161, 1]
 WHITE = [1, 1, 1, 1]
 
 
-def rt(anchor, pivot, size):
-    return {"type": "RectTransform", "anchor": anchor, "pivot": pivot, "size": size}
+def rt(anchor, pivot, size, press=None):
+    d = {"type": "RectTransform", "anchor": anchor, "pivot": pivot, "size": size}
+    if press:
+        d["pressArea"] = press
+    return d
+
+
+# A fingertip: 48 CSS pixels on a phone 390 pixels wide, whose 9:16 picture shows the 540
+# reference pixels at 390/540 of their size.
+FINGER = 68
+
+
+def finger(size, down=0, wide=0):
+    """A press area round a control of `size` at least a fingertip (and `wide`) each way,
+    centred on it and moved `down` reference pixels (towards free room below)."""
+    w, h = max(size[0], FINGER, wide), max(size[1], FINGER)
+    return [(size[0] - w) / 2, (size[1] - h) / 2 + down, w, h]
 
 
 def img(sprite, color=None, **kw):
