@@ -75,14 +75,18 @@ class Game:
     def __init__(self, data, *args):
         self.data = data
         self.proc = start(data, *args)
-        self.win = wait_for("the game's window", self._window)
-        wait_for("the window on screen", lambda: "IsViewable" in x("xwininfo", "-id", self.win, check=False))
+        self.win = wait_for("the game's window on screen with its icon", self._window)
 
     def _window(self):
+        """The game's window once it is made for good: the renderer may make the window again
+        as it opens, and the icon is set only after that."""
         if self.proc.poll() is not None:
             raise AssertionError("the game ended before its window showed: " + stderr_of(self.proc))
-        ids = x("xdotool", "search", "--pid", str(self.proc.pid), "--name", "^mimicat$", check=False).split()
-        return ids[0] if ids else None
+        for win in x("xdotool", "search", "--pid", str(self.proc.pid), "--name", "^mimicat$", check=False).split():
+            if ("IsViewable" in x("xwininfo", "-id", win, check=False)
+                    and "Icon (64 x 64)" in x("xprop", "-id", win, "_NET_WM_ICON", check=False)):
+                return win
+        return None
 
     def log(self):
         try:
@@ -106,31 +110,44 @@ def stored(data):
         return dict(db.execute("SELECT key, value FROM settings WHERE key LIKE 'window%'"))
 
 
-class DesktopWindowTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        for tool in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xmessage"):
-            if not shutil.which(tool):
-                raise unittest.SkipTest(tool + " is missing: install scripts/deps.sh's TEST_PACKAGES")
+TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xmessage")
+
+
+class Display:
+    """A virtual X display of SCREEN's size with openbox on it, made this process's DISPLAY."""
+
+    def __init__(self):
         read, write = os.pipe()
-        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp",
-                                     "-screen", "0", "%dx%dx24" % SCREEN], pass_fds=(write,),
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp",
+                                      "-screen", "0", "%dx%dx24" % SCREEN], pass_fds=(write,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
             os.environ["DISPLAY"] = ":" + f.readline().strip()
         os.environ.pop("WAYLAND_DISPLAY", None)
         os.environ.pop("SDL_VIDEODRIVER", None)
-        cls.wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for("the window manager",
                  lambda: "window id" in x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False))
 
+    def close(self):
+        self.wm.terminate()
+        self.xvfb.terminate()
+        self.wm.wait()
+        self.xvfb.wait()
+
+
+class DesktopWindowTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        for tool in TOOLS:
+            if not shutil.which(tool):
+                raise unittest.SkipTest(tool + " is missing: install scripts/deps.sh's TEST_PACKAGES")
+        cls.display = Display()
+
     @classmethod
     def tearDownClass(cls):
-        cls.wm.terminate()
-        cls.xvfb.terminate()
-        cls.wm.wait()
-        cls.xvfb.wait()
+        cls.display.close()
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="mimicat-window-")
@@ -152,16 +169,10 @@ class DesktopWindowTest(unittest.TestCase):
         return g
 
     def test_a_window_away_runs_no_frames_and_goes_on_where_it_was(self):
-        g = self.game()
-        wait_for("our icon", lambda: "Icon (64 x 64)" in x("xprop", "-id", g.win, "_NET_WM_ICON"))
+        g = self.game()  # with our icon
         x("xdotool", "windowminimize", g.win)
         away = g.logged(r"The window is away at frame (\d+)").group(1)
-        def ticks():
-            with open("/proc/%d/stat" % g.proc.pid) as f:
-                return sum(int(v) for v in f.read().split(")")[1].split()[11:13])
-        before = ticks()
-        time.sleep(2)
-        print("CPU while minimised: %d ticks in 2 s" % (ticks() - before))
+        time.sleep(1)  # frames would have run meanwhile (bench/window_idle.py measures its cost)
         x("xdotool", "windowactivate", g.win)
         back = g.logged(r"The window is back at frame (\d+)").group(1)
         self.assertEqual(away, back, "no frame ran while the window was minimised")
