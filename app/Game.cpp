@@ -135,6 +135,7 @@ int Game::run() {
   // A headless run is the same on any day: without --today it goes by one fixed date.
   engine.setToday(opts_.today ? opts_.today : headless ? eng::parseDay(kHeadlessDay) : std::nullopt);
   eng::installStandardSystems(engine);
+  eng::input(engine).setTouchScreen(backend_->touchScreen());
   // Videos are of what this run draws.
   if (auto* video = engine.system<eng::VideoRecorder>()) video->setRenderDevice(&backend_->device());
   eng::setCjkFontDir((i18nDir() / "fonts").string());
@@ -248,7 +249,7 @@ bool Game::windowFrame() {
   if (opts_.dt) real = *opts_.dt;
   step(f, static_cast<float>(std::min(real, 0.1)));
   if (const auto state = backend_->windowState()) windowKeeper_.frame(*settings_, *state);
-  // An Escape nothing in the scene took; in the browser there is nothing to quit to.
+  // The window closed, or the game asked to quit; in the browser there is nothing to quit to.
   return !(eng::desktopBuild() && eng::input(*engine_).quitRequested());
 }
 

@@ -100,7 +100,9 @@ class Game:
         return wait_for("the log to say " + pattern, lambda: re.search(pattern, self.log()))
 
     def quit(self):
-        x("xdotool", "key", "--window", self.win, "Escape")
+        """Alt+F4, as a player closes a window: Escape in the house would ask first."""
+        x("xdotool", "windowactivate", "--sync", self.win)
+        x("xdotool", "key", "alt+F4")
         self.proc.wait(timeout=WAIT)
         return self.proc.returncode
 
