@@ -64,9 +64,15 @@ int Game::run() {
   engine_ = &engine;
   // Set first: a start that fails says why in the player's language.
   if (auto* t = eng::i18n::Translator::of(engine)) t->setDirectory(i18nDir());
-  // Bad scene data stops the game before anything is written.
+  // A first scene that was never loaded goes before the engine it was built for.
+  struct DropFirstScene {
+    eng::PreparedScene& scene;
+    ~DropFirstScene() { scene = {}; }
+  } dropFirstScene{firstScene_};
+  // Bad scene data stops the game before anything is written; the scene built to check it is
+  // the one that loads.
   try {
-    engine.validateScene(opts_.scene);
+    firstScene_ = engine.prepareScene(opts_.scene);
   } catch (const eng::SceneError& e) {
     return failStart(kCannotStart, e.what());
   }
@@ -198,7 +204,7 @@ int Game::finish() {
 
 bool Game::start() {
   try {
-    engine_->loadSceneNow(opts_.scene);
+    engine_->loadPrepared(std::move(firstScene_));
   } catch (const eng::SceneError& e) {
     failStart(kCannotStart, e.what());
     return false;

@@ -1,6 +1,7 @@
 // Cameras: projection, viewport, and conversions between world and window pixels.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -39,6 +40,24 @@ class Camera : public Component {
   /// The viewport in window pixels (origin top left).
   Rect pixelRect() const;
   float aspect() const;
+
+ private:
+  /// The matrices and viewport as the settings, the pose and the screen are now; kept between
+  /// calls and made again when one of them has changed.
+  struct View {
+    glm::mat4 view{1};
+    glm::mat4 projection{1};
+    Rect pixels{};
+  };
+  // What the view was made from: the pose's stamp, then the settings and the screen size.
+  struct ViewKey {
+    std::uint64_t pose;
+    float settings[14];  // an even count: no padding, so the whole key compares bit for bit
+  };
+  const View& view() const;
+  mutable ViewKey viewKey_{};
+  mutable View view_;
+  mutable bool viewKnown_ = false;
 };
 
 }  // namespace eng

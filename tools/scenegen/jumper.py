@@ -112,7 +112,9 @@ def level(v, player, stream=True):
     if stream:
         objects.append({"name": "Level", "components": [
             {"type": ns + ".LevelChunkManager", "player": player, "tilePrefabs": tiles(v), "chucksToPreLoad": 3}] + [
-            {"type": ns + ".LevelChunk", "levelFileName": name, "weight": weight} for name, weight in v["chunks"]]})
+            {"type": ns + ".LevelChunk", "levelFileName": name, "weight": weight} for name, weight in v["chunks"]] + [
+            # What is behind the camera and out of reach is out of play until it comes near again.
+            {"type": ns + ".ChunkParking", "levels": ["Level", "Start"], "darkness": "Darkness", "player": player}]})
     else:
         # The menu shows the first chunk of a run ahead of the start, for the view.
         objects.append({"name": "Ahead", "components": [
