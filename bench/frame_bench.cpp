@@ -9,6 +9,7 @@
 #include "app/GameComponents.h"
 
 #include "bench/DrawSystem.h"
+#include "bench/RealFrame.h"
 
 #include "effects/EffectsComponents.h"
 #include "house/HouseState.h"
@@ -51,79 +52,13 @@ std::unique_ptr<eng::Engine> makeEngine(const char* scene, bool standardSystems 
   return e;
 }
 
-/// The game's own frame as a run makes it: the standard systems, a microphone bringing a frame
-/// of quiet room noise, the sound mixed on the loopback device, and (when `size` is given) the
-/// picture drawn at that size, as a window draws every frame. In the house, `room` is shown
-/// first and the cat listens; the meters are held where they start, so every frame does the
-/// same work.
-class RealFrame {
- public:
-  RealFrame(const char* scene, int room, int width, int height, bool draw) {
-    app::registerGameComponents();
-    auto m = std::make_unique<eng::ScriptedMicrophone>();
-    mic_ = m.get();
-    eng::Microphone::setBackend(std::move(m));
-    eng::AudioDevice::renderOnly();  // as a headless run: no sound servers probed
-    audio_ = eng::AudioDevice::openLoopback();
-    std::string error;
-    device_ = eng::RenderDevice::createHeadless(width, height, error);
-    if (!device_) throw std::runtime_error(error);
-    engine_ = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);
-    engine_->setScreenSize({static_cast<float>(width), static_cast<float>(height)});
-    eng::installStandardSystems(*engine_);
-    if (draw) engine_->addSystem<Draw>(*device_);
-    if (std::string(scene) == "empty")
-      engine_->loadSceneFromText("Empty", R"({"objects": [{"name": "Main Camera", "tag": "MainCamera",
-          "position": [0, 0, -10], "components": [{"type": "Camera"}]}]})", "empty");
-    else
-      engine_->loadSceneNow(scene);
-    noise_.resize(735);
-    std::uint32_t x = 1;
-    for (float& v : noise_) {
-      x = x * 1664525u + 1013904223u;
-      v = (static_cast<float>(x >> 8) / 16777216.f - 0.5f) * 0.02f;
-    }
-    step();
-    if (auto* r = Brackwell::Plugins::SpeechRepeater::AdvancedSpeechRepeater::ActiveInstance()) r->StartListening();
-    if (auto* fc = engine_->FindObjectOfType<pet::FeaturesController>()) {
-      fc->ChangeRoom(room - fc->currentRoom);
-      roomName_ = fc->Rooms.size() > static_cast<std::size_t>(room) && fc->Rooms[static_cast<std::size_t>(room)].get()
-                      ? fc->Rooms[static_cast<std::size_t>(room)]->name
-                      : std::to_string(room);
-      meters_ = house::state(*engine_).meters;
-    }
-    for (int i = 0; i < 120; ++i) step();  // past the room's fade and the microphone's second
-  }
-  ~RealFrame() {
-    engine_.reset();
-    eng::Microphone::setBackend(nullptr);
-  }
-  void step() {
-    mic_->pending.assign(noise_.begin(), noise_.end());
-    engine_->frame(kDt);
-    audio_->renderFrames(735, mixed_);
-    if (meters_) house::state(*engine_).meters = *meters_;
-  }
-  const std::string& roomName() const { return roomName_; }
-
- private:
-  eng::ScriptedMicrophone* mic_ = nullptr;
-  std::unique_ptr<eng::AudioDevice> audio_;
-  std::unique_ptr<eng::RenderDevice> device_;
-  std::unique_ptr<eng::Engine> engine_;
-  std::vector<float> noise_;
-  std::vector<std::int16_t> mixed_;
-  std::optional<house::Meters> meters_;  // held where they were, so every frame is alike
-  std::string roomName_;
-};
-
 /// Arguments: the room (ignored by the empty scene), and the picture's width, 0 for a frame
 /// that is not drawn (a headless run's); the height is the width × 16 / 9.
 void realFrames(benchmark::State& state, const char* scene) {
   const int room = static_cast<int>(state.range(0));
   const int width = static_cast<int>(state.range(1));
   try {
-    RealFrame f(scene, room, width ? width : 540, width ? width * 16 / 9 : 960, width != 0);
+    benchsupport::RealFrame f(scene, room, width ? width : 540, width ? width * 16 / 9 : 960, width != 0);
     state.SetLabel(f.roomName());
     for (auto _ : state) f.step();
   } catch (const std::exception& e) {

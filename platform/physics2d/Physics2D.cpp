@@ -5,6 +5,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -726,16 +727,40 @@ void Physics2DSystem::sync(Engine& e) {
   for (auto& b : w.bodies) w.push(*b, dt);
 }
 
+void Physics2DSystem::measure(bool on) {
+  measuring_ = on;
+  times_ = {};
+}
+
+int Physics2DSystem::bodyCount() const { return world_->world.GetBodyCount(); }
+
+int Physics2DSystem::awakeBodyCount() const {
+  int n = 0;
+  for (const b2Body* b = world_->world.GetBodyList(); b; b = b->GetNext())
+    if (b->IsAwake() && b->GetType() != b2_staticBody) ++n;
+  return n;
+}
+
 void Physics2DSystem::fixedStep(Engine& e) {
+  using Steady = std::chrono::steady_clock;
+  auto now = [this] { return measuring_ ? Steady::now() : Steady::time_point{}; };
+  auto seconds = [](Steady::duration d) { return std::chrono::duration<double>(d).count(); };
   World& w = *world_;
+  const Steady::time_point start = now();
   sync(e);
+  const Steady::time_point stepStart = now();
   w.world.Step(e.clock().fixedDeltaTime, kVelocityIterations, kPositionIterations);
+  if (measuring_) times_.box2d += seconds(Steady::now() - stepStart);
   // What a change of body type took apart and did not join again in time has ended.
   for (auto& r : w.resuming)
     if (--r.stepsLeft == 0) w.reports.push_back(r.end);
   std::erase_if(w.resuming, [](const World::Resuming& r) { return r.stepsLeft == 0; });
   for (auto& b : w.bodies) w.pull(*b);
   w.deliver();
+  if (measuring_) {
+    times_.total += seconds(Steady::now() - start);
+    ++times_.steps;
+  }
 }
 
 std::optional<RaycastHit2D> Physics2DSystem::linecast(Engine& e, Vec2 a, Vec2 b, int layerMask, bool hitTriggers) {

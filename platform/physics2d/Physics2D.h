@@ -171,12 +171,28 @@ class Physics2DSystem : public System {
   void sync(Engine& e);
   std::optional<RaycastHit2D> linecast(Engine& e, Vec2 a, Vec2 b, int layerMask, bool hitTriggers);
 
+  /// What the fixed steps cost while measuring (benchmarks): the whole step, and Box2D's own
+  /// step of the world inside it, in seconds.
+  struct StepTimes {
+    double total = 0;
+    double box2d = 0;
+    long steps = 0;
+  };
+  /// Starts (afresh) or stops measuring.
+  void measure(bool on);
+  const StepTimes& stepTimes() const { return times_; }
+  /// Bodies in the world, and how many of them Box2D is simulating (awake).
+  int bodyCount() const;
+  int awakeBodyCount() const;
+
   struct World;
 
  private:
   friend class Rigidbody2D;
   friend class Collider2D;
   std::unique_ptr<World> world_;
+  bool measuring_ = false;
+  StepTimes times_;
 };
 
 }  // namespace eng
