@@ -19,6 +19,7 @@
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/render/PixelRows.h"
+#include "platform/render/PixelTurn.h"
 #include "platform/render/SdlRenderDevice.h"
 
 namespace eng {
@@ -269,13 +270,17 @@ class SdlRenderDevice final : public RenderDevice {
     SDL_Texture* tex;
     int sx, sy, sw, sh, w, h;
     bool flip;
+    double angle = 0;  // turned rasters: the turn, and (unless by right angles) the drawn size it turns about
+    float cx = 0, cy = 0;
     bool operator==(const ScaledKey&) const = default;
   };
   struct ScaledKeyHash {
     std::size_t operator()(const ScaledKey& k) const {
       std::size_t v = std::hash<const void*>()(k.tex);
       for (int i : {k.sx, k.sy, k.sw, k.sh, k.w, k.h, k.flip ? 1 : 0}) v = v * 1000003u ^ std::hash<int>()(i);
-      return v;
+      v = v * 1000003u ^ std::hash<double>()(k.angle);
+      v = v * 1000003u ^ std::hash<float>()(k.cx);
+      return v * 1000003u ^ std::hash<float>()(k.cy);
     }
   };
   struct ScaledTexture {
@@ -455,7 +460,8 @@ class SdlRenderDevice final : public RenderDevice {
         const SDL_Rect* src = &d.src;
         SDL_FRect dst = d.dst;
         bool flip = d.flipX;
-        SDL_Rect whole{};
+        double angle = d.angle;
+        SDL_Rect whole{}, at{};
         if (SDL_Texture* ready = d.angle == 0 ? prescaled(d) : nullptr) {
           tex = ready;
           whole = {0, 0, static_cast<int>(dst.w), static_cast<int>(dst.h)};
@@ -463,14 +469,21 @@ class SdlRenderDevice final : public RenderDevice {
           dst.w = std::trunc(dst.w);
           dst.h = std::trunc(dst.h);
           flip = false;
+        } else if (SDL_Texture* turnedTex = d.angle != 0 ? turned(d, at) : nullptr) {
+          tex = turnedTex;
+          whole = {0, 0, at.w, at.h};
+          src = &whole;
+          dst = {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.w), static_cast<float>(at.h)};
+          flip = false;
+          angle = 0;
         }
         const bool tinted = d.mod.r != 255 || d.mod.g != 255 || d.mod.b != 255 || d.mod.a != 255;
         const Rows rows = tinted ? Rows::Tint : d.opaque ? Rows::None : textLike_.count(tex) ? Rows::Text : Rows::Blend;
-        if (rows != Rows::None && !flip && d.angle == 0 && !d.additive && blitExact(tex, *src, dst, d.mod, !d.opaque, rows)) return;
+        if (rows != Rows::None && !flip && angle == 0 && !d.additive && blitExact(tex, *src, dst, d.mod, !d.opaque, rows)) return;
         SDL_SetTextureColorMod(tex, d.mod.r, d.mod.g, d.mod.b);
         SDL_SetTextureAlphaMod(tex, d.mod.a);
         SDL_SetTextureBlendMode(tex, d.additive ? SDL_BLENDMODE_ADD : d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        rc = SDL_RenderCopyExF(renderer_, tex, src, &dst, d.angle, nullptr, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        rc = SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, nullptr, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
       } else {
         SDL_SetRenderDrawBlendMode(renderer_, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, d.mod.r, d.mod.g, d.mod.b, d.mod.a);
@@ -655,6 +668,38 @@ class SdlRenderDevice final : public RenderDevice {
     return t;
   }
 
+  /// The software renderer turns a copy by stretching it to the drawn size, then turning that into
+  /// a fresh surface, at every draw. On the device's own surface, the turned raster is made once
+  /// by the same steps and kept while it is drawn; it then lands as an upright copy, of which
+  /// only what is inside the target is drawn. Its place is set in `at`. Null where SDL must turn
+  /// it itself (a texture whose pixels the device cannot read).
+  SDL_Texture* turned(const Draw& d, SDL_Rect& at) {
+    if (!surface_ || SDL_GetRenderTarget(renderer_)) return nullptr;
+    at = turnedPlace(d.dst, d.angle);
+    if (at.w <= 0 || at.h <= 0) return nullptr;
+    // A right-angled turn copies pixels wherever its centre lies; any other samples about it.
+    const bool right = rightAngled(d.angle);
+    const ScaledKey key{d.tex, d.src.x, d.src.y, d.src.w, d.src.h, static_cast<int>(d.dst.w), static_cast<int>(d.dst.h),
+                        d.flipX, d.angle, right ? 0.f : d.dst.w, right ? 0.f : d.dst.h};
+    if (auto it = scaled_.find(key); it != scaled_.end()) {
+      it->second.lastUse = frame_;
+      return it->second.tex;
+    }
+    Pixels from = pixels(d.tex);
+    SurfacePtr whole(from.data ? SDL_CreateRGBSurfaceWithFormatFrom(from.data, from.w, from.h, 32, from.pitch, SDL_PIXELFORMAT_ARGB8888) : nullptr);
+    SurfacePtr raster(whole ? turnedRaster(*whole, d.src, d.dst, d.angle, d.flipX) : nullptr);
+    if (!raster || raster->w != at.w || raster->h != at.h) return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, at.w, at.h);
+    if (!t || SDL_UpdateTexture(t, nullptr, raster->pixels, raster->pitch) != 0) {
+      if (t) SDL_DestroyTexture(t);
+      return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    scaled_[key] = {t, frame_};
+    return t;
+  }
+
   // Redraws the last finished frame into an offscreen target of the game's size and reads it back;
   // the window's own back buffer is undefined once presented.
   SurfacePtr replayLastFrame(std::string& error) {
@@ -834,8 +879,8 @@ class SdlRenderDevice final : public RenderDevice {
   std::unordered_map<std::string, SvgFile> svgFiles_;
   std::unordered_map<std::string, CachedTexture> svgTextures_, texts_;
   std::unordered_map<int, CachedFont> fonts_;
-  // Rasters at a drawn size (headless), by the texture and part they come from; each goes a few
-  // frames after its last draw, or with its texture.
+  // Rasters at a drawn size or turn (on the device's own surface), by the texture and part they
+  // come from; each goes a few frames after its last draw, or with its texture.
   std::unordered_map<ScaledKey, ScaledTexture, ScaledKeyHash> scaled_;
   std::optional<SDL_Rect> clip_;
   std::optional<SDL_Color> pendingClear_;  // headless: a clear of the whole surface not made yet
