@@ -1,5 +1,5 @@
-// The SDL drawing surface: a window's renderer or a headless software renderer, with SVG and
-// text caches.
+// The SDL drawing surface: a window's accelerated renderer, or the software renderer on a surface
+// of the device's own (headless, or a window drawn in software), with SVG and text caches.
 #include "platform/render/RenderDevice.h"
 
 #include <SDL.h>
@@ -77,10 +77,17 @@ SurfacePtr rasteriseSvg(const std::string& bytes, int w, int h) {
   return dst;
 }
 
+/// A window drawn in software: the window's own renderer only shows `picture`, a texture whose
+/// pixels are the device's surface, drawn there as a headless run draws.
+struct Shown {
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* picture = nullptr;
+};
+
 class SdlRenderDevice final : public RenderDevice {
  public:
-  SdlRenderDevice(SDL_Window* window, SDL_Surface* surface, SDL_Renderer* renderer, int w, int h)
-      : window_(window), surface_(surface), renderer_(renderer), width_(w), height_(h) {
+  SdlRenderDevice(SDL_Window* window, SDL_Surface* surface, SDL_Renderer* renderer, int w, int h, Shown shown = {})
+      : window_(window), surface_(surface), renderer_(renderer), width_(w), height_(h), shown_(shown) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     ttfReady_ = TTF_Init() == 0;
     if (!ttfReady_) log().error(std::string("Could not start the font library: ") + TTF_GetError());
@@ -92,6 +99,8 @@ class SdlRenderDevice final : public RenderDevice {
     fonts_.clear();
     SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
+    if (shown_.picture) SDL_DestroyTexture(shown_.picture);
+    if (shown_.renderer) SDL_DestroyRenderer(shown_.renderer);
     if (ttfReady_) TTF_Quit();
   }
 
@@ -213,12 +222,12 @@ class SdlRenderDevice final : public RenderDevice {
   void endFrame() override {
     // A frame that draws exactly what is already shown is not drawn again: an idle screen costs
     // next to nothing. The window asks again when it is uncovered or resized.
-    if (stale_ || !(current_ == finished_)) {
-      replay(current_);
-      if (window_)
-        SDL_RenderPresent(renderer_);
-      else
-        SDL_RenderFlush(renderer_);
+    const bool same = current_ == finished_;
+    if (stale_ || !same) {
+      // A picture of the device's own that the window lost is only shown again.
+      if (!same || !surfaceHolds_) replay(current_);
+      surfaceHolds_ = surface_ != nullptr;
+      present(current_.background);
       stale_ = false;
       ++drawnFrames_;
     }
@@ -232,7 +241,7 @@ class SdlRenderDevice final : public RenderDevice {
   bool savePNG(const std::string& path, std::string& error) override {
     SurfacePtr shot;
     SDL_Surface* image = surface_;
-    if (window_) {
+    if (!surface_) {
       shot = replayLastFrame(error);
       if (!shot) return false;
       image = shot.get();
@@ -259,6 +268,7 @@ class SdlRenderDevice final : public RenderDevice {
     current_.clear();
     finished_.clear();
     stale_ = true;
+    surfaceHolds_ = false;
   }
 
  private:
@@ -342,6 +352,30 @@ class SdlRenderDevice final : public RenderDevice {
     }
   };
 
+  /// Shows what the target holds: on a window drawn in software, its picture, letterboxed by
+  /// the window's renderer in `bars`.
+  void present(Color bars) {
+    if (!shown_.renderer) {
+      if (window_)
+        SDL_RenderPresent(renderer_);
+      else
+        SDL_RenderFlush(renderer_);
+      return;
+    }
+    SDL_RenderFlush(renderer_);
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(shown_.renderer, &w, &h) != 0 || w != width_ || h != height_) {
+      const SDL_Color b = toSdl(bars);
+      SDL_SetRenderDrawColor(shown_.renderer, b.r, b.g, b.b, b.a);
+      SDL_RenderClear(shown_.renderer);
+    }
+    if (SDL_RenderCopy(shown_.renderer, shown_.picture, nullptr, nullptr) != 0 && !geometryErrorLogged_) {
+      geometryErrorLogged_ = true;
+      log().error("Could not show the picture: " + sdlError());
+    }
+    SDL_RenderPresent(shown_.renderer);
+  }
+
   void clearTo(Color c) {
     const SDL_Color b = toSdl(c);
     SDL_SetRenderDrawColor(renderer_, b.r, b.g, b.b, b.a);
@@ -351,8 +385,8 @@ class SdlRenderDevice final : public RenderDevice {
   void replay(const FrameRecord& f) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     clip_.reset();
-    // Headless, the clear waits: a camera's clear or an opaque picture over the whole surface
-    // would only paint over it.
+    // On the device's own surface the clear waits: a camera's clear or an opaque picture over the
+    // whole surface would only paint over it.
     if (surface_)
       pendingClear_ = toSdl(f.background);
     else
@@ -420,7 +454,7 @@ class SdlRenderDevice final : public RenderDevice {
     return true;
   }
 
-  /// Whether `d` sets every pixel of the headless surface, whatever was there.
+  /// Whether `d` sets every pixel of the device's own surface, whatever was there.
   bool coversAll(const Draw& d) const {
     if (!surface_ || clip_ || !d.copy || d.clip || !d.opaque) return false;
     const int x = static_cast<int>(d.dst.x), y = static_cast<int>(d.dst.y);
@@ -513,8 +547,9 @@ class SdlRenderDevice final : public RenderDevice {
     void* data = nullptr;
     int pitch = 0, w = 0, h = 0;
   };
-  /// A headless texture's own pixels (every headless texture is ARGB8888 and streaming; locking
-  /// one on the software renderer hands out its surface, after the draws queued on it).
+  /// A texture's own pixels, on the device's own surface (where every texture is ARGB8888 and
+  /// streaming; locking one on the software renderer hands out its surface, after the draws
+  /// queued on it).
   static Pixels pixels(SDL_Texture* t) {
     Pixels p;
     Uint32 format = 0;
@@ -526,7 +561,7 @@ class SdlRenderDevice final : public RenderDevice {
     return p;
   }
 
-  /// A tinted, faded or blended copy, headless: the same arithmetic as the renderer's blitters,
+  /// A tinted, faded or blended copy, on the device's own surface: the same arithmetic as the renderer's blitters,
   /// exact to the last bit (the pictures stay those it drew), in loops the compiler vectorises.
   /// False where the renderer must draw it.
   enum class Rows { None, Tint, Blend, Text };
@@ -624,10 +659,10 @@ class SdlRenderDevice final : public RenderDevice {
   }
 
   /// The software renderer scales a texture by stretching it into a fresh temporary surface at
-  /// every draw (and flips through another). Headless, a copy drawn at another size or flipped
-  /// gets its raster made once at the drawn size, by the very stretch SDL would use, and kept
-  /// while it is drawn; null where SDL must do it itself (a window, a draw cut by the clip
-  /// rectangle, whose stretch SDL fits to the visible part).
+  /// every draw (and flips through another). On the device's own surface, a copy drawn at another
+  /// size or flipped gets its raster made once at the drawn size, by the very stretch SDL would
+  /// use, and kept while it is drawn; null where SDL must do it itself (an accelerated window, a
+  /// draw cut by the clip rectangle, whose stretch SDL fits to the visible part).
   SDL_Texture* prescaled(const Draw& d) {
     if (!surface_ || SDL_GetRenderTarget(renderer_)) return nullptr;
     const int x = static_cast<int>(d.dst.x), y = static_cast<int>(d.dst.y);
@@ -743,7 +778,7 @@ class SdlRenderDevice final : public RenderDevice {
   CachedTexture makeTexture(SDL_Surface* s) {
     CachedTexture c;
     if (!s) return c;
-    // Headless textures share the target's layout, for which the software blitters are fast.
+    // Textures for the device's own surface share its layout, for which the software blitters are fast.
     // Those that came in that layout already (text) were blended by the generic blitter while
     // the target had another; they keep its arithmetic, so the pictures stay as they were.
     const bool textLike = surface_ && s->format->format == SDL_PIXELFORMAT_ARGB8888;
@@ -870,6 +905,9 @@ class SdlRenderDevice final : public RenderDevice {
   }
 
   SDL_Window* window_;  // the backend's, null headless
+  // The device's own ARGB8888 surface, which the software renderer draws on: headless, or a
+  // window drawn in software (over the pixels of the picture it shows); null on an accelerated
+  // window.
   SDL_Surface* surface_;
   SDL_Renderer* renderer_;
   int width_, height_;
@@ -883,13 +921,15 @@ class SdlRenderDevice final : public RenderDevice {
   // come from; each goes a few frames after its last draw, or with its texture.
   std::unordered_map<ScaledKey, ScaledTexture, ScaledKeyHash> scaled_;
   std::optional<SDL_Rect> clip_;
-  std::optional<SDL_Color> pendingClear_;  // headless: a clear of the whole surface not made yet
-  std::unordered_set<SDL_Texture*> textLike_;  // headless textures blended with the generic arithmetic
+  std::optional<SDL_Color> pendingClear_;  // own surface: a clear of all of it not made yet
+  std::unordered_set<SDL_Texture*> textLike_;  // own surface: textures blended with the generic arithmetic
   std::unordered_map<SDL_Texture*, Runs> runs_;
   std::unordered_set<std::string> failedPaths_, textErrors_;
   bool fontFailed_[2] = {false, false};
   bool geometryErrorLogged_ = false, textureErrorLogged_ = false;
   bool stale_ = true;  // what the target shows is not finished_
+  bool surfaceHolds_ = false;  // the device's own surface holds finished_'s picture
+  Shown shown_;
   std::uint64_t drawnFrames_ = 0;
 };
 
@@ -909,6 +949,24 @@ bool RenderDevice::sizeOk(int w, int h, std::string& error) {
 }
 
 std::unique_ptr<RenderDevice> makeWindowDevice(SDL_Window* window, SDL_Renderer* renderer, int w, int h) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+    // Drawn as headless runs draw, with their kept rasters and exact rows, onto the pixels of
+    // one texture that the window's renderer only has to show.
+    SDL_Texture* picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (picture && SDL_LockTexture(picture, nullptr, &pixels, &pitch) == 0) {
+      SDL_UnlockTexture(picture);  // the software renderer's texture is its surface: the pixels stay
+      SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
+      SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
+      SDL_Renderer* drawer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+      if (drawer) return std::make_unique<SdlRenderDevice>(window, surface, drawer, w, h, Shown{renderer, picture});
+      if (surface) SDL_FreeSurface(surface);
+    }
+    if (picture) SDL_DestroyTexture(picture);
+    log().warning("Could not draw the window's picture on its own (" + sdlError() + "); the renderer draws it");
+  }
   return std::make_unique<SdlRenderDevice>(window, nullptr, renderer, w, h);
 }
 
