@@ -86,8 +86,10 @@ struct Shown {
 
 class SdlRenderDevice final : public RenderDevice {
  public:
-  SdlRenderDevice(SDL_Window* window, SDL_Surface* surface, SDL_Renderer* renderer, int w, int h, Shown shown = {})
-      : window_(window), surface_(surface), renderer_(renderer), width_(w), height_(h), shown_(shown) {
+  SdlRenderDevice(SDL_Window* window, SDL_Surface* surface, SDL_Renderer* renderer, int w, int h, Shown shown = {},
+                  bool ownPaths = true)
+      : window_(window), surface_(surface), renderer_(renderer), width_(w), height_(h), shown_(shown),
+        ownPaths_(ownPaths && surface) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     ttfReady_ = TTF_Init() == 0;
     if (!ttfReady_) log().error(std::string("Could not start the font library: ") + TTF_GetError());
@@ -490,35 +492,9 @@ class SdlRenderDevice final : public RenderDevice {
     if (d.copy) {
       int rc = 0;
       if (d.tex) {
-        SDL_Texture* tex = d.tex;
-        const SDL_Rect* src = &d.src;
-        SDL_FRect dst = d.dst;
-        bool flip = d.flipX;
-        double angle = d.angle;
-        SDL_Rect whole{}, at{};
-        if (SDL_Texture* ready = d.angle == 0 ? prescaled(d) : nullptr) {
-          tex = ready;
-          whole = {0, 0, static_cast<int>(dst.w), static_cast<int>(dst.h)};
-          src = &whole;
-          dst.w = std::trunc(dst.w);
-          dst.h = std::trunc(dst.h);
-          flip = false;
-        } else if (SDL_Texture* turnedTex = d.angle != 0 ? turned(d, at) : nullptr) {
-          tex = turnedTex;
-          whole = {0, 0, at.w, at.h};
-          src = &whole;
-          dst = {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.w), static_cast<float>(at.h)};
-          flip = false;
-          angle = 0;
-        }
-        const bool tinted = d.mod.r != 255 || d.mod.g != 255 || d.mod.b != 255 || d.mod.a != 255;
-        const Rows rows = tinted ? Rows::Tint : d.opaque ? Rows::None : textLike_.count(tex) ? Rows::Text : Rows::Blend;
-        if (rows != Rows::None && !flip && angle == 0 && !d.additive && blitExact(tex, *src, dst, d.mod, !d.opaque, rows)) return;
-        SDL_SetTextureColorMod(tex, d.mod.r, d.mod.g, d.mod.b);
-        SDL_SetTextureAlphaMod(tex, d.mod.a);
-        SDL_SetTextureBlendMode(tex, d.additive ? SDL_BLENDMODE_ADD : d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        rc = SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, nullptr, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        rc = copyTexture(d);
       } else {
+        if (!d.opaque && fillExact(d.dst, d.mod)) return;
         SDL_SetRenderDrawBlendMode(renderer_, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, d.mod.r, d.mod.g, d.mod.b, d.mod.a);
         rc = SDL_RenderFillRectF(renderer_, &d.dst);
@@ -532,6 +508,7 @@ class SdlRenderDevice final : public RenderDevice {
       return;
     }
     const int* idx = d.indexCount > 0 ? f.indices.data() + d.firstIndex : nullptr;
+    if (geometryAsCopies(f, d)) return;
     // A copy of the same texture may have left it opaque or additive.
     if (d.tex) SDL_SetTextureBlendMode(d.tex, SDL_BLENDMODE_BLEND);
     // Indices are relative to the draw's own vertices.
@@ -541,6 +518,119 @@ class SdlRenderDevice final : public RenderDevice {
       geometryErrorLogged_ = true;
       log().error("Could not draw triangles: " + sdlError());
     }
+  }
+
+  /// A texture copied into a rectangle: by the device's own paths where they draw what SDL would,
+  /// else by the renderer. SDL's result code.
+  int copyTexture(const Draw& d) {
+    SDL_Texture* tex = d.tex;
+    const SDL_Rect* src = &d.src;
+    SDL_FRect dst = d.dst;
+    bool flip = d.flipX;
+    double angle = d.angle;
+    SDL_Rect whole{}, at{};
+    if (SDL_Texture* ready = d.angle == 0 ? prescaled(d) : nullptr) {
+      tex = ready;
+      whole = {0, 0, static_cast<int>(dst.w), static_cast<int>(dst.h)};
+      src = &whole;
+      dst.w = std::trunc(dst.w);
+      dst.h = std::trunc(dst.h);
+      flip = false;
+    } else if (SDL_Texture* turnedTex = d.angle != 0 ? turned(d, at) : nullptr) {
+      tex = turnedTex;
+      whole = {0, 0, at.w, at.h};
+      src = &whole;
+      dst = {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.w), static_cast<float>(at.h)};
+      flip = false;
+      angle = 0;
+    }
+    const bool tinted = d.mod.r != 255 || d.mod.g != 255 || d.mod.b != 255 || d.mod.a != 255;
+    const Rows rows = d.additive ? Rows::Add
+                      : tinted   ? Rows::Tint
+                      : d.opaque ? Rows::None
+                      : textLike_.count(tex) ? Rows::Text
+                                             : Rows::Blend;
+    if (rows != Rows::None && !flip && angle == 0 && blitExact(tex, *src, dst, d.mod, !d.opaque, rows)) return 0;
+    SDL_SetTextureColorMod(tex, d.mod.r, d.mod.g, d.mod.b);
+    SDL_SetTextureAlphaMod(tex, d.mod.a);
+    SDL_SetTextureBlendMode(tex, d.additive ? SDL_BLENDMODE_ADD : d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    return SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, nullptr, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  }
+
+  /// The software renderer takes textured triangles apart, two by two, into upright rectangle
+  /// copies where each pair makes an upright rectangle of one colour (particles, sprites in a
+  /// batch). On the device's own surface, geometry made only of such pairs is drawn here as those
+  /// same copies, through the device's own paths; false, having drawn nothing, for any other.
+  bool geometryAsCopies(const FrameRecord& f, const Draw& d) {
+    if (!d.tex || !ownPaths_ || SDL_GetRenderTarget(renderer_) || d.indexCount <= 0 || d.indexCount % 6 != 0)
+      return false;
+    const SDL_Vertex* v = f.vertices.data() + d.firstVertex;
+    const int* idx = f.indices.data() + d.firstIndex;
+    for (int i = 0; i < d.vertexCount; ++i) {
+      const SDL_FPoint uv = v[i].tex_coord;
+      if (uv.x < 0.0f || uv.y < 0.0f || uv.x > 1.0f || uv.y > 1.0f) return false;  // SDL refuses these
+    }
+    for (int i = 0; i < d.indexCount; ++i)
+      if (idx[i] < 0 || idx[i] >= d.vertexCount) return false;
+    int texW = 0, texH = 0;
+    if (SDL_QueryTexture(d.tex, nullptr, nullptr, &texW, &texH) != 0) return false;
+    auto sameColour = [&](int a, int b) {
+      const SDL_Color x = v[a].color, y = v[b].color;
+      return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+    };
+    quadCopies_.clear();
+    for (int i = 0; i < d.indexCount; i += 6) {
+      const int* prev = idx + i;
+      const int* k = idx + i + 3;
+      int shared = 0;
+      for (int j = 0; j < 3; ++j) shared += prev[j] == k[0] || prev[j] == k[1] || prev[j] == k[2];
+      if (shared != 2) return false;
+      // The corners as the renderer names them: top-left, bottom-right, and the third of each.
+      auto at = [&](int n) { return v[n].position; };
+      const SDL_FPoint p0 = at(k[0]), p1 = at(k[1]), p2 = at(k[2]);
+      int a, b;
+      if (p0.x <= p1.x && p0.y <= p1.y)
+        a = p0.x <= p2.x && p0.y <= p2.y ? k[0] : k[2];
+      else
+        a = p1.x <= p2.x && p1.y <= p2.y ? k[1] : k[2];
+      if (p0.x >= p1.x && p0.y >= p1.y)
+        b = p0.x >= p2.x && p0.y >= p2.y ? k[0] : k[2];
+      else
+        b = p1.x >= p2.x && p1.y >= p2.y ? k[1] : k[2];
+      const int c = k[0] != a && k[0] != b ? k[0] : k[1] != a && k[1] != b ? k[1] : k[2];
+      const int c2 = prev[0] != a && prev[0] != b ? prev[0] : prev[1] != a && prev[1] != b ? prev[1] : prev[2];
+      const SDL_FPoint tl = at(a), br = at(b);
+      auto rectangle = [&](SDL_FPoint third) {
+        return (tl.x == third.x && br.y == third.y) || (tl.y == third.y && br.x == third.x);
+      };
+      if (!rectangle(at(c)) || !rectangle(at(c2))) return false;
+      if (!sameColour(a, b) || !sameColour(a, c) || !sameColour(a, c2)) return false;
+      Draw q{d.tex, 0, 0, 0, 0};
+      q.copy = true;
+      q.mod = v[k[0]].color;
+      q.src.x = static_cast<int>(v[a].tex_coord.x * static_cast<float>(texW));
+      q.src.y = static_cast<int>(v[a].tex_coord.y * static_cast<float>(texH));
+      q.src.w = static_cast<int>(v[b].tex_coord.x * static_cast<float>(texW) - static_cast<float>(q.src.x));
+      q.src.h = static_cast<int>(v[b].tex_coord.y * static_cast<float>(texH) - static_cast<float>(q.src.y));
+      if (q.src.w <= 0 || q.src.h <= 0) return false;  // nothing, a fill or a mirrored copy: SDL's own
+      q.dst = {tl.x, tl.y, br.x - tl.x, br.y - tl.y};
+      quadCopies_.push_back(q);
+    }
+    const SDL_FRect view{0, 0, static_cast<float>(surface_->w), static_cast<float>(surface_->h)};
+    for (const Draw& q : quadCopies_) {
+      // As the renderer's copy: a part outside the texture is cut off, a rectangle off the
+      // target is passed by.
+      SDL_Rect part;
+      const SDL_Rect whole{0, 0, texW, texH};
+      if (!SDL_IntersectRect(&q.src, &whole, &part) || !SDL_HasIntersectionF(&q.dst, &view)) continue;
+      Draw c = q;
+      c.src = part;
+      if (copyTexture(c) != 0 && !geometryErrorLogged_) {
+        geometryErrorLogged_ = true;
+        log().error("Could not draw triangles: " + sdlError());
+      }
+    }
+    return true;
   }
 
   struct Pixels {
@@ -564,9 +654,10 @@ class SdlRenderDevice final : public RenderDevice {
   /// A tinted, faded or blended copy, on the device's own surface: the same arithmetic as the renderer's blitters,
   /// exact to the last bit (the pictures stay those it drew), in loops the compiler vectorises.
   /// False where the renderer must draw it.
-  enum class Rows { None, Tint, Blend, Text };
+  enum class Rows { None, Tint, Blend, Text, Add };
   bool blitExact(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dstF, SDL_Color mod, bool blend, Rows rows) {
-    if (!surface_ || SDL_GetRenderTarget(renderer_) || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    // Text keeps the arithmetic of the pictures it was first drawn in, even where SDL alone draws.
+    if (!surface_ || (!ownPaths_ && rows != Rows::Text) || SDL_GetRenderTarget(renderer_) || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
     const int w = static_cast<int>(dstF.w), h = static_cast<int>(dstF.h);
     if (w != src.w || h != src.h) return false;  // a stretch the cache could not take
     Pixels from = pixels(tex);
@@ -595,6 +686,8 @@ class SdlRenderDevice final : public RenderDevice {
       const auto draw = [&](int x0, int x1) {
         if (rows == Rows::Text)
           overRow(in + x0, out + x0, x1 - x0);
+        else if (rows == Rows::Add)
+          addRow(in + x0, out + x0, x1 - x0, mod.r, mod.g, mod.b, mod.a);
         else if (rows == Rows::Blend)
           blendRow(in + x0, out + x0, x1 - x0);
         else
@@ -609,12 +702,32 @@ class SdlRenderDevice final : public RenderDevice {
         const Run& r = runs->runs[k];
         const int x0 = std::max(r.x0, sx), x1 = std::min(r.x1, sx + visible.w);
         if (x0 >= x1 || r.kind == Run::Clear) continue;
-        if (r.kind == Run::Opaque && rows != Rows::Tint)
+        if (r.kind == Run::Opaque && rows != Rows::Tint && rows != Rows::Add)
           std::memcpy(out + x0, in + x0, static_cast<std::size_t>(x1 - x0) * 4);
         else
           draw(x0, x1);
       }
     }
+    return true;
+  }
+
+  /// A blended rectangle fill on the device's own surface (a fade, a dimmed backdrop), by the
+  /// device's rows with SDL's own arithmetic; false where the renderer must fill it.
+  bool fillExact(const SDL_FRect& r, SDL_Color c) {
+    if (!ownPaths_ || SDL_GetRenderTarget(renderer_) || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    flushClear();
+    SDL_RenderFlush(renderer_);
+    // Whole pixels as the renderer takes them, at least one each way.
+    SDL_Rect area{static_cast<int>(r.x), static_cast<int>(r.y), std::max(static_cast<int>(r.w), 1),
+                  std::max(static_cast<int>(r.h), 1)};
+    const SDL_Rect bounds{0, 0, surface_->w, surface_->h};
+    SDL_Rect visible;
+    if (!SDL_IntersectRect(&area, clip_ ? &*clip_ : &bounds, &visible) || !SDL_IntersectRect(&visible, &bounds, &visible))
+      return true;
+    for (int row = 0; row < visible.h; ++row)
+      fillRow(reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface_->pixels) + (visible.y + row) * surface_->pitch) +
+                  visible.x,
+              visible.w, c.r, c.g, c.b, c.a);
     return true;
   }
 
@@ -664,7 +777,7 @@ class SdlRenderDevice final : public RenderDevice {
   /// use, and kept while it is drawn; null where SDL must do it itself (an accelerated window, a
   /// draw cut by the clip rectangle, whose stretch SDL fits to the visible part).
   SDL_Texture* prescaled(const Draw& d) {
-    if (!surface_ || SDL_GetRenderTarget(renderer_)) return nullptr;
+    if (!surface_ || (!ownPaths_ && !textLike_.count(d.tex)) || SDL_GetRenderTarget(renderer_)) return nullptr;
     const int x = static_cast<int>(d.dst.x), y = static_cast<int>(d.dst.y);
     const int w = static_cast<int>(d.dst.w), h = static_cast<int>(d.dst.h);  // as the renderer truncates
     if (w <= 0 || h <= 0 || (w == d.src.w && h == d.src.h && !d.flipX)) return nullptr;
@@ -709,7 +822,7 @@ class SdlRenderDevice final : public RenderDevice {
   /// only what is inside the target is drawn. Its place is set in `at`. Null where SDL must turn
   /// it itself (a texture whose pixels the device cannot read).
   SDL_Texture* turned(const Draw& d, SDL_Rect& at) {
-    if (!surface_ || SDL_GetRenderTarget(renderer_)) return nullptr;
+    if (!ownPaths_ || SDL_GetRenderTarget(renderer_)) return nullptr;
     at = turnedPlace(d.dst, d.angle);
     if (at.w <= 0 || at.h <= 0) return nullptr;
     // A right-angled turn copies pixels wherever its centre lies; any other samples about it.
@@ -924,12 +1037,14 @@ class SdlRenderDevice final : public RenderDevice {
   std::optional<SDL_Color> pendingClear_;  // own surface: a clear of all of it not made yet
   std::unordered_set<SDL_Texture*> textLike_;  // own surface: textures blended with the generic arithmetic
   std::unordered_map<SDL_Texture*, Runs> runs_;
+  std::vector<Draw> quadCopies_;  // a geometry draw's rectangles, kept for its capacity
   std::unordered_set<std::string> failedPaths_, textErrors_;
   bool fontFailed_[2] = {false, false};
   bool geometryErrorLogged_ = false, textureErrorLogged_ = false;
   bool stale_ = true;  // what the target shows is not finished_
   bool surfaceHolds_ = false;  // the device's own surface holds finished_'s picture
   Shown shown_;
+  bool ownPaths_;  // the device's own ways of drawing on its own surface, else SDL's renderer's
   std::uint64_t drawnFrames_ = 0;
 };
 
@@ -970,7 +1085,7 @@ std::unique_ptr<RenderDevice> makeWindowDevice(SDL_Window* window, SDL_Renderer*
   return std::make_unique<SdlRenderDevice>(window, nullptr, renderer, w, h);
 }
 
-std::unique_ptr<RenderDevice> RenderDevice::createHeadless(int w, int h, std::string& error) {
+std::unique_ptr<RenderDevice> RenderDevice::createHeadless(int w, int h, std::string& error, bool ownPaths) {
   if (!sizeOk(w, h, error)) return nullptr;
   // ARGB8888 is the layout SDL's software blitters are written for; with RGBA every blend took
   // the generic per-pixel path.
@@ -985,7 +1100,7 @@ std::unique_ptr<RenderDevice> RenderDevice::createHeadless(int w, int h, std::st
     SDL_FreeSurface(surface);
     return nullptr;
   }
-  return std::make_unique<SdlRenderDevice>(nullptr, surface, renderer, w, h);
+  return std::make_unique<SdlRenderDevice>(nullptr, surface, renderer, w, h, Shown{}, ownPaths);
 }
 
 std::string fontPath(bool bold) {

@@ -28,8 +28,10 @@ struct Vertex {
 
 class RenderDevice {
  public:
-  /// A software renderer on a w x h RGBA surface; needs no display.
-  static std::unique_ptr<RenderDevice> createHeadless(int w, int h, std::string& error);
+  /// A software renderer on a w x h RGBA surface; needs no display. Without `ownPaths` SDL's
+  /// renderer draws everything itself, as the device's own faster ways draw it (text apart, which
+  /// keeps its own arithmetic): far slower, for comparing the two.
+  static std::unique_ptr<RenderDevice> createHeadless(int w, int h, std::string& error, bool ownPaths = true);
   /// Whether a picture of w x h pixels can be drawn; if not, says why in `error` and the log.
   static bool sizeOk(int w, int h, std::string& error);
   virtual ~RenderDevice() = default;

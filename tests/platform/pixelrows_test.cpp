@@ -15,6 +15,7 @@ struct Case {
   const char* name;
   Uint32 srcFormat, dstFormat;
   bool tint, blend;
+  bool add = false;  // added on (glows) rather than laid over
 };
 
 /// Random pixels, with fully clear and fully opaque ones among them, blended by SDL from a
@@ -34,7 +35,7 @@ std::vector<std::uint32_t> sdlBlend(const Case& c, const std::vector<std::uint32
     static_cast<Uint32*>(s->pixels)[i] = convert(src[static_cast<std::size_t>(i)], s->format);
     static_cast<Uint32*>(d->pixels)[i] = convert(dst[static_cast<std::size_t>(i)], d->format);
   }
-  SDL_SetSurfaceBlendMode(s, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  SDL_SetSurfaceBlendMode(s, c.add ? SDL_BLENDMODE_ADD : c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   SDL_SetSurfaceColorMod(s, mod.r, mod.g, mod.b);
   SDL_SetSurfaceAlphaMod(s, mod.a);
   SDL_BlitSurface(s, nullptr, d, nullptr);
@@ -61,6 +62,8 @@ TEST(PixelRowsTest, BlendLikeSdlsBlittersBitForBit) {
       {"tinted copy", SDL_PIXELFORMAT_ABGR8888, SDL_PIXELFORMAT_ABGR8888, true, false},
       {"untinted blend between layouts", SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888, false, true},
       {"untinted blend", SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888, false, true},
+      {"tinted add", SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888, true, true, true},
+      {"untinted add", SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888, false, true, true},
   };
   std::mt19937 rng(11);
   for (const Case& c : cases) {
@@ -80,7 +83,9 @@ TEST(PixelRowsTest, BlendLikeSdlsBlittersBitForBit) {
                                    : SDL_Color{255, 255, 255, 255};
       const std::vector<std::uint32_t> want = sdlBlend(c, src, dst, mod);
       std::vector<std::uint32_t> got = dst;
-      if (c.tint)
+      if (c.add)
+        eng::addRow(src.data(), got.data(), n, mod.r, mod.g, mod.b, mod.a);
+      else if (c.tint)
         eng::tintRow(src.data(), got.data(), n, mod.r, mod.g, mod.b, mod.a, c.blend);
       else if (c.srcFormat != c.dstFormat)
         eng::overRow(src.data(), got.data(), n);
@@ -88,5 +93,28 @@ TEST(PixelRowsTest, BlendLikeSdlsBlittersBitForBit) {
         eng::blendRow(src.data(), got.data(), n);
       for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "pixel " << i << " of " << n;
     }
+  }
+}
+
+TEST(PixelRowsTest, FillLikeSdlsBlendedRectangleBitForBit) {
+  std::mt19937 rng(13);
+  for (int round = 0; round < 40; ++round) {
+    const int n = 1 + static_cast<int>(rng() % 700);
+    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, n, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+    auto* px = static_cast<std::uint32_t*>(d->pixels);
+    for (int i = 0; i < n; ++i) px[i] = static_cast<std::uint32_t>(rng()) | (i % 5 == 0 ? 0xFF000000u : 0);
+    std::vector<std::uint32_t> got(px, px + n);
+    const auto c = static_cast<std::uint32_t>(rng());
+    const Uint8 r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+    const Uint8 a = round % 4 == 0 ? 255 : round % 4 == 1 ? 0 : static_cast<Uint8>(c >> 24);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(d);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, r, g, b, a);
+    SDL_RenderFillRect(renderer, nullptr);
+    SDL_RenderFlush(renderer);
+    eng::fillRow(got.data(), n, r, g, b, a);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(got[static_cast<std::size_t>(i)], px[i]) << "pixel " << i << " of " << n;
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(d);
   }
 }
