@@ -226,8 +226,14 @@ class SdlRenderDevice final : public RenderDevice {
     // next to nothing. The window asks again when it is uncovered or resized.
     const bool same = current_ == finished_;
     if (stale_ || !same) {
-      // A picture of the device's own that the window lost is only shown again.
-      if (!same || !surfaceHolds_) replay(current_);
+      // A picture of the device's own that the window lost is only shown again; one that holds
+      // the last frame has only what changed drawn again.
+      if (!same || !surfaceHolds_) {
+        if (!surfaceHolds_ || !ownPaths_ || !changedAreas(finished_, current_, dirtyAreas_))
+          replay(current_);
+        else
+          for (const SDL_Rect& area : dirtyAreas_) replay(current_, &area);
+      }
       surfaceHolds_ = surface_ != nullptr;
       present(current_.background);
       stale_ = false;
@@ -384,19 +390,163 @@ class SdlRenderDevice final : public RenderDevice {
     SDL_RenderClear(renderer_);
   }
 
-  void replay(const FrameRecord& f) {
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    clip_.reset();
+  /// Draws `f`, or (on the device's own surface) only its part inside `area`: every draw made as
+  /// if the rest were drawn too, each pixel inside as a whole replay sets it.
+  void replay(const FrameRecord& f, const SDL_Rect* area = nullptr) {
+    area_ = area ? std::optional<SDL_Rect>(*area) : std::nullopt;
+    SDL_RenderSetClipRect(renderer_, area);
+    clip_ = area_;
+    frameClip_.reset();
     // On the device's own surface the clear waits: a camera's clear or an opaque picture over the
     // whole surface would only paint over it.
     if (surface_)
       pendingClear_ = toSdl(f.background);
     else
       clearTo(f.background);
-    for (const Draw& d : f.draws) submit(f, d);
+    for (const Draw& d : f.draws)
+      if (!area || d.clip || touches(f, d, *area)) submit(f, d);
     flushClear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     clip_.reset();
+    frameClip_.reset();
+    area_.reset();
+  }
+
+  /// The pixels a draw can set, on the target: whole pixels round what it covers (of geometry,
+  /// what its triangles from index `from`, `count` indices, cover).
+  SDL_Rect reach(const FrameRecord& f, const Draw& d, int from = 0, int count = -1) const {
+    float x0, y0, x1, y1;
+    if (d.copy && d.angle != 0) {
+      const SDL_Rect r = turnedPlace(d.dst, d.angle);
+      x0 = static_cast<float>(r.x), y0 = static_cast<float>(r.y);
+      x1 = static_cast<float>(r.x + r.w), y1 = static_cast<float>(r.y + r.h);
+    } else if (d.copy) {
+      x0 = d.dst.x, y0 = d.dst.y;
+      x1 = d.dst.x + std::max(d.dst.w, 1.f), y1 = d.dst.y + std::max(d.dst.h, 1.f);
+    } else {
+      x0 = y0 = 1e30f, x1 = y1 = -1e30f;
+      auto take = [&](int v) {
+        const SDL_FPoint p = f.vertices[static_cast<std::size_t>(d.firstVertex + v)].position;
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+      };
+      if (count < 0 && d.indexCount > 0) count = d.indexCount;
+      if (count < 0)
+        for (int i = 0; i < d.vertexCount; ++i) take(i);
+      else
+        for (int i = from; i < from + count && i < d.indexCount; ++i) {
+          const int v = f.indices[static_cast<std::size_t>(d.firstIndex + i)];
+          if (v >= 0 && v < d.vertexCount) take(v);
+        }
+    }
+    // Far outside (or not numbers): the whole target.
+    constexpr float kFar = 1e7f;
+    if (!(x0 > -kFar && y0 > -kFar && x1 < kFar && y1 < kFar)) return {0, 0, width_, height_};
+    const int left = static_cast<int>(std::floor(x0)) - 2, top = static_cast<int>(std::floor(y0)) - 2;
+    return {left, top, static_cast<int>(std::ceil(x1)) + 2 - left, static_cast<int>(std::ceil(y1)) + 2 - top};
+  }
+
+  bool touches(const FrameRecord& f, const Draw& d, const SDL_Rect& area) const {
+    const SDL_Rect r = reach(f, d);
+    return SDL_HasIntersection(&r, &area);
+  }
+
+  /// Whether two draws of two frames draw the same, wherever their triangles sit in the frames.
+  static bool sameDraw(const FrameRecord& fa, const Draw& a, const FrameRecord& fb, const Draw& b) {
+    Draw x = a, y = b;
+    x.firstVertex = y.firstVertex = x.firstIndex = y.firstIndex = 0;
+    if (!(x == y)) return false;
+    for (int i = 0; i < a.vertexCount; ++i) {
+      const SDL_Vertex& p = fa.vertices[static_cast<std::size_t>(a.firstVertex + i)];
+      const SDL_Vertex& q = fb.vertices[static_cast<std::size_t>(b.firstVertex + i)];
+      if (p.position.x != q.position.x || p.position.y != q.position.y || p.color.r != q.color.r ||
+          p.color.g != q.color.g || p.color.b != q.color.b || p.color.a != q.color.a ||
+          p.tex_coord.x != q.tex_coord.x || p.tex_coord.y != q.tex_coord.y)
+        return false;
+    }
+    return std::equal(fa.indices.begin() + a.firstIndex, fa.indices.begin() + a.firstIndex + a.indexCount,
+                      fb.indices.begin() + b.firstIndex);
+  }
+
+  /// Where `now` differs from `before`, whose picture the surface holds: the reach of the draws
+  /// between the two lists' common start and end, in a few rectangles. False where the whole
+  /// frame must be drawn: its clipping changed, a copy is stretched by SDL to fit its clip (which
+  /// a smaller clip would change), or too much changed to be worth the parts.
+  bool changedAreas(const FrameRecord& before, const FrameRecord& now, std::vector<SDL_Rect>& areas) const {
+    if (!(before.background == now.background)) return false;
+    const auto& a = before.draws;
+    const auto& b = now.draws;
+    std::size_t head = 0, tail = 0;
+    while (head < a.size() && head < b.size() && sameDraw(before, a[head], now, b[head])) ++head;
+    while (tail < a.size() - head && tail < b.size() - head &&
+           sameDraw(before, a[a.size() - 1 - tail], now, b[b.size() - 1 - tail]))
+      ++tail;
+    std::optional<SDL_Rect> clip;
+    for (const Draw& d : b) {
+      if (d.clip) {
+        clip = d.src.w < 0 ? std::nullopt : std::optional<SDL_Rect>(d.src);
+        continue;
+      }
+      if (d.copy && d.tex && d.angle == 0 && clip && stretchedToClip(d, *clip)) return false;
+    }
+    areas.clear();
+    const SDL_Rect target{0, 0, width_, height_};
+    // Geometry of a few triangles (particles, a trail) by its triangles: they are often far apart.
+    constexpr int kFewTriangles = 96;
+    auto add = [&](const FrameRecord& f, const std::vector<Draw>& list, std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) {
+        const Draw& d = list[i];
+        if (d.clip) return false;
+        const bool apart = !d.copy && d.indexCount > 0 && d.indexCount <= 3 * kFewTriangles;
+        for (int t = 0; t < (apart ? d.indexCount : 1); t += 3) {
+          SDL_Rect r = apart ? reach(f, d, t, 3) : reach(f, d);
+          if (SDL_IntersectRect(&r, &target, &r)) areas.push_back(r);
+        }
+      }
+      return true;
+    };
+    if (!add(before, a, head, a.size() - tail) || !add(now, b, head, b.size() - tail)) return false;
+    constexpr std::size_t kMostPieces = 400;
+    if (areas.size() > kMostPieces) return false;
+    // Rectangles that meet or nearly meet become one, until none do.
+    constexpr int kNear = 8;
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (std::size_t i = 0; i < areas.size() && !merged; ++i)
+        for (std::size_t j = i + 1; j < areas.size() && !merged; ++j) {
+          const SDL_Rect grown{areas[i].x - kNear, areas[i].y - kNear, areas[i].w + 2 * kNear, areas[i].h + 2 * kNear};
+          if (!SDL_HasIntersection(&grown, &areas[j])) continue;
+          SDL_UnionRect(&areas[i], &areas[j], &areas[i]);
+          areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
+          merged = true;
+        }
+    }
+    // Then the two whose union wastes least, until few are left.
+    constexpr std::size_t kMostAreas = 12;
+    auto size = [](const SDL_Rect& r) { return static_cast<long>(r.w) * r.h; };
+    while (areas.size() > kMostAreas) {
+      std::size_t bi = 0, bj = 1;
+      long best = -1;
+      for (std::size_t i = 0; i < areas.size(); ++i)
+        for (std::size_t j = i + 1; j < areas.size(); ++j) {
+          SDL_Rect u;
+          SDL_UnionRect(&areas[i], &areas[j], &u);
+          const long waste = size(u) - size(areas[i]) - size(areas[j]);
+          if (best < 0 || waste < best) best = waste, bi = i, bj = j;
+        }
+      SDL_UnionRect(&areas[bi], &areas[bj], &areas[bi]);
+      areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(bj));
+    }
+    long covered = 0;
+    for (const SDL_Rect& r : areas) covered += static_cast<long>(r.w) * r.h;
+    return covered * 2 < static_cast<long>(width_) * height_;
+  }
+
+  /// Whether SDL would stretch copy `d` itself, fitting the stretch to the part of it inside `clip`.
+  bool stretchedToClip(const Draw& d, const SDL_Rect& clip) const {
+    const int x = static_cast<int>(d.dst.x), y = static_cast<int>(d.dst.y);
+    const int w = static_cast<int>(d.dst.w), h = static_cast<int>(d.dst.h);
+    if (w <= 0 || h <= 0 || (w == d.src.w && h == d.src.h && !d.flipX)) return false;
+    return x < clip.x || y < clip.y || x + w > clip.x + clip.w || y + h > clip.y + clip.h;
   }
 
   void record(const Texture* tex, int firstVertex, int vertexCount, int indexCount) {
@@ -458,7 +608,7 @@ class SdlRenderDevice final : public RenderDevice {
 
   /// Whether `d` sets every pixel of the device's own surface, whatever was there.
   bool coversAll(const Draw& d) const {
-    if (!surface_ || clip_ || !d.copy || d.clip || !d.opaque) return false;
+    if (!surface_ || frameClip_ || !d.copy || d.clip || !d.opaque) return false;
     const int x = static_cast<int>(d.dst.x), y = static_cast<int>(d.dst.y);
     const int w = static_cast<int>(d.dst.w), h = static_cast<int>(d.dst.h);
     return x <= 0 && y <= 0 && x + w >= surface_->w && y + h >= surface_->h;
@@ -468,6 +618,11 @@ class SdlRenderDevice final : public RenderDevice {
     if (!pendingClear_) return;
     const SDL_Color c = *pendingClear_;
     pendingClear_.reset();
+    if (area_) {  // a clear ignores the clip: only the part being drawn again is cleared
+      SDL_RenderFlush(renderer_);
+      SDL_FillRect(surface_, &*area_, SDL_MapRGBA(surface_->format, c.r, c.g, c.b, c.a));
+      return;
+    }
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderClear(renderer_);
   }
@@ -485,6 +640,9 @@ class SdlRenderDevice final : public RenderDevice {
       // An empty rectangle would mean "no clipping" to SDL, so nothing-visible gets one outside.
       static constexpr SDL_Rect kNowhere{-2, -2, 1, 1};
       const SDL_Rect* clip = d.src.w < 0 ? nullptr : d.src.w == 0 || d.src.h == 0 ? &kNowhere : &d.src;
+      frameClip_ = clip ? std::optional<SDL_Rect>(*clip) : std::nullopt;
+      SDL_Rect inArea;
+      if (area_) clip = !clip ? &*area_ : SDL_IntersectRect(clip, &*area_, &inArea) ? &inArea : &kNowhere;
       SDL_RenderSetClipRect(renderer_, clip);
       clip_ = clip ? std::optional<SDL_Rect>(*clip) : std::nullopt;
       return;
@@ -778,13 +936,9 @@ class SdlRenderDevice final : public RenderDevice {
   /// draw cut by the clip rectangle, whose stretch SDL fits to the visible part).
   SDL_Texture* prescaled(const Draw& d) {
     if (!surface_ || (!ownPaths_ && !textLike_.count(d.tex)) || SDL_GetRenderTarget(renderer_)) return nullptr;
-    const int x = static_cast<int>(d.dst.x), y = static_cast<int>(d.dst.y);
     const int w = static_cast<int>(d.dst.w), h = static_cast<int>(d.dst.h);  // as the renderer truncates
     if (w <= 0 || h <= 0 || (w == d.src.w && h == d.src.h && !d.flipX)) return nullptr;
-    if (clip_) {
-      const SDL_Rect& c = *clip_;
-      if (x < c.x || y < c.y || x + w > c.x + c.w || y + h > c.y + c.h) return nullptr;
-    }
+    if (frameClip_ && stretchedToClip(d, *frameClip_)) return nullptr;
     const ScaledKey key{d.tex, d.src.x, d.src.y, d.src.w, d.src.h, w, h, d.flipX};
     if (auto it = scaled_.find(key); it != scaled_.end()) {
       it->second.lastUse = frame_;
@@ -1033,7 +1187,10 @@ class SdlRenderDevice final : public RenderDevice {
   // Rasters at a drawn size or turn (on the device's own surface), by the texture and part they
   // come from; each goes a few frames after its last draw, or with its texture.
   std::unordered_map<ScaledKey, ScaledTexture, ScaledKeyHash> scaled_;
-  std::optional<SDL_Rect> clip_;
+  std::optional<SDL_Rect> clip_;       // where draws land now: the frame's clip within area_
+  std::optional<SDL_Rect> frameClip_;  // the clip the frame's draws set
+  std::optional<SDL_Rect> area_;       // the part of the target being drawn again, if not all
+  std::vector<SDL_Rect> dirtyAreas_;
   std::optional<SDL_Color> pendingClear_;  // own surface: a clear of all of it not made yet
   std::unordered_set<SDL_Texture*> textLike_;  // own surface: textures blended with the generic arithmetic
   std::unordered_map<SDL_Texture*, Runs> runs_;
