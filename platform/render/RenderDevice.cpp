@@ -27,7 +27,10 @@ namespace {
 
 // Sprites animate in size, so every size gets its own texture; unused ones must go.
 constexpr std::uint64_t kEvictAfterFrames = 300;
-constexpr std::uint64_t kEvictScaledAfterFrames = 5;
+// A sprite that breathes or sways comes back to the same few sizes over and over: its rasters at
+// those sizes stay a second, within a budget, the least recently drawn going first.
+constexpr std::uint64_t kEvictScaledAfterFrames = 60;
+constexpr std::size_t kScaledBudgetBytes = std::size_t{48} << 20;
 constexpr int kMaxTextureSide = 4096;
 constexpr int kMaxFontSize = 1024;
 constexpr int kMaxScreenSide = 16384;
@@ -304,6 +307,7 @@ class SdlRenderDevice final : public RenderDevice {
   struct ScaledTexture {
     SDL_Texture* tex = nullptr;
     std::uint64_t lastUse = 0;
+    std::size_t bytes = 0;
   };
   struct CachedFont {
     TTF_Font* font = nullptr;
@@ -966,7 +970,7 @@ class SdlRenderDevice final : public RenderDevice {
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     if (textLike_.count(d.tex)) textLike_.insert(t);
-    scaled_[key] = {t, frame_};
+    keepScaled(key, t, w, h);
     return t;
   }
 
@@ -998,7 +1002,7 @@ class SdlRenderDevice final : public RenderDevice {
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    scaled_[key] = {t, frame_};
+    keepScaled(key, t, at.w, at.h);
     return t;
   }
 
@@ -1121,14 +1125,24 @@ class SdlRenderDevice final : public RenderDevice {
         it = cache->erase(it);
       }
     }
-    // A size drawn only while something grows or shrinks is not drawn again: these go fast.
     for (auto it = scaled_.begin(); it != scaled_.end();) {
       if (frame_ - it->second.lastUse <= kEvictScaledAfterFrames) {
         ++it;
         continue;
       }
+      scaledBytes_ -= it->second.bytes;
       destroy(it->second.tex);
       it = scaled_.erase(it);
+    }
+    while (scaledBytes_ > kScaledBudgetBytes) {
+      auto oldest = scaled_.end();
+      for (auto it = scaled_.begin(); it != scaled_.end(); ++it)
+        if (it->second.lastUse + 1 < frame_ && (oldest == scaled_.end() || it->second.lastUse < oldest->second.lastUse))
+          oldest = it;
+      if (oldest == scaled_.end()) break;  // all drawn in the last frame
+      scaledBytes_ -= oldest->second.bytes;
+      destroy(oldest->second.tex);
+      scaled_.erase(oldest);
     }
     for (auto it = fonts_.begin(); it != fonts_.end();) {
       if (!stale(it->second.lastUse)) {
@@ -1140,6 +1154,12 @@ class SdlRenderDevice final : public RenderDevice {
     }
   }
 
+  void keepScaled(const ScaledKey& key, SDL_Texture* t, int w, int h) {
+    const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    scaled_[key] = {t, frame_, bytes};
+    scaledBytes_ += bytes;
+  }
+
   /// Destroys a cached texture and the rasters made from it.
   void forget(SDL_Texture* t) {
     for (auto it = scaled_.begin(); it != scaled_.end();) {
@@ -1147,6 +1167,7 @@ class SdlRenderDevice final : public RenderDevice {
         ++it;
         continue;
       }
+      scaledBytes_ -= it->second.bytes;
       destroy(it->second.tex);
       it = scaled_.erase(it);
     }
@@ -1162,6 +1183,7 @@ class SdlRenderDevice final : public RenderDevice {
   void dropTextures() {
     for (auto& [key, c] : scaled_) SDL_DestroyTexture(c.tex);
     scaled_.clear();
+    scaledBytes_ = 0;
     textLike_.clear();
     runs_.clear();
     for (auto* cache : {&svgTextures_, &texts_}) {
@@ -1187,6 +1209,7 @@ class SdlRenderDevice final : public RenderDevice {
   // Rasters at a drawn size or turn (on the device's own surface), by the texture and part they
   // come from; each goes a few frames after its last draw, or with its texture.
   std::unordered_map<ScaledKey, ScaledTexture, ScaledKeyHash> scaled_;
+  std::size_t scaledBytes_ = 0;
   std::optional<SDL_Rect> clip_;       // where draws land now: the frame's clip within area_
   std::optional<SDL_Rect> frameClip_;  // the clip the frame's draws set
   std::optional<SDL_Rect> area_;       // the part of the target being drawn again, if not all
