@@ -5,6 +5,7 @@
 
 #include "house/HouseState.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Haptics.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Ui.h"
 
@@ -216,6 +217,7 @@ void Rewarded::HandleUserEarnedReward() { StartCoroutine("wait"); }
 
 eng::Sequence Rewarded::wait() {
   co_await eng::WaitForSeconds(0.5);
+  eng::vibrate(eng::Buzz::Reward);
   UserEarnedReward.Invoke();
 }
 

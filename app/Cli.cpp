@@ -31,7 +31,7 @@ const char* usageText() {
          "               [--data-dir DIR] [--pref KEY=VALUE]... [--input FILE]\n"
          "               [--screenshot FILE.png] [--dump FILE.json] [--size WxH]\n"
          "               [--audio-out FILE.wav] [--real-audio] [--mic FILE.wav] [--control]\n"
-         "               [--recordings DIR] [--verbose]\n";
+         "               [--recordings DIR] [--lang CODE] [--verbose]\n";
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -50,6 +50,9 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.headless = true;
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--lang") {
+      o.lang = value();
+      if (o.lang.empty()) throw UsageError("--lang needs a language code (de, ja, pt_BR, ...)");
     } else if (a == "--frames") {
       const long n = number<long>(a, value());
       if (n < 0) throw UsageError("--frames must be 0 or more");
@@ -132,7 +135,7 @@ constexpr long kMaxStrokeFrames = 36000;
 
 bool parseScriptLine(const std::string& line, long lineNo, const std::string& name, ScriptEvent& out) {
   static const std::set<std::string> kKeys = {"A", "D", "Left", "Right", "Up", "Down", "Space", "Return", "Escape",
-                                              "Shift", "C", "E", "J", "L", "M", "N", "R", "S", "Y", "1", "2", "3", "4", "5", "6",
+                                              "Shift", "C", "E", "J", "L", "M", "N", "O", "R", "S", "V", "Y", "1", "2", "3", "4", "5", "6",
                                               "7", "8", "9"};
   std::string raw = line;
   if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);

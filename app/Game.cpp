@@ -17,13 +17,20 @@
 #include "platform/audio/WavWriter.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Window.h"
+#include "platform/i18n/Translator.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/input/Input.h"
 #include "platform/standard/Standard.h"
 #include "platform/storage/DataDirLock.h"
 #include "platform/storage/Settings.h"
+#include "platform/video/VideoRecorder.h"
 
 #ifndef MIMICAT_ASSET_DIR
 #define MIMICAT_ASSET_DIR "assets"
+#endif
+#ifndef MIMICAT_I18N_DIR
+#define MIMICAT_I18N_DIR "i18n"
 #endif
 
 namespace app {
@@ -32,6 +39,10 @@ namespace {
 std::filesystem::path assetDir() {
   if (const char* env = std::getenv("MIMICAT_ASSETS"); env && *env) return env;
   return MIMICAT_ASSET_DIR;
+}
+std::filesystem::path i18nDir() {
+  if (const char* env = std::getenv("MIMICAT_I18N_DIR"); env && *env) return env;
+  return MIMICAT_I18N_DIR;
 }
 }  // namespace
 
@@ -89,6 +100,7 @@ int Game::run() {
     std::fprintf(stderr, "mimicat: %s%s\n", error.c_str(), headless ? "" : " (try --headless)");
     return 1;
   }
+  engine.setWindow(backend_.get());
   // Headless runs render their sound in step with the frames, so it is the same on every
   // machine and needs no sound card.
   if (headless && !opts_.realAudio) eng::AudioDevice::renderOnly();
@@ -106,6 +118,14 @@ int Game::run() {
   const unsigned seed = opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}()));
   engine.seed(seed);
   eng::installStandardSystems(engine);
+  // Videos are of what this run draws.
+  if (auto* video = engine.system<eng::VideoRecorder>()) video->setRenderDevice(&backend_->device());
+  if (auto* t = eng::i18n::Translator::of(engine)) t->setDirectory(i18nDir());
+  eng::setCjkFontDir((i18nDir() / "fonts").string());
+  if (auto* prefs = eng::Preferences::of(engine)) {
+    if (!opts_.lang.empty()) prefs->askLanguage(opts_.lang);
+    prefs->apply(engine);
+  }
   if (auto* ads = eng::adsdk::AdsService::of(engine)) {
     // Its own generator from the same seed: adverts never shift the game's random numbers.
     ads->seed(seed);
@@ -118,19 +138,13 @@ int Game::run() {
   player_ = &engine.addSystem<ScriptPlayer>(engine, backend_->device(), std::move(*script_), finalShot);
   script_.reset();
 
-  try {
-    engine.loadSceneNow(opts_.scene);
-  } catch (const eng::SceneError& e) {
-    std::fprintf(stderr, "mimicat: %s\n", e.what());
-    return 1;
-  }
-
-  int rc = 0;
+  int rc = 1;
   if (opts_.control) {
-    runControlled();
-    rc = finish();
+    if (start()) {
+      runControlled();
+      rc = finish();
+    }
   } else {
-    windowLast_ = std::chrono::steady_clock::now();
     rc = backend_->run(*this);
   }
   engine_ = nullptr;
@@ -147,7 +161,20 @@ int Game::finish() {
   return rc;
 }
 
+bool Game::start() {
+  try {
+    engine_->loadSceneNow(opts_.scene);
+  } catch (const eng::SceneError& e) {
+    std::fprintf(stderr, "mimicat: %s\n", e.what());
+    return false;
+  }
+  windowLast_ = std::chrono::steady_clock::now();  // the first frame's time starts now
+  return true;
+}
+
 bool Game::frame() { return opts_.headless ? headlessFrame() : windowFrame(); }
+
+bool Game::store() { return settings_->commit(); }
 
 int Game::frameRate() const { return engine_->clock().targetFrameRate; }
 
@@ -171,6 +198,10 @@ bool Game::windowFrame() {
   if (opts_.frames && f > *opts_.frames) return false;
   std::vector<eng::InputEvent> events;
   backend_->pollEvents(events);
+  // The window may have changed shape (in the browser the picture is composed for its new one).
+  if (const eng::Vec2 size{static_cast<float>(backend_->device().width()), static_cast<float>(backend_->device().height())};
+      size != engine_->screenSize())
+    engine_->setScreenSize(size);
   bool quit = false;
   for (const auto& e : events) {
     if (e.kind == eng::InputEvent::Kind::Quit) quit = true;
@@ -182,7 +213,8 @@ bool Game::windowFrame() {
   windowLast_ = now;
   if (opts_.dt) real = *opts_.dt;
   step(f, static_cast<float>(std::min(real, 0.1)));
-  return !eng::input(*engine_).quitRequested();  // an Escape nothing in the scene took
+  // An Escape nothing in the scene took; in the browser there is nothing to quit to.
+  return !(eng::desktopBuild() && eng::input(*engine_).quitRequested());
 }
 
 namespace {
@@ -251,6 +283,7 @@ void Game::step(long f, float dt) {
 /// store before, start again from what it holds.
 void Game::restartWithStoredSettings() {
   engine_->setSettings(settings_.get());
+  if (auto* prefs = eng::Preferences::of(*engine_)) prefs->apply(*engine_);
   try {
     engine_->loadSceneNow(engine_->sceneName());
   } catch (const eng::SceneError& e) {

@@ -43,7 +43,9 @@ class Game : private eng::FrameLoop {
 
  private:
   // The frames as the backend drives them.
+  bool start() override;
   bool frame() override;
+  bool store() override;
   int frameRate() const override;
   /// What every run does at its end: the outputs asked for, and the last commit. The exit code.
   int finish() override;

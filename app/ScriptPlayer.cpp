@@ -8,6 +8,7 @@
 #include "platform/input/Input.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/standard/Standard.h"
+#include "platform/video/VideoRecorder.h"
 
 namespace app {
 
@@ -140,6 +141,7 @@ void ScriptPlayer::calls(eng::Engine&) {
 
 bool ScriptPlayer::wantsPicture() const {
   if (finalShot_ && frame_ == *finalShot_) return true;
+  if (const auto* video = engine_.system<eng::VideoRecorder>(); video && video->wantsPicture(engine_)) return true;
   for (const auto& e : current_)
     if (e.kind == ScriptEvent::Kind::Screenshot) return true;
   return false;

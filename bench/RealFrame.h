@@ -19,6 +19,7 @@
 #include "platform/core/Engine.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/standard/Standard.h"
+#include "platform/video/VideoRecorder.h"
 #include "voice/AdvancedSpeechRepeater.h"
 
 namespace benchsupport {
@@ -48,6 +49,7 @@ class RealFrame {
     engine_ = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);
     engine_->setScreenSize({static_cast<float>(width), static_cast<float>(height)});
     eng::installStandardSystems(*engine_);
+    engine_->system<eng::VideoRecorder>()->setRenderDevice(device_.get());
     if (draw) engine_->addSystem<Draw>(*device_);
     if (scene == "empty")
       engine_->loadSceneFromText("Empty", kEmptyScene, "empty");

@@ -1,10 +1,12 @@
 // The game's real frame in each room of the house, undrawn and drawn at two sizes, beside the
-// same frame of an empty scene measured in the same run; a frame of the bounce game and of both
+// same frame of an empty scene measured in the same run, and drawn while a video is made; a frame of the bounce game and of both
 // jumpers (streaming) beside the empty scene with the same systems; and the house's scene text
 // parsed through the depth-checked reader beside a bare parse.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "app/GameComponents.h"
 
@@ -31,6 +33,7 @@
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/standard/Standard.h"
+#include "platform/video/VideoRecorder.h"
 #include "voice/VoiceComponents.h"
 
 namespace {
@@ -52,6 +55,8 @@ std::unique_ptr<eng::Engine> makeEngine(const char* scene, bool standardSystems 
   return e;
 }
 
+using benchsupport::RealFrame;
+
 /// Arguments: the room (ignored by the empty scene), and the picture's width, 0 for a frame
 /// that is not drawn (a headless run's); the height is the width × 16 / 9.
 void realFrames(benchmark::State& state, const char* scene) {
@@ -66,8 +71,37 @@ void realFrames(benchmark::State& state, const char* scene) {
   }
 }
 
+/// The house's drawn frame as a window runs it, one every 1/60 s, timed from its start to its end;
+/// with `video`, a video of the frames is being made all along (a take of five seconds, then the
+/// next), its encoder working between the frames as it does beside a window.
+void pacedFrames(benchmark::State& state, bool video) {
+  using clock = std::chrono::steady_clock;
+  const int room = static_cast<int>(state.range(0));
+  const int width = static_cast<int>(state.range(1));
+  try {
+    RealFrame f("Main1", room, width, width * 16 / 9, true);
+    state.SetLabel(f.roomName());
+    eng::VideoRecorder* recorder = video ? f.engine().system<eng::VideoRecorder>() : nullptr;
+    if (recorder) recorder->start();
+    long taken = 0;
+    auto next = clock::now();
+    for (auto _ : state) {
+      std::this_thread::sleep_until(next);
+      next += std::chrono::microseconds(16667);
+      const auto start = clock::now();
+      f.step();
+      state.SetIterationTime(std::chrono::duration<double>(clock::now() - start).count());
+      if (recorder && ++taken % 300 == 0) recorder->start();
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
 void BM_EmptyFrame(benchmark::State& s) { realFrames(s, "empty"); }
 void BM_Main1Frame(benchmark::State& s) { realFrames(s, "Main1"); }
+void BM_Main1FramePaced(benchmark::State& s) { pacedFrames(s, false); }
+void BM_Main1FramePacedVideo(benchmark::State& s) { pacedFrames(s, true); }
 
 /// A frame with the standard systems (presses, physics, visibility), the bounce game mid-run:
 /// the ball resting on its block, the course ahead of it.
@@ -138,6 +172,12 @@ BENCHMARK(BM_Main1Frame)
     ->ArgNames({"room", "width"})
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 540, 1080}})
     ->Unit(benchmark::kMicrosecond);
+// The talking room drawn at a window's pace while a video of it is being made, beside the same
+// frames without one: five seconds of frames each.
+BENCHMARK(BM_Main1FramePaced)->ArgNames({"room", "width"})->Args({3, 540})->Args({3, 1080})->Iterations(300)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Main1FramePacedVideo)->ArgNames({"room", "width"})->Args({3, 540})->Args({3, 1080})->Iterations(300)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond);
 // 3000 frames: 600 units of running, 300 of climbing.
 BENCHMARK(BM_JumperFrameRunning)->Iterations(3000);
 BENCHMARK(BM_JumperFrameClimbing)->Iterations(3000);

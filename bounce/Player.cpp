@@ -8,6 +8,7 @@
 #include "bounce/ScoreManager.h"
 #include "bounce/UIManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Haptics.h"
 #include "platform/physics2d/Physics2D.h"
 #include "platform/render/Material.h"
 #include "platform/render/SpriteRenderer.h"
@@ -70,6 +71,7 @@ void Player::OnCollisionEnter2D(const eng::Collision2D& contact) {
   } else if (score) {
     score->UpdateScore(1);
   }
+  eng::vibrate(eng::Buzz::Landing);
   transform().setRotation(eng::Quat(1, 0, 0, 0));
   if (rb) {
     rb->angularVelocity = 0;

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "platform/prefs/Preferences.h"
 #include "platform/storage/Settings.h"
 
 namespace house {
@@ -43,7 +44,12 @@ bool HouseState::isStored(const std::string& key) const {
 }
 
 void HouseState::forgetStored() {
-  if (eng::Settings* s = engine_.settings()) s->deleteAll();
+  eng::Settings* s = engine_.settings();
+  if (!s) return;
+  // The player's language and volumes are not the cat's progress: a fresh start keeps them.
+  const auto kept = eng::Preferences::storedChoices(*s);
+  s->deleteAll();
+  for (const auto& [key, value] : kept) s->setInt(key, value);
 }
 
 }  // namespace house

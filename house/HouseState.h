@@ -57,7 +57,8 @@ class HouseState : public eng::Service {
   /// Stores `value` under `key` (nothing when the run keeps no settings).
   void store(const std::string& key, int value);
   bool isStored(const std::string& key) const;
-  /// Forgets every stored key. What is held here stays, and is written back as it changes.
+  /// Forgets every stored key but the player's settings (language, volumes). What is held here
+  /// stays, and is written back as it changes.
   void forgetStored();
   /// The stored count of pantry entry `index`, and its store.
   int pantry(int index) const { return stored(keys::food(index)); }

@@ -8,6 +8,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/AssetPath.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Haptics.h"
 #include "platform/input/Input.h"
 #include "platform/physics2d/Physics2D.h"
 #include "platform/render/ParticleSystem.h"
@@ -208,6 +209,7 @@ void PlayerOf<Rules>::OnDeath() {
   // The head may report the end in every frame until the cat is gone: it is one death.
   if (_dead) return;
   _dead = true;
+  eng::vibrate(eng::Buzz::Death);
   playOneOf(audioOnDeath);
   if (eng::GameObject* body = playerSpriteContainer.get()) body->SetActive(false);
   if (eng::GameObject* burst = explosionParticleContainer.get()) burst->SetActive(true);

@@ -12,6 +12,8 @@ namespace pet {
 void PantryKeys::Update() {
   StoreController* s = store.get();
   if (!s) return;
+  for (const auto& u : unless)
+    if (u && u->activeInHierarchy()) return;
   eng::Input& in = eng::input(eng::engine());
   const bool buying = in.key("Left Shift") || in.key("Right Shift");
   for (std::size_t i = 0; i < slots.size() && i < 9; ++i) {

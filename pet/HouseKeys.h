@@ -18,9 +18,10 @@ class PantryKeys : public eng::Component {
   eng::Weak<StoreController> store;
   // One per pantry entry, none where the entry is not offered.
   std::vector<eng::Weak<eng::GameObject>> slots;
+  std::vector<eng::Weak<eng::GameObject>> unless;  // no key answers while one of these shows (a panel over the room)
 
   static void describe(eng::Describe<PantryKeys>& d) {
-    d.field("store", &PantryKeys::store).field("slots", &PantryKeys::slots);
+    d.field("store", &PantryKeys::store).field("slots", &PantryKeys::slots).field("unless", &PantryKeys::unless);
   }
   void Update() override;
 };

@@ -6,6 +6,7 @@
 #include "pet/FeaturesController.h"
 #include "pet/HouseKeys.h"
 #include "pet/FirstLaunchHint.h"
+#include "pet/SettingsPanel.h"
 #include "pet/LoadScene.h"
 #include "pet/Petting.h"
 #include "pet/Reactions.h"
@@ -18,6 +19,7 @@ void registerPetComponents() {
   r.add<FeaturesController>("FeaturesController");
   r.add<CatLook>("CatLook");
   r.add<FirstLaunchHint>("FirstLaunchHint");
+  r.add<SettingsPanel>("SettingsPanel");
   r.add<LoadScene>("LoadScene");
   r.add<LevelController>("LevelController");
   r.add<ShowIfStored>("ShowIfStored");

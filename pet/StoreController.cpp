@@ -3,6 +3,7 @@
 
 #include "house/HouseState.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Haptics.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/render/ScreenFade.h"
@@ -183,6 +184,7 @@ void StoreController::DropFood(int index) {
   setMouth(2);
   currentfoodNumber_ = -1;
   eng::log().info(std::to_string(index));
+  if (index == 5 || index == 6 || index == 8) eng::vibrate(eng::Buzz::Death);
   if (index == 6) {
     StartCoroutine("dead");
     house::state().store(keys::kCurrentMain, 2);

@@ -13,17 +13,27 @@ BUILD_PACKAGES="
   libsdl2-image-dev
   libsdl2-ttf-dev
   fonts-dejavu-core
+  gettext
+  fonts-noto-cjk
+  python3-fonttools
   libsqlite3-dev
   nlohmann-json3-dev
   libglm-dev
   libopenal-dev
   libbox2d-dev
+  libavformat-dev
+  libavcodec-dev
+  libavutil-dev
+  libswscale-dev
+  libswresample-dev
   python3
 "
+# The tests also read the videos the game keeps back with FFmpeg's tools.
 TEST_PACKAGES="
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  ffmpeg
 "
 # The end-to-end sound test runs a private sound server with a pipe as its microphone.
 E2E_PACKAGES="
@@ -39,13 +49,15 @@ FUZZ_PACKAGES="
 "
 # The browser build (./run.sh --web, MIMICAT_WEB=1 ./test.sh): Emscripten, what building the
 # libraries from their source packages takes (dpkg-source; SQLite's amalgamation is made by a
-# Tcl script), and headless Chromium with its DevTools client for the browser tests.
+# Tcl script), headless Chromium with its DevTools client for the browser tests, and
+# rsvg-convert for the app icons drawn from our SVG.
 WEB_PACKAGES="
   emscripten
   dpkg-dev
   tcl
   chromium
   python3-websocket
+  librsvg2-bin
 "
 # Squeeze the lists to single spaces so they read well in messages.
 # shellcheck disable=SC2086,SC2116

@@ -4,6 +4,7 @@
 #include "voice/AdvancedSpeechRepeater.h"
 #include "voice/Example.h"
 #include "voice/RepeatSaver.h"
+#include "voice/RepeatVideoSaver.h"
 
 namespace voice {
 
@@ -12,6 +13,7 @@ void registerVoiceComponents() {
   r.add<Brackwell::Plugins::SpeechRepeater::AdvancedSpeechRepeater>("AdvancedSpeechRepeater");
   r.add<Brackwell::Plugins::SpeechRepeater::Example>("Example");
   r.add<RepeatSaver>("RepeatSaver");
+  r.add<RepeatVideoSaver>("RepeatVideoSaver");
 }
 
 }  // namespace voice

@@ -15,10 +15,13 @@ target_link_options(mimicat PRIVATE
   "SHELL:--pre-js ${web_dir}/pre.js"
   # The pack takes the staging copy below: the sounds as IMA ADPCM, without the recipes and demo.
   "SHELL:--preload-file ${CMAKE_BINARY_DIR}/web-assets@/assets"
+  # The catalogs and the CJK typefaces, made at build time.
+  "SHELL:--preload-file ${MIMICAT_I18N_DIR}@/i18n"
   # The fonts sit where the desktop build looks for them.
   "SHELL:--preload-file ${font_dir}/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
   "SHELL:--preload-file ${font_dir}/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf")
-set_property(TARGET mimicat APPEND PROPERTY LINK_DEPENDS ${web_dir}/pre.js ${web_dir}/library_funcs.json)
+set_property(TARGET mimicat APPEND PROPERTY LINK_DEPENDS ${web_dir}/pre.js ${web_dir}/library_funcs.json
+  ${MIMICAT_I18N_OUTPUTS})
 configure_file(${web_dir}/index.html ${CMAKE_CURRENT_BINARY_DIR}/index.html COPYONLY)
 # The pack is made at link time from a staging copy of assets/ whose sounds are IMA ADPCM, a
 # quarter of their PCM size (the desktop keeps the PCM files). The copy is made again when an
@@ -41,3 +44,26 @@ add_custom_command(OUTPUT ${web_stage_stamp}
 add_custom_target(mimicat_web_assets DEPENDS ${web_stage_stamp})
 add_dependencies(mimicat mimicat_web_assets)
 set_property(TARGET mimicat APPEND PROPERTY LINK_DEPENDS ${web_stage_stamp})
+
+# The page's master limiter: the desktop's, built as a module of its own that the page's sound
+# path runs in an AudioWorklet (limiter-worklet.js). It needs nothing from outside.
+add_executable(mimicat_limiter ${web_dir}/limiter.cpp ${PROJECT_SOURCE_DIR}/platform/audio/Loudness.cpp)
+target_include_directories(mimicat_limiter PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_options(mimicat_limiter PRIVATE -fno-exceptions -O2)
+target_link_options(mimicat_limiter PRIVATE -fno-exceptions -O2 --no-entry -sSTANDALONE_WASM
+  -sTOTAL_STACK=65536 -sINITIAL_MEMORY=1MB -sALLOW_MEMORY_GROWTH=0)
+target_link_libraries(mimicat_limiter PRIVATE mimicat_warnings)
+set_target_properties(mimicat_limiter PROPERTIES OUTPUT_NAME mimicat-limiter SUFFIX .wasm)
+configure_file(${web_dir}/limiter-worklet.js ${CMAKE_CURRENT_BINARY_DIR}/limiter-worklet.js COPYONLY)
+
+# The installable app: manifest, icons and the service worker, which keeps every file above
+# by its fingerprint, so it is written again whenever one of them changes.
+file(GLOB web_icons CONFIGURE_DEPENDS ${web_dir}/icons/*.svg)
+set(pwa_script ${PROJECT_SOURCE_DIR}/scripts/web/stage_pwa.py)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/sw.js
+  COMMAND ${Python3_EXECUTABLE} ${pwa_script} ${web_dir} ${CMAKE_CURRENT_BINARY_DIR}
+  DEPENDS mimicat mimicat_limiter ${pwa_script} ${web_dir}/sw.js ${web_dir}/manifest.webmanifest ${web_icons}
+          ${web_dir}/index.html ${web_dir}/limiter-worklet.js
+  COMMENT "The app's manifest, icons and service worker"
+  VERBATIM)
+add_custom_target(mimicat_pwa ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/sw.js)

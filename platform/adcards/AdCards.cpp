@@ -6,6 +6,8 @@
 
 #include "platform/core/AssetPath.h"
 #include "platform/core/Log.h"
+#include "platform/i18n/TextLayout.h"
+#include "platform/i18n/Translator.h"
 #include "platform/input/Input.h"
 
 namespace eng::adsdk {
@@ -27,21 +29,60 @@ void quad(RenderDevice& d, Rect r, const Texture* tex, Color tint, Rect uv = {0,
   d.drawQuad(corners, tex, tint, uvs);
 }
 
+// The adverts' texts; the order is the one of adTexts().
+enum TextId {
+  kHopTitle, kHopLine, kJumperTitle, kJumperLine, kBannerPlay, kBannerAd, kBannerHopTitle, kBannerHopLine,
+  kBannerJumperTitle, kBannerJumperLine, kCardAd, kCardPerfect, kCardEarned, kCardSkip, kCardWatch, kCardFree,
+};
+
 // The two games the adverts show; the banner takes turns with them.
 struct Promo {
-  const char* title;
-  const char* line;
+  int title, line;            // on the card
+  int bannerTitle, bannerLine;
 };
-constexpr Promo kBlockHop{"Block Hop", "Hop block to block: tap the arcade!"};
-constexpr Promo kJumper{"Dusk Dash", "Outrun the dark: the toy track!"};
+constexpr Promo kBlockHop{kHopTitle, kHopLine, kBannerHopTitle, kBannerHopLine};
+constexpr Promo kJumper{kJumperTitle, kJumperLine, kBannerJumperTitle, kBannerJumperLine};
+
+int pixels(float v) { return std::max(1, static_cast<int>(std::lround(v))); }
+
+i18n::Face face() {
+  const i18n::Translator* t = i18n::Translator::current();
+  return t ? t->language().face : i18n::Face::Latin;
+}
 
 }  // namespace
 
+const std::vector<AdText>& adTexts() {
+  using i18n::N_;
+  static const std::vector<AdText> texts = {
+      {N_("Block Hop"), 44, true, {420, 56}},
+      {N_("Hop block to block: tap the arcade!"), 20, false, {420, 48}},
+      {N_("Dusk Dash"), 44, true, {420, 56}},
+      {N_("Outrun the dark: the toy track!"), 20, false, {420, 48}},
+      {N_("PLAY"), 12, true, {48, 20}, true},
+      {N_("Ad"), 7, true, {40, 9}, true},
+      {N_("Block Hop"), 15, true, {180, 20}, true},
+      {N_("Hop block to block: tap the arcade!"), 9.5f, false, {186, 14}, true},
+      {N_("Dusk Dash"), 15, true, {180, 20}, true},
+      {N_("Outrun the dark: the toy track!"), 9.5f, false, {186, 14}, true},
+      {N_("Ad"), 17, true, {96, 24}},
+      {N_("Perfect!"), 34, true, {240, 50}},
+      {N_("+100 coins earned!"), 26, true, {320, 34}},
+      {N_("Skip"), 22, true, {124, 40}, false, "  \xE2\x80\xBA"},
+      {N_("Watch to the end for 100 coins"), 20, false, {420, 48}},
+      {N_("Free in the play room"), 24, true, {280, 80}},
+  };
+  return texts;
+}
+
 Rect bannerRect(const BannerView& b, Vec2 screen) {
-  const float density = kBannerDensity * screen.x / 540.f;
+  // Sized and placed by the game's picture, not the window: in a wide window the picture is a
+  // narrow column, and a banner as wide as the window would lie over its controls.
+  const Rect picture = fitShape({0, 0, screen.x, screen.y}, {9, 16});
+  const float density = kBannerDensity * picture.w / 540.f;
   const float w = static_cast<float>(b.size().width) * density, h = static_cast<float>(b.size().height) * density;
-  const float y = b.position() == AdPosition::Top ? 2 * density : screen.y - h - 2 * density;
-  return {(screen.x - w) * 0.5f, y, w, h};
+  const float y = b.position() == AdPosition::Top ? picture.y + 2 * density : picture.y + picture.h - h - 2 * density;
+  return {picture.x + (picture.w - w) * 0.5f, y, w, h};
 }
 
 Rect cardRect(Vec2 screen) {
@@ -97,18 +138,33 @@ void AdCardSystem::drawSprite(Engine& e, RenderDevice& d, const std::string& nam
   if (const Texture* t = sprite(e, d, name, r)) quad(d, r, t, tint);
 }
 
-float AdCardSystem::drawText(RenderDevice& d, const std::string& s, Vec2 centre, float px, Color c, bool bold,
-                             float maxWidth) {
-  const Texture* t = d.text(s, std::max(1, static_cast<int>(std::lround(px))), bold);
-  if (!t) return 0;
-  float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
-  // A line too long for its place is drawn smaller rather than cut.
-  if (maxWidth > 0 && w > maxWidth) {
-    h *= maxWidth / w;
-    w = maxWidth;
+const i18n::TextFit& AdCardSystem::fitted(RenderDevice& d, int which, float k) {
+  const AdText& t = adTexts()[static_cast<std::size_t>(which)];
+  const i18n::Translator* tr = i18n::Translator::current();
+  const void* lang = tr ? &tr->language() : nullptr;
+  const unsigned revision = tr ? tr->revision() : 0;
+  if (fits_.size() < adTexts().size()) fits_.resize(adTexts().size());
+  // Measuring takes the font library's time, and the banner draws its texts every frame.
+  Fitted& c = fits_[static_cast<std::size_t>(which)];
+  if (c.k != k || c.language != lang || c.revision != revision) {
+    c = {k, lang, revision,
+         i18n::fitText(i18n::tr(t.msgid) + t.after, DeviceTextMeasure(d, t.bold, face()), t.box.x * k, t.box.y * k,
+                       pixels(t.px * k), pixels(t.px * k * 0.6f), true)};
   }
-  quad(d, {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, t, c);
-  return w;
+  return c.fit;
+}
+
+float AdCardSystem::drawText(RenderDevice& d, int which, Vec2 centre, float k, Color c) {
+  const AdText& t = adTexts()[static_cast<std::size_t>(which)];
+  const float w = t.box.x * k, h = t.box.y * k;
+  return drawTextLines(d, fitted(d, which, k), t.bold, face(), {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, 1, c);
+}
+
+void AdCardSystem::drawNumber(RenderDevice& d, int n, Vec2 centre, float px, Color c) {
+  if (const Texture* t = d.text(std::to_string(n), pixels(px), true, face())) {
+    const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
+    quad(d, {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, t, c);
+  }
 }
 
 void AdCardSystem::drawOverlay(Engine& e, RenderDevice& d) {
@@ -116,6 +172,15 @@ void AdCardSystem::drawOverlay(Engine& e, RenderDevice& d) {
   if (!svc) return;
   if (const BannerView* b = svc->visibleBanner()) drawBanner(e, d, *b);
   if (const Showing* s = svc->showing()) drawCard(e, d, *s);
+}
+
+void AdCardSystem::drawTag(Engine& e, RenderDevice& d, int which, Vec2 corner, float w, float h, float k,
+                           bool fromRight) {
+  // The tag grows with its word, which is longer in some languages.
+  w = std::max(w, fitted(d, which, k).width + h * 0.8f);
+  const Rect tag{fromRight ? corner.x - w : corner.x, corner.y, w, h};
+  drawSprite(e, d, "ad_tag.svg", tag);
+  drawText(d, which, {tag.x + tag.w * 0.5f, tag.y + tag.h * 0.5f}, k, {0.36f, 0.2f, 0.1f, 1});
 }
 
 void AdCardSystem::drawBanner(Engine& e, RenderDevice& d, const BannerView& b) {
@@ -140,16 +205,14 @@ void AdCardSystem::drawBanner(Engine& e, RenderDevice& d, const BannerView& b) {
                {stage.x + 12 * k, stage.y + 2 * k, 28 * k, 28 * k});
   }
   d.clearClip();
-  drawText(d, promo.title, {r.x + 157 * k, r.y + 17 * k}, 15 * k, {0.36f, 0.2f, 0.1f, 1}, true, 180 * k);
-  drawText(d, promo.line, {r.x + 157 * k, r.y + 34 * k}, 9.5f * k, {0.5f, 0.32f, 0.2f, 1}, false, 186 * k);
+  drawText(d, promo.bannerTitle, {r.x + 157 * k, r.y + 17 * k}, k, {0.36f, 0.2f, 0.1f, 1});
+  drawText(d, promo.bannerLine, {r.x + 157 * k, r.y + 34 * k}, k, {0.5f, 0.32f, 0.2f, 1});
   // The call to play, breathing gently.
   const float breathe = 1 + 0.05f * static_cast<float>(std::sin(t * 4.0));
   const Rect pill{r.x + 258 * k - 26 * k * (breathe - 1), r.y + 12 * k, 54 * k * breathe, 24 * k};
   drawSprite(e, d, "price_tag.svg", pill);
-  drawText(d, "PLAY", {pill.x + pill.w * 0.5f, pill.y + pill.h * 0.45f}, 12 * k, {1, 1, 1, 1});
-  const Rect tag{r.x + r.w - 22 * k, r.y + 3 * k, 18 * k, 10 * k};
-  drawSprite(e, d, "ad_tag.svg", tag);
-  drawText(d, "Ad", {tag.x + tag.w * 0.5f, tag.y + tag.h * 0.5f}, 7 * k, {0.36f, 0.2f, 0.1f, 1});
+  drawText(d, kBannerPlay, {pill.x + pill.w * 0.5f, pill.y + pill.h * 0.45f}, k, {1, 1, 1, 1});
+  drawTag(e, d, kBannerAd, {r.x + r.w - 4 * k, r.y + 3 * k}, 18 * k, 10 * k, k);
 }
 
 void AdCardSystem::drawCard(Engine& e, RenderDevice& d, const Showing& s) {
@@ -187,7 +250,7 @@ void AdCardSystem::drawCard(Engine& e, RenderDevice& d, const Showing& s) {
       const float fade = 1 - phase / 0.35f;
       drawSprite(e, d, "bounce_star.svg", {stage.x + 250 * k, stage.y + 70 * k - phase * 40 * k, 70 * k, 70 * k},
                  {1, 1, 1, fade});
-      drawText(d, "Perfect!", {stage.x + 285 * k, stage.y + 160 * k - phase * 40 * k}, 34 * k, {1, 0.95f, 0.6f, fade});
+      drawText(d, kCardPerfect, {stage.x + 285 * k, stage.y + 160 * k - phase * 40 * k}, k, {1, 0.95f, 0.6f, fade});
     }
   } else {
     // The cat jumper: the cat runs along the platforms with the darkness at its heels.
@@ -208,11 +271,9 @@ void AdCardSystem::drawCard(Engine& e, RenderDevice& d, const Showing& s) {
   }
   d.clearClip();
   const Promo& promo = rewarded ? kBlockHop : kJumper;
-  drawText(d, promo.title, {c.x + c.w * 0.5f, c.y + 520 * k}, 44 * k, ink, true, 420 * k);
-  drawText(d, promo.line, {c.x + c.w * 0.5f, c.y + 568 * k}, 20 * k, {0.5f, 0.32f, 0.2f, 1}, false, 420 * k);
-  const Rect tag{c.x + 38 * k, c.y + 38 * k, 52 * k, 28 * k};
-  drawSprite(e, d, "ad_tag.svg", tag);
-  drawText(d, "Ad", {tag.x + tag.w * 0.5f, tag.y + tag.h * 0.5f}, 17 * k, ink);
+  drawText(d, promo.title, {c.x + c.w * 0.5f, c.y + 520 * k}, k, ink);
+  drawText(d, promo.line, {c.x + c.w * 0.5f, c.y + 568 * k}, k, {0.5f, 0.32f, 0.2f, 1});
+  drawTag(e, d, kCardAd, {c.x + 38 * k, c.y + 38 * k}, 52 * k, 28 * k, k, false);
 
   const Rect close = closeRect(s.kind, screen);
   const int left = static_cast<int>(std::ceil(std::max(0.0, s.length - s.elapsed) - 1e-6));
@@ -226,27 +287,25 @@ void AdCardSystem::drawCard(Engine& e, RenderDevice& d, const Showing& s) {
         quad(d, fill, ft, {1, 0.78f, 0.25f, 1}, {0, 0, done, 1});
     }
     if (s.rewardEarned) {
-      const float w = drawText(d, "+100 coins earned!", {c.x + c.w * 0.5f + 24 * k, c.y + 692 * k}, 26 * k,
-                               {0.3f, 0.6f, 0.2f, 1});
+      const float w = drawText(d, kCardEarned, {c.x + c.w * 0.5f + 24 * k, c.y + 692 * k}, k, {0.3f, 0.6f, 0.2f, 1});
       drawSprite(e, d, "coin.svg", {c.x + c.w * 0.5f + 24 * k - w * 0.5f - 50 * k, c.y + 672 * k, 40 * k, 40 * k});
       drawSprite(e, d, "price_tag.svg", close);
-      drawText(d, "Skip  \xE2\x80\xBA", {close.x + close.w * 0.5f, close.y + close.h * 0.45f}, 22 * k, {1, 1, 1, 1});
+      drawText(d, kCardSkip, {close.x + close.w * 0.5f, close.y + close.h * 0.45f}, k, {1, 1, 1, 1});
     } else {
-      drawText(d, "Watch to the end for 100 coins", {c.x + c.w * 0.5f, c.y + 692 * k}, 20 * k, ink, false);
+      drawText(d, kCardWatch, {c.x + c.w * 0.5f, c.y + 692 * k}, k, ink);
       const Rect dial{close.x + close.w - 60 * k, close.y - 4 * k, 60 * k, 60 * k};
       drawSprite(e, d, "ad_timer.svg", dial);
-      drawText(d, std::to_string(left), {dial.x + dial.w * 0.5f, dial.y + dial.h * 0.5f}, 24 * k, ink);
+      drawNumber(d, left, {dial.x + dial.w * 0.5f, dial.y + dial.h * 0.5f}, 24 * k, ink);
     }
   } else {
     const Rect plate{c.x + 80 * k, c.y + 622 * k, 320 * k, 96 * k};
     drawSprite(e, d, "bounce_plate.svg", plate);
-    drawText(d, "Free in the play room", {plate.x + plate.w * 0.5f, plate.y + plate.h * 0.5f}, 24 * k, ink, true,
-             280 * k);
+    drawText(d, kCardFree, {plate.x + plate.w * 0.5f, plate.y + plate.h * 0.5f}, k, ink);
     if (s.closable) {
       drawSprite(e, d, "ad_close.svg", close);
     } else {
       drawSprite(e, d, "ad_timer.svg", close);
-      drawText(d, std::to_string(left), {close.x + close.w * 0.5f, close.y + close.h * 0.5f}, 24 * k, ink);
+      drawNumber(d, left, {close.x + close.w * 0.5f, close.y + close.h * 0.5f}, 24 * k, ink);
     }
   }
 }

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
@@ -73,6 +74,8 @@ struct AudioDevice::Impl {
     double since = 0;
     float gain = 1;         // as asked, before the group's volume
     float groupVolume = 1;  // the mixer group's, parents included
+    std::string group;      // the mixer group it plays through, empty for none
+    float playerGain = 1;   // the player's volumes of the group and its parents
     int sendsUsed = 0;
     bool filtered = false;  // the direct path goes through a group's dry filter
     // A group rendered in software: `clip` is then the rendering of `given` at `softPitch`.
@@ -120,8 +123,11 @@ struct AudioDevice::Impl {
   SoftEffects soft;
   std::unique_ptr<MasterLimiter> limiter;  // on the rendered mix
   unsigned card = 0;  // the sound card the mix is fed to through SDL (0: none)
+  std::mutex tapLock;  // the tap is called on the card's thread
+  MixTap tap;
   std::vector<float> cardScratch;  // the card's own, on its thread
   std::uint64_t plays = 0;
+  std::map<std::string, float> groupGains;  // the player's volume of a group, where set
 
   void bind() const {
     if (context && alcGetCurrentContext() != context) alcMakeContextCurrent(context);
@@ -138,6 +144,20 @@ struct AudioDevice::Impl {
     return s;
   }
   static double now() { return Engine::hasCurrent() ? Engine::current().clock().realtime : 0.0; }
+  /// The player's volume for a voice of `group`: the group's, times its parents'.
+  float playerGainOf(const std::string& group) const {
+    if (groupGains.empty() || group.empty()) return 1;
+    const std::shared_ptr<const AudioMixer> mixer = AudioMixer::active();
+    float g = 1;
+    std::string name = group;
+    for (int depth = 0; !name.empty() && depth < 32; ++depth) {
+      if (auto it = groupGains.find(name); it != groupGains.end()) g *= it->second;
+      const MixerGroup* mg = mixer ? mixer->group(name) : nullptr;
+      name = mg ? mg->parent : std::string();
+    }
+    return g;
+  }
+  void applyGain(const Voice& v) const { alSourcef(v.source, AL_GAIN, v.gain * v.groupVolume * v.playerGain); }
   static double position(const Voice& v) { return v.position + (v.paused ? 0.0 : (now() - v.since) * v.pitch); }
   /// Whether `v` is sounding (not paused, stopped or finished).
   bool sounding(const Voice& v) const {
@@ -397,6 +417,8 @@ void feedCard(void* user, Uint8* stream, int bytes) {
   const int frames = bytes / static_cast<int>(2 * sizeof(float));
   m.render(m.device, stream, frames);
   m.limiter->process(reinterpret_cast<float*>(stream), static_cast<std::size_t>(frames));
+  std::lock_guard hold(m.tapLock);
+  if (m.tap) m.tap(reinterpret_cast<const float*>(stream), static_cast<std::size_t>(frames));
 }
 }  // namespace
 
@@ -569,6 +591,16 @@ void AudioDevice::renderFrames(int sampleFrames, std::vector<std::int16_t>& out)
   if (!m.limiter) m.limiter = std::make_unique<MasterLimiter>(rate_);
   m.limiter->process(m.scratch.data(), n);
   std::transform(m.scratch.begin(), m.scratch.end(), out.begin(), pcm16);
+  std::lock_guard hold(m.tapLock);
+  if (m.tap) m.tap(m.scratch.data(), n);
+}
+
+bool AudioDevice::setMixTap(MixTap tap) {
+  Impl& m = *impl_;
+  const bool heard = (kind_ == Kind::Loopback && m.render) || m.card != 0;
+  std::lock_guard hold(m.tapLock);
+  m.tap = heard ? std::move(tap) : MixTap{};
+  return heard;
 }
 
 void AudioDevice::setListenerGain(float gain) {
@@ -653,7 +685,7 @@ void AudioDevice::play(int id, const std::shared_ptr<AudioClip>& clip, float gai
   alSourcei(v->source, AL_BUFFER, static_cast<ALint>(b));
   v->buffer = b;
   v->gain = clampGain(gain);
-  alSourcef(v->source, AL_GAIN, v->gain * v->groupVolume);
+  m.applyGain(*v);
   alSourcef(v->source, AL_PITCH, v->pitch);
   alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   if (b) alSourcePlay(v->source);
@@ -695,7 +727,7 @@ void AudioDevice::setGain(int id, float gain) {
   v->gain = clampGain(gain);
   if (!impl_->context) return;
   impl_->bind();
-  alSourcef(v->source, AL_GAIN, v->gain * v->groupVolume);
+  impl_->applyGain(*v);
 }
 
 bool AudioDevice::setGroup(int id, const std::string& group, bool bypassEffects) {
@@ -710,9 +742,11 @@ bool AudioDevice::setGroup(int id, const std::string& group, bool bypassEffects)
   v->softBypass = bypassEffects;
   // A rendering carries the group's volume in its samples.
   v->groupVolume = known && mixer && !soft ? mixer->volume(group) : 1.f;
+  v->group = known ? group : std::string();
+  v->playerGain = m.playerGainOf(v->group);
   if (!m.context) return known;
   m.bind();
-  alSourcef(v->source, AL_GAIN, v->gain * v->groupVolume);
+  m.applyGain(*v);
   m.clearSends(*v);
   if (!mixer || !known || soft || bypassEffects || !m.efx) return known;
   const Impl::Route& r = m.route(*mixer, group);
@@ -725,6 +759,22 @@ bool AudioDevice::setGroup(int id, const std::string& group, bool bypassEffects)
     v->filtered = true;
   }
   return true;
+}
+
+void AudioDevice::setGroupGain(const std::string& group, float gain) {
+  Impl& m = *impl_;
+  m.groupGains[group] = std::isfinite(gain) ? std::clamp(gain, 0.f, 1.f) : 1.f;
+  if (m.context) m.bind();
+  for (Impl::Voice& v : m.voices) {
+    if (!v.used) continue;
+    v.playerGain = m.playerGainOf(v.group);
+    if (m.context) m.applyGain(v);
+  }
+}
+
+float AudioDevice::groupGain(const std::string& group) const {
+  const auto it = impl_->groupGains.find(group);
+  return it == impl_->groupGains.end() ? 1.f : it->second;
 }
 
 void AudioDevice::setPan(int id, float pan) {

@@ -2,7 +2,9 @@
 // silent stand-in that keeps time, and the voices (one playing clip each) that sources use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,14 @@ class AudioDevice {
   /// the mix on the loopback device, silence on the others.
   void renderFrames(int sampleFrames, std::vector<std::int16_t>& outInterleaved);
 
+  /// Hears the mix as it is made (after the master limiter): interleaved stereo, -1..1.
+  using MixTap = std::function<void(const float* stereo, std::size_t frames)>;
+  /// Sets the tap (an empty one removes it). It is called on whichever thread mixes: the caller
+  /// of renderFrames on the loopback device, the sound card's own for a window's. Once this
+  /// returns, the tap it replaced is not called again. False where the mix is not made in
+  /// memory (the silent device, OpenAL's own playback), so no tap hears anything.
+  bool setMixTap(MixTap tap);
+
   /// The master volume (the listener's gain).
   void setListenerGain(float gain);
   float listenerGain() const { return listenerGain_; }
@@ -74,6 +84,10 @@ class AudioDevice {
   /// group's effects when `bypassEffects`; false, and straight out, when there is no such group.
   /// A group made in software takes effect at the next play.
   bool setGroup(int voice, const std::string& group, bool bypassEffects = false);
+  /// The player's volume (0..1) of a mixer group, over the mixer's own: every voice through the
+  /// group or a group below it follows at once, playing ones too.
+  void setGroupGain(const std::string& group, float gain);
+  float groupGain(const std::string& group) const;
   /// Places `voice` from -1 (left) through 0 (centre) to 1 (right).
   void setPan(int voice, float pan);
   /// Effect sends each voice has (0 on the silent device or without the effect extension).

@@ -36,8 +36,9 @@ struct OpenALMicrophone::Impl {
       // The device went away or, in the browser, the person refused the microphone: from here
       // on the same as having none.
       if (alcGetError(device) == ALC_INVALID_DEVICE) {
+        // A warning: refusing is the player's choice, not a fault of the game.
         if (!lostLogged)
-          log().error(
+          log().warning(
               "Microphone: the capture device stopped or access to it was refused; "
               "going on without a microphone");
         lostLogged = true;

@@ -2,6 +2,7 @@
 #include "platform/automation/Dump.h"
 
 #include "platform/ads/Ads.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Settings.h"
 
@@ -30,6 +31,7 @@ Json dumpState(const Engine& e, const std::function<Vec2(const GameObject*)>& sc
                          {"peakLive", counts.peakLive},
                          {"peakMadeInAFrame", counts.peakMadeInAFrame}};
   if (const auto* ads = adsdk::AdsService::of(e)) out["ads"] = ads->state();
+  if (const auto* prefs = Preferences::of(e)) out["preferences"] = prefs->state(e);
   Json objects = Json::array();
   for (const GameObject* o : e.allObjects()) {
     Json j;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Window.h"
 #include "platform/input/InputEvent.h"
 #include "platform/render/RenderDevice.h"
 
@@ -16,15 +17,22 @@ namespace eng {
 class FrameLoop {
  public:
   virtual ~FrameLoop() = default;
+  /// What comes before the first frame (the first scene's load), which the page runs in a task
+  /// of its own; false, having said why, when the run cannot begin.
+  virtual bool start() { return true; }
   /// Runs one frame; false once the run is over.
   virtual bool frame() = 0;
+  /// Stores now what the frames have not stored yet (the page is being hidden); false when the
+  /// store cannot take it yet, and the frames go on trying.
+  virtual bool store() { return true; }
   /// The frames a second the scene asks for (0 or less: as many as the backend likes).
   virtual int frameRate() const = 0;
   /// What the run does at its end; the exit code.
   virtual int finish() = 0;
 };
 
-class Backend {
+/// A backend is also the window the game may ask to fill the screen (only a desktop one can).
+class Backend : public WindowControls {
  public:
   /// This build's window (a resizable desktop window, or the page's canvas) showing a picture
   /// of w x h logical pixels, letterboxed; null, with the reason in `error`, when there is none.

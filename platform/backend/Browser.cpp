@@ -25,7 +25,9 @@ EM_JS(void, tellPageGameStopped, (int rc), {
 
 class PageCanvas final : public SdlWindow {
  public:
-  PageCanvas(int w, int h) : SdlWindow(w, h) {}
+  // A phone turned round reshapes the canvas; the picture is composed again for the new shape,
+  // with its bands where that shape puts them, rather than the old one scaled into it.
+  PageCanvas(int w, int h) : SdlWindow(w, h, true) {}
 
   // The browser owns the loop and calls a frame per display refresh. Simulating an endless loop
   // leaves run() by a JavaScript throw that runs no destructors, so what the run made on the
@@ -34,12 +36,27 @@ class PageCanvas final : public SdlWindow {
   // time a frame's work took.
   int run(FrameLoop& loop) override {
     loop_ = &loop;
+    running = this;
     emscripten_set_main_loop_arg([](void* self) { static_cast<PageCanvas*>(self)->frame(); }, this, 0, 1);
     return 0;  // not reached
   }
 
+  /// The canvas whose loop runs, for the page's own calls.
+  static PageCanvas* running;
+  bool store() { return loop_->store(); }
+
  private:
   void frame() {
+    // The page stays responsive through the start: the set-up ran in the task that began the
+    // loop, the first scene loads in the loop's first call, and the first frame runs in the next.
+    if (!started_) {
+      started_ = true;
+      if (loop_->start()) return;
+      emscripten_cancel_main_loop();
+      running = nullptr;
+      tellPageGameStopped(1);
+      return;
+    }
     const double start = emscripten_get_now();
     if (!pageAsksToEnd() && loop_->frame()) {
       frameMs_.push_back(emscripten_get_now() - start);
@@ -47,6 +64,7 @@ class PageCanvas final : public SdlWindow {
       return;
     }
     emscripten_cancel_main_loop();
+    running = nullptr;
     const int rc = loop_->finish();
     double median = 0;
     if (!frameMs_.empty()) {
@@ -57,8 +75,11 @@ class PageCanvas final : public SdlWindow {
   }
 
   FrameLoop* loop_ = nullptr;
+  bool started_ = false;
   std::vector<double> frameMs_;  // each frame's work, for the page's report
 };
+
+PageCanvas* PageCanvas::running = nullptr;
 
 }  // namespace
 
@@ -79,3 +100,9 @@ std::unique_ptr<Backend> Backend::openWindow(const std::string& title, int w, in
 void Backend::stopped(int rc) { tellPageGameStopped(rc); }
 
 }  // namespace eng
+
+/// The page is being hidden (another tab, a locked phone): what the game holds is stored now,
+/// before the browser may end the page unasked. 1 when it is.
+extern "C" EMSCRIPTEN_KEEPALIVE int mimicat_store() {
+  return eng::PageCanvas::running && eng::PageCanvas::running->store() ? 1 : 0;
+}

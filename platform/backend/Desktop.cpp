@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/backend/SdlWindow.h"
+#include "platform/core/Log.h"
 
 namespace eng {
 
@@ -18,7 +19,18 @@ class DesktopWindow final : public SdlWindow {
  public:
   DesktopWindow(int w, int h) : SdlWindow(w, h) {}
 
+  bool canFullscreen() const override { return true; }
+  bool setFullscreen(bool on) override {
+    if (SDL_SetWindowFullscreen(window(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) return true;
+    log().error(std::string("Could not change full screen: ") + SDL_GetError());
+    return false;
+  }
+  bool fullscreen() const override {
+    return (SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  }
+
   int run(FrameLoop& loop) override {
+    if (!loop.start()) return 1;
     using clock = std::chrono::steady_clock;
     for (auto start = clock::now(); loop.frame(); start = clock::now()) {
       // Paced whatever the renderer: vsync may be missing, and a frame that changed nothing is

@@ -11,6 +11,7 @@ class Headless final : public Backend {
   RenderDevice& device() override { return *device_; }
   void pollEvents(std::vector<InputEvent>&) override {}
   int run(FrameLoop& loop) override {
+    if (!loop.start()) return 1;
     while (loop.frame()) {
     }
     return loop.finish();

@@ -129,6 +129,19 @@ SdlWindow::~SdlWindow() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
+void SdlWindow::composeForNewShape() {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(SDL_GetRenderer(window_), &w, &h) != 0 || (w == width_ && h == height_)) return;
+  std::string why;
+  if (!device_->resizePicture(w, h, why)) {
+    log().error(why);
+    return;
+  }
+  width_ = w;
+  height_ = h;
+  input_.setLogical({static_cast<float>(w), static_cast<float>(h)});
+}
+
 void SdlWindow::pollEvents(std::vector<InputEvent>& out) {
   bool quit = false;
   SDL_Event e;
@@ -140,6 +153,7 @@ void SdlWindow::pollEvents(std::vector<InputEvent>& out) {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && recompose_) composeForNewShape();
         device_->pictureLost();  // shown, uncovered, resized: what is on screen may be gone
         break;
       case SDL_RENDER_TARGETS_RESET:

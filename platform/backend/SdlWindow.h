@@ -31,12 +31,19 @@ class SdlWindow : public Backend {
   void pollEvents(std::vector<InputEvent>& out) override;
 
  protected:
+  SDL_Window* window() const { return window_; }
   /// For a picture of w x h logical pixels; video must have started (it stops with the window).
-  SdlWindow(int w, int h) : input_({static_cast<float>(w), static_cast<float>(h)}), width_(w), height_(h) {}
+  /// With `recompose`, a window that changes shape gets its picture composed again at its new
+  /// size in pixels (the page's canvas on a phone turned round); else the picture is scaled.
+  SdlWindow(int w, int h, bool recompose = false)
+      : input_({static_cast<float>(w), static_cast<float>(h)}), width_(w), height_(h), recompose_(recompose) {}
 
  private:
+  void composeForNewShape();
+
   SdlInput input_;
   int width_, height_;
+  bool recompose_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<RenderDevice> device_;  // before the window goes
 };

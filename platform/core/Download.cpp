@@ -8,10 +8,14 @@ namespace eng {
 
 #ifdef __EMSCRIPTEN__
 // clang-format off
-EM_JS(int, mimicatOfferDownload, (const char* name, const char* data, int size, const char* mime), {
+// The bytes given, or with a key the blob the page keeps as Module.mimicatBlobs[key].
+EM_JS(int, mimicatOfferDownload, (const char* name, const char* data, int size, const char* mime, const char* key), {
   try {
-    const bytes = HEAPU8.slice(data, data + size);
-    const url = URL.createObjectURL(new Blob([bytes], {type: UTF8ToString(mime)}));
+    const kept = UTF8ToString(key);
+    const blob = kept ? (Module.mimicatBlobs || {})[kept]
+                      : new Blob([HEAPU8.slice(data, data + size)], {type: UTF8ToString(mime)});
+    if (!blob) return 0;
+    const url = URL.createObjectURL(blob);
     const a = document.createElement('a');
     a.href = url;
     a.download = UTF8ToString(name);
@@ -38,7 +42,7 @@ bool downloadsFiles() {
 
 bool offerDownload(const std::string& name, std::string_view bytes, const std::string& mime, std::string& error) {
 #ifdef __EMSCRIPTEN__
-  if (mimicatOfferDownload(name.c_str(), bytes.data(), static_cast<int>(bytes.size()), mime.c_str())) return true;
+  if (mimicatOfferDownload(name.c_str(), bytes.data(), static_cast<int>(bytes.size()), mime.c_str(), "")) return true;
   error = name + ": the page refused the download";
   return false;
 #else
@@ -47,6 +51,17 @@ bool offerDownload(const std::string& name, std::string_view bytes, const std::s
   error = name + ": downloads are for the browser build";
   return false;
 #endif
+}
+
+bool offerPageDownload(const std::string& key, const std::string& name, std::string& error) {
+#ifdef __EMSCRIPTEN__
+  if (mimicatOfferDownload(name.c_str(), nullptr, 0, "", key.c_str())) return true;
+  error = name + ": the page refused the download";
+#else
+  (void)key;
+  error = name + ": downloads are for the browser build";
+#endif
+  return false;
 }
 
 }  // namespace eng

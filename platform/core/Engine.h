@@ -36,6 +36,7 @@ namespace eng {
 
 class Settings;
 struct BuiltScene;
+class WindowControls;
 class Camera;
 
 /// State of the game's own that one engine holds: one of each type, made on first use and
@@ -186,6 +187,9 @@ class Engine {
   /// Sets the stored settings; every service made so far hears of it.
   void setSettings(Settings* s);
   Settings* settings() const { return settings_; }
+  /// The window the run shows in (the settings' full screen asks it), null when none is set.
+  void setWindow(WindowControls* w) { window_ = w; }
+  WindowControls* window() const { return window_; }
   /// Screen size in logical pixels (the render device's, or the configured size headless).
   Vec2 screenSize() const { return screenSize_; }
   void setScreenSize(Vec2 s) { screenSize_ = s; }
@@ -299,6 +303,7 @@ class Engine {
   std::string pendingScene_;
   std::vector<std::unique_ptr<System>> systems_;
   mutable std::vector<std::unique_ptr<PoolBase>> pools_;  // by poolIndex; empty until asked for
+  WindowControls* window_ = nullptr;
   mutable std::vector<std::unique_ptr<Service>> services_;  // by serviceIndex; empty until asked for
   std::map<std::string, TemplateRef> templateCache_;
   Clock clock_;

@@ -92,6 +92,7 @@ std::uintmax_t sizeLimit(FileKind kind) {
     case FileKind::Script: return 16 * kMiB;
     case FileKind::Score: return 64 * kKiB;  // a best score takes a few hundred bytes
     case FileKind::Chunk: return 64 * kKiB;  // a grid of a few hundred short tokens
+    case FileKind::Catalog: return 4 * kMiB;  // a language's texts take a few kilobytes
   }
   return 0;
 }

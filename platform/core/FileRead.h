@@ -14,7 +14,7 @@ namespace eng {
 using Json = nlohmann::ordered_json;
 
 /// What a file holds; each kind has the largest size it may have.
-enum class FileKind { Scene, Template, Animator, Mixer, Sprite, Clip, MicWav, Script, Score, Chunk };
+enum class FileKind { Scene, Template, Animator, Mixer, Sprite, Clip, MicWav, Script, Score, Chunk, Catalog };
 
 /// The largest file of `kind` that is read, in bytes.
 std::uintmax_t sizeLimit(FileKind kind);

@@ -37,6 +37,8 @@ class Input {
   const std::set<std::string>& keysDown() const { return keysDown_; }
   /// The window was closed, or Escape went down in a frame in which nothing claimed it.
   bool quitRequested() const { return quit_; }
+  /// The player asked to quit (a "Quit" control): a window closes after this frame.
+  void requestQuit() { quit_ = true; }
   /// Marks a key that went down this frame as used: one control acts on it, and an Escape
   /// claimed so (by a dialog or a mini-game's way home) does not quit.
   void claim(const std::string& name) { claimed_.insert(name); }

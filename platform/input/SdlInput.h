@@ -22,6 +22,8 @@ class SdlInput {
   /// Adds what `e` means to the game to `out`; false when it is no input event (a window's,
   /// say), which is left to the caller.
   bool translate(const SDL_Event& e, std::vector<InputEvent>& out);
+  /// The picture now has this size (composed again for a window of a new shape).
+  void setLogical(Vec2 logical) { logical_ = logical; }
 
  private:
   Vec2 logical_;

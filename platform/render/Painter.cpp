@@ -33,8 +33,8 @@ const Texture* Painter::sprite(const std::string& name, float w, float h) {
   return path.empty() ? nullptr : device_.svg(path, rasterSide(w), rasterSide(h));
 }
 
-const Texture* Painter::text(const std::string& s, float px, bool bold) {
-  return device_.text(s, rasterSide(px), bold);
+void Painter::text(const i18n::TextFit& fit, bool bold, i18n::Face face, const Rect& box, int align, Color tint) {
+  drawTextLines(device_, fit, bold, face, box, align, tint);
 }
 
 void Painter::draw(const Rect& r, const Texture* tex, Color tint, const Rect& uv) {

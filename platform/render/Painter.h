@@ -27,9 +27,9 @@ class Painter {
   /// The sprite file `name` (under the sprites folder) rastered at w x h pixels (each a
   /// rasterSide); null when it cannot be drawn, which is said once.
   const Texture* sprite(const std::string& name, float w, float h);
-  /// A line of white text `px` pixels high, tinted when drawn; null for empty text or without
-  /// a font.
-  const Texture* text(const std::string& s, float px, bool bold);
+  /// Text laid out by i18n::fitText in `face`, its lines about the middle of `box`, each aligned
+  /// in it (0 left, 1 centred, 2 right), tinted.
+  void text(const i18n::TextFit& fit, bool bold, i18n::Face face, const Rect& box, int align, Color tint);
   /// The part `uv` (in texture sizes) of `tex` over the upright rectangle `r`, tinted; with
   /// `tex` null a flat rectangle of the tint.
   void draw(const Rect& r, const Texture* tex, Color tint, const Rect& uv = {0, 0, 1, 1});

@@ -87,6 +87,32 @@ struct Shown {
   SDL_Texture* picture = nullptr;
 };
 
+/// A w x h texture of the software renderer `shower`, its pixels as a surface, and a software
+/// renderer drawing on them; all null if any could not be made.
+struct Picture {
+  SDL_Texture* picture = nullptr;
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* drawer = nullptr;
+};
+Picture makePicture(SDL_Renderer* shower, int w, int h) {
+  Picture p;
+  p.picture = SDL_CreateTexture(shower, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (p.picture && SDL_LockTexture(p.picture, nullptr, &pixels, &pitch) == 0) {
+    SDL_UnlockTexture(p.picture);  // the software renderer's texture is its surface: the pixels stay
+    SDL_SetTextureBlendMode(p.picture, SDL_BLENDMODE_NONE);
+    p.surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
+    p.drawer = p.surface ? SDL_CreateSoftwareRenderer(p.surface) : nullptr;
+  }
+  if (!p.drawer) {
+    if (p.surface) SDL_FreeSurface(p.surface);
+    if (p.picture) SDL_DestroyTexture(p.picture);
+    p = {};
+  }
+  return p;
+}
+
 class SdlRenderDevice final : public RenderDevice {
  public:
   SdlRenderDevice(SDL_Window* window, SDL_Surface* surface, SDL_Renderer* renderer, int w, int h, Shown shown = {},
@@ -209,19 +235,27 @@ class SdlRenderDevice final : public RenderDevice {
     return use(svgTextures_[key] = makeTexture(s.get()));
   }
 
-  const Texture* text(const std::string& utf8, int pixelSize, bool bold) override {
+  const Texture* text(const std::string& utf8, int pixelSize, bool bold, i18n::Face face) override {
     if (utf8.empty()) return nullptr;
     pixelSize = std::clamp(pixelSize, 1, kMaxFontSize);
-    const std::string key = (bold ? "b" : "r") + std::to_string(pixelSize) + ":" + utf8;
+    const std::string key = std::to_string(fontKey(face, bold, pixelSize)) + ":" + utf8;
     if (auto it = texts_.find(key); it != texts_.end()) return use(it->second);
 
-    TTF_Font* f = font(bold, pixelSize);
+    TTF_Font* f = font(face, bold, pixelSize);
     if (!f) return nullptr;
     SurfacePtr s(TTF_RenderUTF8_Blended(f, utf8.c_str(), SDL_Color{255, 255, 255, 255}));
     // Whitespace-only text has no pixels; that is not worth an error line.
     if (!s && utf8.find_first_not_of(" \t") != std::string::npos && textErrors_.insert(utf8).second)
       log().error("Error rendering text '" + utf8 + "': " + TTF_GetError());
     return use(texts_[key] = makeTexture(s.get()));
+  }
+
+  float textWidth(const std::string& utf8, int pixelSize, bool bold, i18n::Face face) override {
+    if (utf8.empty()) return 0;
+    TTF_Font* f = font(face, bold, std::clamp(pixelSize, 1, kMaxFontSize));
+    int w = 0, h = 0;
+    if (!f || TTF_SizeUTF8(f, utf8.c_str(), &w, &h) != 0) return 0;
+    return static_cast<float>(w);
   }
 
   void endFrame() override {
@@ -253,8 +287,9 @@ class SdlRenderDevice final : public RenderDevice {
     SurfacePtr shot;
     SDL_Surface* image = surface_;
     if (!surface_) {
-      shot = replayLastFrame(error);
-      if (!shot) return false;
+      shot.reset(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32));
+      if (!shot) error = "Could not take a screenshot: " + sdlError();
+      if (!shot || !replayLastFrame(SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch, error)) return false;
       image = shot.get();
     } else {
       flushClear();
@@ -264,6 +299,17 @@ class SdlRenderDevice final : public RenderDevice {
       error = "Could not write " + path + ": " + IMG_GetError();
       return false;
     }
+    return true;
+  }
+
+  bool readPixels(std::uint32_t* argb, std::string& error) override {
+    if (!surface_) return replayLastFrame(SDL_PIXELFORMAT_ARGB8888, argb, width_ * 4, error);
+    flushClear();
+    SDL_RenderFlush(renderer_);
+    const auto rowBytes = static_cast<std::size_t>(width_) * 4;
+    for (int y = 0; y < height_; ++y)
+      std::memcpy(argb + static_cast<std::size_t>(y) * width_, static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch,
+                  rowBytes);
     return true;
   }
 
@@ -280,6 +326,41 @@ class SdlRenderDevice final : public RenderDevice {
     finished_.clear();
     stale_ = true;
     surfaceHolds_ = false;
+  }
+
+  bool resizePicture(int w, int h, std::string& error) override {
+    if (w == width_ && h == height_) return true;
+    if (!window_) {
+      error = "a picture in memory keeps its size";
+      return false;
+    }
+    if (!sizeOk(w, h, error)) return false;
+    auto failed = [&] {
+      error = "Could not compose the picture at " + std::to_string(w) + "x" + std::to_string(h) + ": " + sdlError();
+      return false;
+    };
+    if (shown_.renderer) {
+      // A picture of its own at the new size, with a renderer of its own: the textures go with
+      // the old one and are made again as they are drawn.
+      Picture p = makePicture(shown_.renderer, w, h);
+      if (!p.drawer) return failed();
+      dropTextures();
+      SDL_DestroyRenderer(renderer_);
+      SDL_FreeSurface(surface_);
+      SDL_DestroyTexture(shown_.picture);
+      renderer_ = p.drawer;
+      surface_ = p.surface;
+      shown_.picture = p.picture;
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+      surfaceHolds_ = false;
+    }
+    if (SDL_RenderSetLogicalSize(shown_.renderer ? shown_.renderer : renderer_, w, h) != 0) return failed();
+    width_ = w;
+    height_ = h;
+    current_.clear();  // drawn for the old shape
+    finished_.clear();
+    stale_ = true;
+    return true;
   }
 
  private:
@@ -1006,28 +1087,26 @@ class SdlRenderDevice final : public RenderDevice {
     return t;
   }
 
-  // Redraws the last finished frame into an offscreen target of the game's size and reads it back;
-  // the window's own back buffer is undefined once presented.
-  SurfacePtr replayLastFrame(std::string& error) {
+  // Redraws the last finished frame into an offscreen target of the game's size and reads it back
+  // into `pixels` in `format`; the window's own back buffer is undefined once presented.
+  bool replayLastFrame(Uint32 format, void* pixels, int pitch, std::string& error) {
     if (!SDL_RenderTargetSupported(renderer_)) {
       error = "Could not take a screenshot: the renderer cannot draw offscreen";
-      return nullptr;
+      return false;
     }
-    SDL_Texture* target =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width_, height_);
-    SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32));
+    // Kept for the next picture: a video reads one back every other frame.
+    if (!readTarget_)
+      readTarget_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width_, height_);
     SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-    bool ok = target && shot && SDL_SetRenderTarget(renderer_, target) == 0;
+    bool ok = readTarget_ && SDL_SetRenderTarget(renderer_, readTarget_) == 0;
     if (ok) {
       replay(finished_);
-      ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
+      ok = SDL_RenderReadPixels(renderer_, nullptr, format, pixels, pitch) == 0;
     }
     if (!ok) error = "Could not take a screenshot: " + sdlError();
     SDL_SetRenderTarget(renderer_, previous);
-    if (target) SDL_DestroyTexture(target);
     stale_ = true;  // some renderers lose the window's picture when the target changes
-    if (!ok) shot.reset();
-    return shot;
+    return ok;
   }
 
   const Texture* use(CachedTexture& c) {
@@ -1094,17 +1173,22 @@ class SdlRenderDevice final : public RenderDevice {
     if (failedPaths_.insert(path).second) log().error("Error loading file: " + path);
   }
 
-  TTF_Font* font(bool bold, int size) {
-    if (!ttfReady_ || fontFailed_[bold]) return nullptr;
-    const int key = size * 2 + (bold ? 1 : 0);
+  static int fontKey(i18n::Face face, bool bold, int size) {
+    return (size * 2 + (bold ? 1 : 0)) * 4 + static_cast<int>(face);
+  }
+
+  TTF_Font* font(i18n::Face face, bool bold, int size) {
+    const int which = static_cast<int>(face) * 2 + (bold ? 1 : 0);
+    if (!ttfReady_ || fontFailed_.count(which)) return nullptr;
+    const int key = fontKey(face, bold, size);
     if (auto it = fonts_.find(key); it != fonts_.end()) {
       it->second.lastUse = frame_;
       return it->second.font;
     }
-    const std::string path = fontPath(bold);
+    const std::string path = fontPath(face, bold);
     TTF_Font* f = TTF_OpenFont(path.c_str(), size);
     if (!f) {
-      fontFailed_[bold] = true;
+      fontFailed_.insert(which);
       log().error("Error loading font: " + path + " (" + TTF_GetError() + ")");
       return nullptr;
     }
@@ -1181,6 +1265,8 @@ class SdlRenderDevice final : public RenderDevice {
   }
 
   void dropTextures() {
+    if (readTarget_) SDL_DestroyTexture(readTarget_);
+    readTarget_ = nullptr;
     for (auto& [key, c] : scaled_) SDL_DestroyTexture(c.tex);
     scaled_.clear();
     scaledBytes_ = 0;
@@ -1199,6 +1285,7 @@ class SdlRenderDevice final : public RenderDevice {
   // window.
   SDL_Surface* surface_;
   SDL_Renderer* renderer_;
+  SDL_Texture* readTarget_ = nullptr;  // where a window's last frame is drawn again to be read
   int width_, height_;
   bool ttfReady_ = false;
   std::uint64_t frame_ = 0;
@@ -1219,7 +1306,7 @@ class SdlRenderDevice final : public RenderDevice {
   std::unordered_map<SDL_Texture*, Runs> runs_;
   std::vector<Draw> quadCopies_;  // a geometry draw's rectangles, kept for its capacity
   std::unordered_set<std::string> failedPaths_, textErrors_;
-  bool fontFailed_[2] = {false, false};
+  std::unordered_set<int> fontFailed_;  // typeface and weight whose file would not open
   bool geometryErrorLogged_ = false, textureErrorLogged_ = false;
   bool stale_ = true;  // what the target shows is not finished_
   bool surfaceHolds_ = false;  // the device's own surface holds finished_'s picture
@@ -1248,18 +1335,8 @@ std::unique_ptr<RenderDevice> makeWindowDevice(SDL_Window* window, SDL_Renderer*
   if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
     // Drawn as headless runs draw, with their kept rasters and exact rows, onto the pixels of
     // one texture that the window's renderer only has to show.
-    SDL_Texture* picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (picture && SDL_LockTexture(picture, nullptr, &pixels, &pitch) == 0) {
-      SDL_UnlockTexture(picture);  // the software renderer's texture is its surface: the pixels stay
-      SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
-      SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
-      SDL_Renderer* drawer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-      if (drawer) return std::make_unique<SdlRenderDevice>(window, surface, drawer, w, h, Shown{renderer, picture});
-      if (surface) SDL_FreeSurface(surface);
-    }
-    if (picture) SDL_DestroyTexture(picture);
+    if (Picture p = makePicture(renderer, w, h); p.drawer)
+      return std::make_unique<SdlRenderDevice>(window, p.surface, p.drawer, w, h, Shown{renderer, p.picture});
     log().warning("Could not draw the window's picture on its own (" + sdlError() + "); the renderer draws it");
   }
   return std::make_unique<SdlRenderDevice>(window, nullptr, renderer, w, h);
@@ -1283,11 +1360,47 @@ std::unique_ptr<RenderDevice> RenderDevice::createHeadless(int w, int h, std::st
   return std::make_unique<SdlRenderDevice>(nullptr, surface, renderer, w, h, Shown{}, ownPaths);
 }
 
+namespace {
+std::string& cjkFontDir() {
+  static std::string dir;
+  return dir;
+}
+}  // namespace
+
 std::string fontPath(bool bold) {
   const char* name = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
   if (const char* dir = std::getenv("MIMICAT_FONT_DIR"); dir && *dir)
     return (std::filesystem::path(dir) / name).string();
   return std::string("/usr/share/fonts/truetype/dejavu/") + name;
+}
+
+std::string fontPath(i18n::Face face, bool bold) {
+  const char* weight = bold ? "Bold" : "Regular";
+  switch (face) {
+    case i18n::Face::Latin: return fontPath(bold);
+    case i18n::Face::Japanese: return (std::filesystem::path(cjkFontDir()) / (std::string("NotoSansCJKjp-") + weight + ".otf")).string();
+    case i18n::Face::Chinese: return (std::filesystem::path(cjkFontDir()) / (std::string("NotoSansCJKsc-") + weight + ".otf")).string();
+  }
+  return fontPath(bold);
+}
+
+void setCjkFontDir(const std::string& dir) { cjkFontDir() = dir; }
+
+float drawTextLines(RenderDevice& d, const i18n::TextFit& fit, bool bold, i18n::Face face, const Rect& box, int align,
+                    Color tint) {
+  const float step = static_cast<float>(fit.lineStep);
+  const float first = box.y + box.h * 0.5f - step * static_cast<float>(fit.lines.size() - 1) * 0.5f;
+  for (std::size_t i = 0; i < fit.lines.size(); ++i) {
+    const Texture* tex = d.text(fit.lines[i], fit.px, bold, face);
+    if (!tex) continue;
+    const float tw = static_cast<float>(tex->width), th = static_cast<float>(tex->height);
+    const float x = align == 1 ? box.x + (box.w - tw) * 0.5f : align == 2 ? box.x + box.w - tw : box.x;
+    const float y = first + step * static_cast<float>(i) - th * 0.5f;
+    const Vec2 corners[4] = {{x, y}, {x + tw, y}, {x + tw, y + th}, {x, y + th}};
+    const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    d.drawQuad(corners, tex, tint, uv);
+  }
+  return fit.width;
 }
 
 }  // namespace eng

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/i18n/Language.h"
+#include "platform/i18n/TextLayout.h"
 
 namespace eng {
 
@@ -60,8 +62,12 @@ class RenderDevice {
   /// shape differs), cached by (path, size). Textures not used for a few hundred frames are
   /// evicted. Null (and one error line per path) on failure.
   virtual const Texture* svg(const std::string& path, int pxW, int pxH) = 0;
-  /// A line of white UTF-8 text (tint it when drawing), cached. Null when no font.
-  virtual const Texture* text(const std::string& utf8, int pixelSize, bool bold) = 0;
+  /// A line of white UTF-8 text in the typeface `face` (tint it when drawing), cached. Null
+  /// when no font.
+  virtual const Texture* text(const std::string& utf8, int pixelSize, bool bold,
+                              i18n::Face face = i18n::Face::Latin) = 0;
+  /// How wide text() would draw the line, without drawing it; 0 when no font.
+  virtual float textWidth(const std::string& utf8, int pixelSize, bool bold, i18n::Face face = i18n::Face::Latin) = 0;
   /// Presents the frame (window) and advances the cache's frame counter. A frame whose draws are
   /// the same as the last one's is not drawn again (unless the window lost its picture).
   virtual void endFrame() = 0;
@@ -72,6 +78,9 @@ class RenderDevice {
   /// buffer is undefined once presented, so the device keeps the frame's draw list and redraws it
   /// into an offscreen target for the picture (the letterbox bars are not in it).
   virtual bool savePNG(const std::string& path, std::string& error) = 0;
+  /// The picture savePNG writes, as width() x height() ARGB8888 pixels (0xAARRGGBB), row after
+  /// row, into `argb`; false with the reason in `error`.
+  virtual bool readPixels(std::uint32_t* argb, std::string& error) = 0;
   /// How many SVG and text textures the caches hold now (diagnostics and tests).
   virtual std::size_t cachedTextures() const = 0;
   /// What the window shows has gone (it was uncovered or resized, or its targets were reset):
@@ -79,9 +88,34 @@ class RenderDevice {
   virtual void pictureLost() = 0;
   /// The graphics device lost every texture: they are made again as they are drawn.
   virtual void texturesLost() = 0;
+  /// Composes the picture at w x h logical pixels from the next frame on (a page's canvas that
+  /// changed shape); false, with the reason in `error`, where the device cannot.
+  virtual bool resizePicture(int w, int h, std::string& error) = 0;
 };
+
+/// A device's widths for one weight and typeface, to lay text out as the device will draw it.
+class DeviceTextMeasure final : public i18n::TextMeasure {
+ public:
+  DeviceTextMeasure(RenderDevice& d, bool bold, i18n::Face face) : d_(d), bold_(bold), face_(face) {}
+  float width(const std::string& line, int px) const override { return d_.textWidth(line, px, bold_, face_); }
+
+ private:
+  RenderDevice& d_;
+  bool bold_;
+  i18n::Face face_;
+};
+
+/// Draws laid-out lines in white tinted by `tint`, one under another about the middle of `box`,
+/// each aligned in it (0 left, 1 centred, 2 right); the widest line's width.
+float drawTextLines(RenderDevice& d, const i18n::TextFit& fit, bool bold, i18n::Face face, const Rect& box, int align,
+                    Color tint);
 
 /// The DejaVu font file to use: $MIMICAT_FONT_DIR or the Debian font folder.
 std::string fontPath(bool bold);
+/// The font file of a typeface: DejaVu for Latin, the game's cuts of Noto Sans CJK (made at build
+/// time, in the folder setCjkFontDir names) for Japanese and Chinese.
+std::string fontPath(i18n::Face face, bool bold);
+/// Where the CJK typefaces are (the build's i18n/fonts folder).
+void setCjkFontDir(const std::string& dir);
 
 }  // namespace eng

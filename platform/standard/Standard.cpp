@@ -12,6 +12,7 @@
 #include "platform/core/SceneLink.h"
 #include "platform/core/StartEvent.h"
 #include "platform/ui/KeyControl.h"
+#include "platform/ui/Slider.h"
 #include "platform/input/Input.h"
 #include "platform/physics2d/Physics2D.h"
 #include "platform/physics3d/Physics3D.h"
@@ -20,6 +21,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/video/VideoRecorder.h"
 #include "platform/render/ScreenFade.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TrailRenderer.h"
@@ -46,6 +48,7 @@ void registerEngineComponents() {
   r.add<Button>("Button");
   r.add<PointerEvents>("PointerEvents");
   r.add<KeyControl>("KeyControl");
+  r.add<Slider>("Slider");
   r.add<SceneLink>("SceneLink");
   r.add<StartEvent>("StartEvent");
   r.add<ShownEvents>("ShownEvents");
@@ -96,6 +99,7 @@ void installStandardSystems(Engine& e) {
   e.addSystem<VisibilitySystem>();
   e.addSystem<TweenSystem>();
   e.addSystem<SettingsCommitSystem>();
+  e.addSystem<VideoRecorder>();
 }
 
 Vec2 screenPositionOf(const GameObject* o) {

@@ -14,8 +14,8 @@ void registerEngineComponents();
 /// Adds the standard systems to `e`, in frame order: input, the ads service and its adverts on
 /// screen, the microphone's pump, UI presses,
 /// presses on 3D colliders (through the main camera, stopped by UI buttons), 3D triggers, 2D
-/// physics, visibility reports and the commit of the frame's stored settings. Drawing is left
-/// to whoever owns the picture (a window, a screenshot).
+/// physics, visibility reports, the commit of the frame's stored settings and the video recorder.
+/// Drawing is left to whoever owns the picture (a window, a screenshot).
 void installStandardSystems(Engine& e);
 
 /// Where an object is in window pixels: its UI rectangle's centre, or its position under the

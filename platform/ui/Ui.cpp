@@ -5,9 +5,115 @@
 #include <cmath>
 
 #include "platform/core/Engine.h"
+#include "platform/i18n/Translator.h"
 #include "platform/input/Input.h"
 
 namespace eng {
+
+void Text::describe(Describe<Text>& d) {
+  d.field("text", &Text::text)
+      .field("fontSize", &Text::fontSize)
+      .field("color", &Text::color)
+      .field("alignment", &Text::alignment)
+      .field("bold", &Text::bold)
+      .field("translate", &Text::translate)
+      .field("context", &Text::context)
+      .field("format", &Text::format)
+      .field("wrap", &Text::wrap)
+      .field("minFontSize", &Text::minFontSize)
+      .field("language", &Text::language)
+      .state("shown", [](const Text& t) { return Json(t.shown()); });
+}
+
+void Text::validate(const ReadContext& ctx) const {
+  if (fontSize <= 0 || fontSize > 400) ctx.fail("fontSize must be 1..400");
+  if (minFontSize < 0 || minFontSize > fontSize) ctx.fail("minFontSize must be 0 (the default) up to fontSize");
+  if (alignment < Left || alignment > Right) ctx.fail("alignment must be 0, 1 or 2");
+  if (!language.empty() && !i18n::byCode(language)) ctx.fail("language '" + language + "' is not one the game has");
+}
+
+namespace {
+
+/// The parts of `text` that stand where `format` has %s, or false when it does not read so.
+bool formatParts(const std::string& format, const std::string& text, std::vector<std::string>& parts) {
+  std::vector<std::string> literals;
+  for (std::size_t at = 0;;) {
+    const std::size_t hole = format.find("%s", at);
+    literals.push_back(format.substr(at, hole == std::string::npos ? std::string::npos : hole - at));
+    if (hole == std::string::npos) break;
+    at = hole + 2;
+  }
+  const std::string& first = literals.front();
+  const std::string& last = literals.back();
+  if (literals.size() < 2 || text.size() < first.size() + last.size() || text.compare(0, first.size(), first) != 0 ||
+      text.compare(text.size() - last.size(), last.size(), last) != 0)
+    return false;
+  std::size_t at = first.size();
+  const std::size_t end = text.size() - last.size();
+  for (std::size_t i = 1; i + 1 < literals.size(); ++i) {
+    const std::size_t found = text.find(literals[i], at);
+    if (found == std::string::npos || found > end || literals[i].empty()) return false;
+    parts.push_back(text.substr(at, found - at));
+    at = found + literals[i].size();
+  }
+  parts.push_back(text.substr(at, end - at));
+  return true;
+}
+
+}  // namespace
+
+const std::string& Text::shown() const {
+  const i18n::Translator* t = i18n::Translator::current();
+  if (!t || (!translate && format.empty())) return text;
+  Shown& c = shown_;
+  if (c.revision == t->revision() && c.language == &t->language() && c.source == text && c.format == format &&
+      c.context == context)
+    return c.text;
+  c.source = text;
+  c.format = format;
+  c.context = context;
+  c.language = &t->language();
+  c.revision = t->revision();
+  std::vector<std::string> parts;
+  if (!format.empty() && formatParts(format, text, parts)) {
+    const std::string& f = t->translate(format, context);
+    c.text.clear();
+    std::size_t at = 0, part = 0;
+    for (std::size_t hole; (hole = f.find("%s", at)) != std::string::npos; at = hole + 2) {
+      c.text.append(f, at, hole - at);
+      if (part < parts.size()) c.text += t->translate(parts[part++]);
+    }
+    c.text.append(f, at, std::string::npos);
+  } else {
+    c.text = translate ? t->translate(text, context) : text;
+  }
+  return c.text;
+}
+
+i18n::Face Text::face() const {
+  if (!language.empty())
+    if (const i18n::Language* l = i18n::byCode(language)) return l->face;
+  const i18n::Translator* t = i18n::Translator::current();
+  return t ? t->language().face : i18n::Face::Latin;
+}
+
+int Text::smallestSize() const {
+  return minFontSize > 0 ? minFontSize : std::max(1, (fontSize * 3 + 4) / 5);
+}
+
+const i18n::TextFit& Text::fit(const i18n::TextMeasure& m, float w, float h, float scale) const {
+  const std::string& s = shown();
+  const i18n::Face f = face();
+  Fitted& c = fitted_;
+  if (c.text == s && c.w == w && c.h == h && c.scale == scale && c.fontSize == fontSize &&
+      c.minFontSize == minFontSize && c.wrap == wrap && c.bold == bold && c.face == f)
+    return c.fit;
+  c = {s, w, h, scale, fontSize, minFontSize, wrap, bold, f, {}};
+  const auto px = [&](int size) { return std::max(1, static_cast<int>(std::lround(static_cast<float>(size) * scale))); };
+  c.fit = i18n::fitText(s, m, w, h, px(fontSize), px(smallestSize()), wrap);
+  return c.fit;
+}
+
 namespace ui {
 
 namespace {
@@ -48,6 +154,17 @@ bool rectOf(const GameObject* o, Rect& out) {
   return true;
 }
 
+bool pressRectOf(const GameObject* o, Rect& out) {
+  if (!rectOf(o, out)) return false;
+  const auto* rt = o->GetComponent<RectTransform>();
+  if (!rt || rt->pressArea.w <= 0 || rt->pressArea.h <= 0) return true;
+  const Canvas* canvas = canvasOf(o);
+  const float s = canvas ? canvasScale(*canvas, engine().screenSize()) : 1;
+  const Rect& a = rt->pressArea;
+  out = {out.x + a.x * s, out.y + a.y * s, a.w * s, a.h * s};
+  return true;
+}
+
 float groupAlpha(const GameObject* o) {
   float a = 1;
   for (; o; o = o->parent())
@@ -73,7 +190,7 @@ GameObject* pressTargetAt(Vec2 pixel) {
     GameObject* o = &c->gameObject();
     if (!groupsInteractable(o)) return;
     Rect r;
-    if (!rectOf(o, r) || !r.contains(pixel)) return;
+    if (!pressRectOf(o, r) || !r.contains(pixel)) return;
     const Canvas* cv = canvasOf(o);
     const int order = cv ? cv->sortingOrder : 0;
     const long serial = c->serial();
@@ -101,7 +218,7 @@ std::vector<GameObject*> raycastAll(Vec2 pixel) {
     if (!c->alive() || !c->isActiveAndEnabled()) return;
     GameObject* o = &c->gameObject();
     Rect r;
-    if (rectOf(o, r) && r.contains(pixel)) hits.emplace_back(c->serial(), o);
+    if (pressRectOf(o, r) && r.contains(pixel)) hits.emplace_back(c->serial(), o);
   };
   for (Image* img : engine().componentsOf<Image>())
     if (img->raycastTarget && !img->gameObject().GetComponent<Canvas>()) under(img);
@@ -160,15 +277,10 @@ void Image::draw(Painter& p, const Place& at) const {
 }
 
 void Text::draw(Painter& p, const Place& at) const {
-  if (text.empty()) return;
-  const Texture* tex = p.text(text, static_cast<float>(fontSize) * at.scale, bold);
-  if (!tex) return;
-  const Rect& r = at.rect;
-  const float tw = static_cast<float>(tex->width), th = static_cast<float>(tex->height);
-  float x = r.x;
-  if (alignment == Center) x = r.x + (r.w - tw) * 0.5f;
-  if (alignment == Right) x = r.x + r.w - tw;
-  p.draw({x, r.y + (r.h - th) * 0.5f, tw, th}, tex, withAlpha(color, at.alpha));
+  if (shown().empty()) return;
+  const i18n::Face f = face();
+  p.text(fit(DeviceTextMeasure(p.device(), bold, f), at.rect.w, at.rect.h, at.scale), bold, f, at.rect, alignment,
+         withAlpha(color, at.alpha));
 }
 
 void UiPressSystem::press(Engine& e) {

@@ -9,6 +9,8 @@
 #include "platform/core/AssetPath.h"
 #include "platform/core/Component.h"
 #include "platform/core/System.h"
+#include "platform/i18n/Language.h"
+#include "platform/i18n/TextLayout.h"
 #include "platform/render/Painter.h"
 
 namespace eng {
@@ -88,8 +90,15 @@ class RectTransform : public Component {
   Vec2 anchor{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
   Vec2 size{100, 100};
+  /// Where a press counts, in reference pixels from the drawn rectangle's top left corner
+  /// ([x, y, w, h]), so a small control still takes a fingertip; 0 wide or high: the drawn
+  /// rectangle itself.
+  Rect pressArea{0, 0, 0, 0};
   static void describe(Describe<RectTransform>& d) {
-    d.field("anchor", &RectTransform::anchor).field("pivot", &RectTransform::pivot).field("size", &RectTransform::size);
+    d.field("anchor", &RectTransform::anchor)
+        .field("pivot", &RectTransform::pivot)
+        .field("size", &RectTransform::size)
+        .field("pressArea", &RectTransform::pressArea);
   }
 };
 
@@ -115,26 +124,57 @@ class Image : public Graphic {
   void draw(Painter& p, const Place& at) const override;
 };
 
+/// A label. What it shows is `text` in the game's language (from its catalog), fitted into its
+/// rectangle: on one line at fontSize if it can, else over more lines (wrap), else smaller, down
+/// to minFontSize.
 class Text : public Graphic {
  public:
   enum Align { Left = 0, Center = 1, Right = 2 };
-  std::string text;
+  std::string text;  // the English, as set by the scene or the code
   int fontSize = 24;  // reference pixels
   Color color{0.1f, 0.1f, 0.1f, 1};
   int alignment = Center;
   bool bold = false;
-  static void describe(Describe<Text>& d) {
-    d.field("text", &Text::text)
-        .field("fontSize", &Text::fontSize)
-        .field("color", &Text::color)
-        .field("alignment", &Text::alignment)
-        .field("bold", &Text::bold);
-  }
-  void validate(const ReadContext& ctx) const override {
-    if (fontSize <= 0 || fontSize > 400) ctx.fail("fontSize must be 1..400");
-    if (alignment < Left || alignment > Right) ctx.fail("alignment must be 0, 1 or 2");
-  }
+  bool translate = true;  // false: a name or a number, shown as it is
+  std::string context;    // tells apart one English text that reads otherwise in some language
+  /// A catalog text with %s where parts of `text` stand ("Highscore: %s"): the parts are kept
+  /// (and translated where the catalog has them) and the rest read in the game's language.
+  std::string format;
+  bool wrap = true;
+  int minFontSize = 0;    // 0: three fifths of fontSize
+  std::string language;   // the language the text is written in, for its typeface; empty: the game's
+
+  static void describe(Describe<Text>& d);
+  void validate(const ReadContext& ctx) const override;
+
+  /// What the player reads: the text in the game's language.
+  const std::string& shown() const;
+  /// The typeface it is drawn in.
+  i18n::Face face() const;
+  /// The smallest size it may shrink to, in reference pixels.
+  int smallestSize() const;
+  /// Laid out in a box of `w` x `h` pixels at `scale` pixels per reference pixel; kept while
+  /// nothing it depends on changes.
+  const i18n::TextFit& fit(const i18n::TextMeasure& m, float w, float h, float scale) const;
   void draw(Painter& p, const Place& at) const override;
+
+ private:
+  struct Shown {
+    std::string source, format, context;
+    const void* language = nullptr;
+    unsigned revision = ~0u;
+    std::string text;
+  };
+  struct Fitted {
+    std::string text;
+    float w = -1, h = -1, scale = 0;
+    int fontSize = 0, minFontSize = 0;
+    bool wrap = false, bold = false;
+    i18n::Face face = i18n::Face::Latin;
+    i18n::TextFit fit;
+  };
+  mutable Shown shown_;
+  mutable Fitted fitted_;
 };
 
 /// A press and release over the button fires onClick.
@@ -174,6 +214,8 @@ class PointerEvents : public Component {
 namespace ui {
 /// The object's rectangle in window pixels, if it is part of a canvas.
 bool rectOf(const GameObject* o, Rect& out);
+/// Where a press on the object counts, in window pixels: its rectangle, or its pressArea.
+bool pressRectOf(const GameObject* o, Rect& out);
 /// The canvas an object belongs to, null if none.
 const Canvas* canvasOf(const GameObject* o);
 /// Opacity from the CanvasGroups above the object.

@@ -11,4 +11,4 @@ export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 
 scripts/web/build-libs.sh
 cmake --preset web >/dev/null
-cmake --build --preset web -j "${MIMICAT_WEB_JOBS:-4}" --target mimicat
+cmake --build --preset web -j "${MIMICAT_WEB_JOBS:-4}" --target mimicat_pwa

@@ -10,6 +10,7 @@ its index.html or 404, never a listing.
 import argparse
 import functools
 import gzip
+import hashlib
 import http.server
 import os
 import sys
@@ -21,6 +22,9 @@ TYPES = {
     ".js": "text/javascript",
     ".html": "text/html; charset=utf-8",
     ".data": "application/octet-stream",
+    ".webmanifest": "application/manifest+json",
+    ".svg": "image/svg+xml",
+    ".png": "image/png",
 }
 
 
@@ -62,9 +66,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_error(error)
             return
         try:
-            data, gz = self._body(real, "gzip" in self.headers.get("Accept-Encoding", ""))
+            data, gz, etag = self._body(real, "gzip" in self.headers.get("Accept-Encoding", ""))
         except OSError:  # gone or unreadable since it was found
             self.send_error(404)
+            return
+        # A copy the browser already holds is confirmed, not sent again (the service worker
+        # asks for every file once the game runs).
+        if etag in [t.strip() for t in self.headers.get("If-None-Match", "").split(",")]:
+            self.send_response(304)
+            self.send_header("ETag", etag)
+            self.send_header("Cache-Control", "no-cache")
+            self.end_headers()
             return
         self.send_response(200)
         self.send_header("Content-Type", TYPES.get(os.path.splitext(real)[1], "application/octet-stream"))
@@ -72,11 +84,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if gz:
             self.send_header("Content-Encoding", "gzip")
         self.send_header("Vary", "Accept-Encoding")
+        self.send_header("ETag", etag)
         # A rebuilt game must not meet a cached half of the old one.
         self.send_header("Cache-Control", "no-cache")
         self.end_headers()
         if body:
-            self.wfile.write(data)
+            try:
+                self.wfile.write(data)
+            except (BrokenPipeError, ConnectionResetError):
+                pass  # the browser went away mid-file (a page closed or reloaded): nothing to say
 
     @classmethod
     def _body(cls, path, gz):
@@ -87,7 +103,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 return cls._cache[key]
         with open(path, "rb") as f:
             data = f.read()
-        out = (gzip.compress(data, 9), True) if gz else (data, False)
+        # Of the file's bytes, and of the encoding: the two bodies of one file differ.
+        etag = '"%s%s"' % (hashlib.sha256(data).hexdigest()[:32], "-gz" if gz else "")
+        out = (gzip.compress(data, 9), True, etag) if gz else (data, False, etag)
         with cls._lock:
             cls._cache[key] = out
         return out

@@ -9,6 +9,7 @@
 #include "house/HouseState.h"
 #include "platform/ads/Ads.h"
 #include "platform/adcards/AdCards.h"
+#include "platform/core/Haptics.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
@@ -160,6 +161,11 @@ TEST_F(PlacementsTest, ShowInterstitialOnInitCountsTheFirstSceneStartAndRequests
 TEST_F(PlacementsTest, ShowInterstitialOnInitWithLocalCountsAtItsEnablingAndRequestsAtItsStart) { enterGame(true); }
 
 TEST_F(PlacementsTest, TheRewardIsPaidHalfASecondOfGameTimeAfterItIsEarnedAndWaitsWhilePaused) {
+  int buzzes = 0;  // the phone buzzes as the coins arrive, once
+  setBuzzSink([&](Buzz b) { buzzes += b == Buzz::Reward; });
+  struct Unsink {
+    ~Unsink() { setBuzzSink(nullptr); }
+  } unsink;
   start();
   EXPECT_TRUE(log().contains("Rewarded Ad Coins Loaded"));
   ASSERT_TRUE(rewarded->loaded());
@@ -174,8 +180,10 @@ TEST_F(PlacementsTest, TheRewardIsPaidHalfASecondOfGameTimeAfterItIsEarnedAndWai
   frames(29);
   EXPECT_NEAR(engine.clock().time - earned, 29 * kDt, 1e-4);
   EXPECT_EQ(house::state().money(), 0);
+  EXPECT_EQ(buzzes, 0);
   frames(1);
   EXPECT_EQ(house::state().money(), 100);
+  EXPECT_EQ(buzzes, 1);
   EXPECT_EQ(settings->getInt("money"), 100);
   frames(60);
   EXPECT_EQ(house::state().money(), 100) << "paid once";

@@ -299,7 +299,8 @@ TEST_F(BinaryTest, WhatSavesCutShortLeftInTheRecordingsGoesAtTheNextStartAndNoth
   const fs::path rec = dir / "data" / "recordings";
   fs::create_directories(rec / ".repeat-a-folder.wav.tmp");
   const std::vector<std::string> leftovers = {".repeat-2026-01-02_03-04-05.wav.tmp",
-                                              ".repeat-2026-01-02_03-04-06-2.wav.tmp"};
+                                              ".repeat-2026-01-02_03-04-06-2.wav.tmp",
+                                              ".repeat-2026-01-02_03-04-05.webm.tmp"};
   const std::vector<std::string> others = {"repeat-2026-01-02_03-04-05.wav", ".repeat-2026-01-02_03-04-07.wav",
                                            ".take-1.wav.tmp", ".repeat-1.ogg.tmp", "repeat-1.wav.tmp", "notes.tmp"};
   for (const auto& name : leftovers) std::ofstream(rec / name) << "half a recording";
@@ -320,9 +321,13 @@ TEST_F(BinaryTest, WhatSavesCutShortLeftInTheRecordingsGoesAtTheNextStartAndNoth
   EXPECT_TRUE(fs::is_directory(rec / ".repeat-a-folder.wav.tmp"));
   EXPECT_TRUE(fs::exists(writing)) << "a file still being written stays";
   const Json d = json("d.json");
-  bool said = false;
-  for (const auto& l : d["log"]) said |= l.get<std::string>().find("removed 2 unfinished recordings") != std::string::npos;
+  bool said = false, saidVideo = false;
+  for (const auto& l : d["log"]) {
+    said |= l.get<std::string>().find("RepeatSaver: removed 2 unfinished recordings") != std::string::npos;
+    saidVideo |= l.get<std::string>().find("RepeatVideoSaver: removed 1 unfinished recording ") != std::string::npos;
+  }
   EXPECT_TRUE(said) << d["log"];
+  EXPECT_TRUE(saidVideo) << d["log"];
 }
 
 TEST_F(BinaryTest, WhatALockedStoreKeptOutIsNamedAtExit) {

@@ -93,8 +93,16 @@ Reach reachOf(const std::vector<Json>& dumps) {
       if (c.contains("ShowerController")) r.bathroom = path;
     }
   }
-  for (const auto& [path, n] : buttons)
-    if (n == static_cast<int>(dumps.size())) r.controls.push_back(path);
+  // A click lands on the control's middle, and on a hidden control's on whatever is under it
+  // there: one over a door would leave the house.
+  std::map<std::string, std::pair<float, float>> centres;
+  for (const Json& d : dumps)
+    for (const Json& o : d["objects"]) centres[o["path"]] = {o["screen"][0].get<float>(), o["screen"][1].get<float>()};
+  for (const auto& [path, n] : buttons) {
+    const auto [x, y] = centres[path];
+    if (n == static_cast<int>(dumps.size()) && !r.onADoor(static_cast<int>(x), static_cast<int>(y)))
+      r.controls.push_back(path);
+  }
   for (const auto& [i, n] : templates)
     if (n == static_cast<int>(dumps.size()) && i < r.pantry) r.spawnable.push_back(i);
   return r;

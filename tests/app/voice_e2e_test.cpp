@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/Signal.h"
+#include "tests/platform/VideoProbe.h"
 
 namespace fs = std::filesystem;
 using e2e::loudSpan;
@@ -91,12 +92,15 @@ void writeWav(const fs::path& p, const std::vector<float>& mono, int rate) {
 
 class VoiceE2E : public ::testing::Test {
  protected:
+  /// What the player says to the cat.
+  virtual const char* sentence() const { return "hello little kitty, what a lovely day"; }
+
   void SetUp() override {
     dir = fs::temp_directory_path() / ("mimicat-voice-" + std::to_string(::getpid()) + "-" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::string cmd = "espeak-ng -w " + (dir / "said.wav").string() + " 'hello little kitty, what a lovely day'";
+    const std::string cmd = "espeak-ng -w " + (dir / "said.wav").string() + " '" + sentence() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "espeak-ng is needed (./test.sh installs it)";
     Pcm said = readWav(dir / "said.wav");
     ASSERT_GT(said.mono.size(), 1000u);
@@ -108,12 +112,32 @@ class VoiceE2E : public ::testing::Test {
     rate = said.rate;
     writeWav(dir / "mic.wav", speech, rate);
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir / "locked", fs::perms::owner_all, ec);
+    fs::remove_all(dir);
+  }
 
-  /// Runs 600 frames with the speech as the microphone; extra script lines come first.
-  Pcm run(const std::string& name, const std::string& script, const std::string& flags = "") {
+  /// A folder that refuses new files, or an empty path where none does. Root may write anywhere,
+  /// so a system folder that refuses them to everyone stands in where permissions do not hold.
+  fs::path refusingFolder() const {
+    fs::path locked = dir / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    if (!std::ofstream(locked / "probe")) return locked;
+    fs::remove(locked / "probe");
+    locked = "/sys/kernel";
+    if (!std::ofstream(locked / "mimicat-probe")) return locked;
+    return {};
+  }
+
+  /// Runs `frames` frames with the speech as the microphone and `script` as the input, with
+  /// `flags` on the command line and `env` settings before it.
+  Pcm run(const std::string& name, const std::string& script, const std::string& flags = "", int frames = 600,
+          const std::string& env = "") {
     std::ofstream(dir / (name + ".txt")) << script;
-    const std::string cmd = std::string(MIMICAT_BIN) + " --headless --frames 600 " + flags + " --data-dir " + (dir / name).string() +
+    const std::string cmd = env + " " + std::string(MIMICAT_BIN) + " --headless --frames " + std::to_string(frames) + " " +
+                            flags + " --data-dir " + (dir / name).string() +
                             " --mic " + (dir / "mic.wav").string() + " --audio-out " +
                             (dir / (name + ".wav")).string() + " --input " + (dir / (name + ".txt")).string() +
                             " 2>" + (dir / (name + ".err")).string();
@@ -261,16 +285,8 @@ TEST_F(VoiceE2E, ASavedRepeatHoldsTheSamplesThatWereHeard) {
 }
 
 TEST_F(VoiceE2E, SavingIntoAFolderThatCannotBeWrittenFailsCleanly) {
-  // A folder without write permission; root may write anywhere, so it is given a system folder
-  // that refuses new files to everyone.
-  fs::path locked = dir / "locked";
-  fs::create_directories(locked);
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-  if (std::ofstream(locked / "probe")) {
-    fs::remove(locked / "probe");
-    locked = "/sys/kernel";
-    if (std::ofstream(locked / "mimicat-probe")) GTEST_SKIP() << "no folder here refuses new files";
-  }
+  const fs::path locked = refusingFolder();
+  if (locked.empty()) GTEST_SKIP() << "no folder here refuses new files";
   const auto before = filesIn(locked);
   run("locked", std::string(kSaveAfterTheRepeat) + "570 dump " + (dir / "locked.json").string() + "\n",
       "--recordings " + locked.string());
@@ -287,5 +303,180 @@ TEST_F(VoiceE2E, SavingIntoAFolderThatCannotBeWrittenFailsCleanly) {
       EXPECT_EQ(o["components"]["RepeatSaver"]["failed"], 1);
       EXPECT_EQ(o["components"]["RepeatSaver"]["available"], true) << "the repeat can still be kept later";
     }
-  fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
+namespace {
+
+Json readJson(const fs::path& p) {
+  std::ifstream in(p);
+  return Json::parse(in);
+}
+
+std::string readText(const fs::path& p) {
+  std::ifstream in(p);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// An object's entry in a dump.
+Json objectIn(const Json& dump, const std::string& path) {
+  for (const auto& o : dump["objects"])
+    if (o["path"] == path) return o;
+  return Json();
+}
+
+/// V pressed every 20 frames from `from` on: the first press once the video is made keeps it,
+/// the rest find nothing new to keep.
+std::string videoPresses(int from, int to) {
+  std::string s;
+  for (int f = from; f <= to; f += 20) s += std::to_string(f) + " key V down\n" + std::to_string(f + 1) + " key V up\n";
+  return s;
+}
+
+/// Five seconds and more of repeat, and the frames the run takes to be done with it.
+class VideoE2E : public VoiceE2E {
+ protected:
+  const char* sentence() const override {
+    return "hello little kitty, what a lovely day it is today, shall we go out and play in the garden, "
+           "or would you rather sleep on the sofa all afternoon";
+  }
+  static constexpr int kFrames = 1150;
+};
+
+}  // namespace
+
+TEST_F(VideoE2E, AKeptVideoIsTheRoomAsDrawnAndHeardFromTheRepeatOn) {
+  const fs::path kept = dir / "kept";
+  // Before any repeat the control is hidden, and V keeps nothing.
+  const std::string early = "100 key V down\n101 key V up\n110 dump " + (dir / "early.json").string() + "\n";
+  const std::string script = early + videoPresses(900, 1100) + "1140 dump " + (dir / "late.json").string() + "\n";
+  const Pcm heard = run("video", script, "--recordings " + kept.string(), kFrames);
+
+  const Json before = readJson(dir / "early.json");
+  EXPECT_EQ(objectIn(before, "TalkRoomUI/SaveVideo")["activeSelf"], false);
+  EXPECT_EQ(objectIn(before, "RepeatKeeper")["components"]["RepeatVideoSaver"]["video"], "idle");
+  const Json after = readJson(dir / "late.json");
+  const Json keeper = objectIn(after, "RepeatKeeper")["components"]["RepeatVideoSaver"];
+  ASSERT_EQ(keeper["saved"], 1) << keeper.dump();
+  EXPECT_EQ(keeper["failed"], 0);
+  EXPECT_EQ(keeper["available"], false) << "kept once";
+  EXPECT_EQ(objectIn(after, "TalkRoomUI/SaveVideo")["activeSelf"], false);
+  EXPECT_EQ(readText(dir / "video.err"), "");
+  const auto files = filesIn(kept);
+  ASSERT_EQ(files.size(), 1u);
+  const fs::path video = files[0];
+  EXPECT_EQ(video.extension(), ".webm");
+  EXPECT_EQ(video.filename().string().rfind("repeat-", 0), 0u) << video;
+  EXPECT_EQ(keeper["lastFile"], video.string());
+
+  const long frames = keeper["frames"];
+  const long start = keeper["startFrame"];
+  const auto v = testsupport::probeVideo(video.string());
+  ASSERT_TRUE(v.readable) << "ffprobe is needed (./test.sh installs ffmpeg)";
+  EXPECT_EQ(v.videoCodec, "vp9");
+  EXPECT_EQ(v.audioCodec, "opus");
+  EXPECT_EQ(v.width, 540);
+  EXPECT_EQ(v.height, 960);
+  EXPECT_EQ(v.frames, frames);
+  EXPECT_NEAR(v.duration, static_cast<double>(frames) / 30, 1.0 / 30);
+  // The repeat and half a second more: a clip of five seconds and more stays under 1.5 MB.
+  EXPECT_GE(v.duration, 5.0);
+  EXPECT_LT(fs::file_size(video), 1'500'000u);
+
+  // The sound is what the run heard from the frame the take began: the repeat in its voice and
+  // the room around it, lined up with the output to a few milliseconds.
+  const auto sound = testsupport::videoSound(video.string(), heard.rate);
+  const auto [a, b] = loudSpan(sound, 0.05f);
+  ASSERT_LT(a, b) << "the video has the repeat in it";
+  const long offset = (start - 1) * heard.rate / 60;
+  double best = -1;
+  long bestLag = 0;
+  for (long lag = -1500; lag <= 1500; lag += 1) {
+    double xy = 0, xx = 0, yy = 0;
+    for (std::size_t i = a; i <= b; i += 2) {
+      const long j = static_cast<long>(i) + offset + lag;
+      if (j < 0 || j >= static_cast<long>(heard.mono.size())) continue;
+      const float h = heard.mono[static_cast<std::size_t>(j)];
+      xy += sound[i] * h;
+      xx += sound[i] * sound[i];
+      yy += h * h;
+    }
+    if (const double r = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0; r > best) {
+      best = r;
+      bestLag = lag;
+    }
+  }
+  EXPECT_GT(best, 0.95) << "lag " << bestLag;
+  EXPECT_LT(std::abs(bestLag), heard.rate / 100) << "the sound starts with the first picture";
+
+  // The same run again gives the same file; a picture of it is the screenshot of its game frame
+  // (a video frame for every other frame at 60 a second), and not the one five video frames on.
+  const long k = frames / 2;
+  const fs::path shot = dir / "shot.png", later = dir / "later.png";
+  const fs::path again = dir / "again-kept";
+  run("again", script + std::to_string(start + 2 * k) + " screenshot " + shot.string() + "\n" +
+                   std::to_string(start + 2 * k + 10) + " screenshot " + later.string() + "\n",
+      "--recordings " + again.string(), kFrames);
+  const auto twice = filesIn(again);
+  ASSERT_EQ(twice.size(), 1u);
+  EXPECT_TRUE(readText(twice[0]) == readText(video)) << "a headless run makes the same video every time";
+  const auto picture = testsupport::videoPicture(video.string(), k);
+  const double same = testsupport::psnr(picture, testsupport::videoPicture(shot.string(), 0));
+  const double other = testsupport::psnr(picture, testsupport::videoPicture(later.string(), 0));
+  EXPECT_GT(same, 30) << "dB";
+  EXPECT_GT(same, other + 3) << "dB";
+}
+
+TEST_F(VoiceE2E, AVideoThatCannotBeKeptSaysSoOnceAndLeavesNoFile) {
+  const fs::path locked = refusingFolder();
+  // A full disk: a small memory file system, where one may be mounted.
+  const fs::path full = dir / "full";
+  fs::create_directories(full);
+  const bool mounted = std::system(("mount -t tmpfs -o size=128k tmpfs " + full.string() + " 2>/dev/null").c_str()) == 0;
+  struct Case {
+    const char* name;
+    fs::path folder;
+    std::string env;
+    const char* why;
+  };
+  std::vector<Case> cases = {{"no encoder", dir / "codec-kept", "MIMICAT_VIDEO_ENCODER=no-such-encoder", "no-such-encoder"}};
+  if (!locked.empty()) cases.push_back({"refused", locked, "", ""});
+  else std::fprintf(stderr, "note: no folder here refuses new files; that case is not tried\n");
+  if (mounted) cases.push_back({"full", full, "", "No space left on device"});
+  else std::fprintf(stderr, "note: no memory file system could be mounted; the full disk is not tried\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = filesIn(c.folder);
+    const std::string name = std::string("v-") + (c.name[0] == 'r' ? "refused" : c.name[0] == 'n' ? "codec" : "full");
+    run(name, "480 key V down\n481 key V up\n500 dump " + (dir / (name + ".json")).string() + "\n",
+        "--recordings " + c.folder.string(), 520, c.env);
+    EXPECT_EQ(filesIn(c.folder), before) << "no file, not even a temporary one";
+    const std::string err = readText(dir / (name + ".err"));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("RepeatVideoSaver: the video is not kept: "), std::string::npos) << err;
+    EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    const Json d = readJson(dir / (name + ".json"));
+    EXPECT_EQ(d["frame"], 500) << "the game goes on";
+    const Json keeper = objectIn(d, "RepeatKeeper")["components"]["RepeatVideoSaver"];
+    EXPECT_EQ(keeper["saved"], 0);
+    EXPECT_EQ(keeper["failed"], 1);
+    EXPECT_EQ(objectIn(d, "TalkRoomUI/SavedNote")["activeSelf"], true);
+    EXPECT_EQ(objectIn(d, "TalkRoomUI/SavedNote/Label")["components"]["Text"]["text"], "Could not save");
+  }
+  if (mounted) std::system(("umount " + full.string()).c_str());
+}
+
+TEST_F(VoiceE2E, AVideoCutShortByLeavingTheHouseIsDropped) {
+  // The house loads again halfway through the repeat: the take goes with its room.
+  run("cut", "320 call ToFreshHouse LoadScene.LoadLevel\n319 dump " + (dir / "during.json").string() + "\n480 key V down\n481 key V up\n500 dump " +
+                 (dir / "cut.json").string() + "\n",
+      "--recordings " + (dir / "cut-kept").string(), 520);
+  EXPECT_EQ(objectIn(readJson(dir / "during.json"), "RepeatKeeper")["components"]["RepeatVideoSaver"]["video"], "recording");
+  const Json d = readJson(dir / "cut.json");
+  EXPECT_EQ(d["frame"], 500);
+  const Json keeper = objectIn(d, "RepeatKeeper")["components"]["RepeatVideoSaver"];
+  EXPECT_EQ(keeper["video"], "idle");
+  EXPECT_EQ(keeper["available"], false);
+  EXPECT_EQ(objectIn(d, "TalkRoomUI/SaveVideo")["activeSelf"], false);
+  EXPECT_TRUE(filesIn(dir / "cut-kept").empty());
+  EXPECT_EQ(readText(dir / "cut.err"), "");
 }

@@ -21,6 +21,7 @@
 #include "pet/FeaturesController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Haptics.h"
 #include "platform/input/Input.h"
 #include "platform/physics2d/Physics2D.h"
 #include "platform/render/Camera.h"
@@ -157,6 +158,11 @@ TEST_F(BounceTest, ALandingIsJudgedOnceByItsDistanceFromTheCentre) {
     float d;
     int points;  // 0: the run ends
   };
+  int buzzes = 0;  // a landing buzzes the phone; a miss does not
+  setBuzzSink([&](Buzz b) { buzzes += b == Buzz::Landing; });
+  struct Unsink {
+    ~Unsink() { setBuzzSink(nullptr); }
+  } unsink;
   for (const Case& c : {Case{0, 2}, Case{0.04f, 2}, Case{0.05f, 1}, Case{0.3f, 1}, Case{-0.45f, 1},
                         Case{0.45f, 1}, Case{0.46f, 0}, Case{-0.48f, 0}}) {
     SCOPED_TRACE(testing::Message() << "d = " << c.d);
@@ -169,6 +175,7 @@ TEST_F(BounceTest, ALandingIsJudgedOnceByItsDistanceFromTheCentre) {
     ballBody->velocity = {0, 0};
     gm->inAir = true;
     const Color before = ball->GetComponent<SpriteRenderer>()->color;
+    buzzes = 0;
     for (int f = 0; f < 60 && score->currentScore == 0 && ui->gameState == GameState::PLAYING; ++f)
       frames(1);
     auto* body = block->GetComponent<Rigidbody2D>();
@@ -178,9 +185,11 @@ TEST_F(BounceTest, ALandingIsJudgedOnceByItsDistanceFromTheCentre) {
       EXPECT_TRUE(gm->inAir);
       EXPECT_EQ(body->bodyType, Rigidbody2D::Kinematic) << "the block stays where it is";
       EXPECT_EQ(ball->GetComponent<SpriteRenderer>()->color, before);
+      EXPECT_EQ(buzzes, 0);
       continue;
     }
     ASSERT_EQ(score->currentScore, c.points);
+    EXPECT_EQ(buzzes, 1);
     EXPECT_FALSE(gm->inAir);
     if (c.points == 2) {
       EXPECT_EQ(at(ball).x, 0.f) << "a perfect hit puts the ball over the centre";

@@ -108,10 +108,11 @@ TEST_F(MixerTest, ShippedAssetHasTheGroupsAndTheirChains) {
   const auto m = AudioMixer::active();
   for (const char* name : {"Master", "Music", "Effects", "DEFAULT", "ROBOT", "TEENAGER"})
     EXPECT_NE(m->group(name), nullptr) << name;
-  EXPECT_EQ(m->group("ROBOT")->parent, "Master");
+  // The voices sound under Effects, whose volume the player sets.
+  EXPECT_EQ(m->group("ROBOT")->parent, "Effects");
   ASSERT_FALSE(m->chain("ROBOT").empty());
   EXPECT_EQ(m->chain("ROBOT").front()->type, "ring_modulator");
-  EXPECT_FLOAT_EQ(m->volume("Music"), 0.8f);
+  EXPECT_FLOAT_EQ(m->volume("Music"), 1.f);
 }
 
 TEST_F(MixerTest, FaultsNameTheFileAndFieldAndCostOnlyTheEffects) {
@@ -180,7 +181,8 @@ TEST_F(MixerTest, VoiceGroupsAudiblyChangeATone) {
 
 TEST_F(MixerTest, GroupVolumeAndPanShapeTheLevel) {
   const double full = rms(render(""));
-  EXPECT_NEAR(rms(render(R"(, "outputAudioMixerGroup": "Music")")) / full, 0.8, 0.02);
+  AudioMixer::setActive(AudioMixer::parse(R"({"groups": [{"name": "Quiet", "volume": 0.8}]})", "quiet.json"));
+  EXPECT_NEAR(rms(render(R"(, "outputAudioMixerGroup": "Quiet")")) / full, 0.8, 0.02);
   const double left = rms(render(R"(, "stereoPan": -1)", 10, false));
   const double right = rms(render(R"(, "stereoPan": -1)", 10, true));
   EXPECT_GT(left, 4 * right);

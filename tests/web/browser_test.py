@@ -2,10 +2,14 @@
 """The browser build in headless Chromium: the page loads from a server this test starts,
 Main1's first frames match the desktop's headless picture, the right arrow changes the room
 (by mouse and by touch), every shipped scene runs without an error line, stored settings survive
-a second launch on the same profile and a link cannot change them, a bad link says why on the
-page, sound waits for the first gesture, a refused microphone is no microphone, the cat repeats
-what Chromium's fake microphone says and keeps it as a download, and a WAV heard frame by frame
-gives the desktop's repeats.
+a second launch on the same profile and a link cannot change them, the language is the
+browser's or the link's, a bad link says why on the page, sound waits for the first gesture, a
+refused microphone is no microphone, the cat repeats what Chromium's fake microphone says and
+keeps it as a download, a WAV heard frame by frame gives the desktop's repeats, and a burst of
+loud sounds leaves the page's limiter under -1 dBFS. As a phone app: Chromium finds it
+installable, a reload without the network plays, a new build is taken whole or not at all, a
+hidden page runs no frames, plays no sound and has stored, a second tab waits for the first, a
+death buzzes, and a phone turned round lays the game out again.
 
 Nothing here waits on the clock for the game: the page counts its frames (Module.mimicatFrames),
 the tests wait on frames, console lines and files, and end a run with Module.mimicatEndRun();
@@ -19,6 +23,7 @@ import io
 import json
 import math
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -46,23 +51,35 @@ SERVER = None
 URL = None
 
 
+class Server:
+    """serve.py on a folder: the build for every test, or a copy a test changes or cuts off."""
+
+    def __init__(self, folder):
+        serve = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "web", "serve.py")
+        self.proc = subprocess.Popen([sys.executable, serve, folder, "--port", "0", "--quiet"],
+                                     stdout=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline().split()
+        if len(line) != 2 or line[0] != "serving":
+            self.stop()
+            raise RuntimeError("the web server did not start")
+        self.url = line[1]
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(timeout=10)
+        self.proc.stdout.close()
+
+
 def setUpModule():
     global SERVER, URL
-    serve = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "web", "serve.py")
-    SERVER = subprocess.Popen([sys.executable, serve, ARGS.web, "--port", "0", "--quiet"],
-                              stdout=subprocess.PIPE, text=True)
-    line = SERVER.stdout.readline().split()
-    if len(line) != 2 or line[0] != "serving":
-        SERVER.kill()
-        raise RuntimeError("the web server did not start")
-    URL = line[1]
+    SERVER = Server(ARGS.web)
+    URL = SERVER.url
 
 
 def tearDownModule():
     if SERVER:
-        SERVER.terminate()
-        SERVER.wait(timeout=10)
-        SERVER.stdout.close()
+        SERVER.stop()
 
 
 def native(data_dir, *args):
@@ -147,7 +164,9 @@ def wait_for_file(path, timeout=60):
         return f.read()
 
 
-class BrowserTest(unittest.TestCase):
+class WithTempFolder(unittest.TestCase):
+    """A test with a folder of its own for profiles, downloads and copies, gone after it."""
+
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
         self.addCleanup(self.tmp.cleanup)
@@ -155,6 +174,8 @@ class BrowserTest(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.tmp.name, name)
 
+
+class BrowserTest(WithTempFolder):
     def test_first_frames_match_the_desktop_picture(self):
         frames = 3
         with Page(self.path("profile"), f"frames={frames}&seed=1&dt={DT}") as b:
@@ -250,6 +271,26 @@ class BrowserTest(unittest.TestCase):
             self.assertEqual(json.loads(read_file(b, "/tmp/after.json"))["settings"].get("money"), 777)
 
 
+    def test_the_language_is_the_browsers_or_the_links(self):
+        # The browser's languages, best first: the first the game speaks is spoken.
+        flags = ["--accept-lang=it,ja-JP,en"]
+        with Page(self.path("profile"), "frames=3", flags=flags, args=["--dump", "/tmp/ja.json"]) as b:
+            self.assertEqual(run_ended(b)[0], 0)
+            dump = json.loads(read_file(b, "/tmp/ja.json"))
+        self.assertEqual((dump["preferences"]["language"], dump["preferences"]["languageFrom"]), ("ja", "system"))
+        title = next(o for o in dump["objects"] if o["path"] == "TalkRoomUI/Title")
+        self.assertEqual(title["components"]["Text"]["shown"], "リビング")
+        # ?lang= chooses one for this visit and stores nothing; the desktop's window controls
+        # are not on the page.
+        with Page(self.path("profile"), "frames=3&lang=de", flags=flags, args=["--dump", "/tmp/de.json"]) as b:
+            self.assertEqual(run_ended(b)[0], 0)
+            dump = json.loads(read_file(b, "/tmp/de.json"))
+            self.assertEqual(b.errors, [])
+        self.assertEqual((dump["preferences"]["language"], dump["preferences"]["languageFrom"]), ("de", "asked"))
+        self.assertNotIn("language", dump["settings"])
+        quit_button = next(o for o in dump["objects"] if o["path"] == "Settings/Panel/Card/Quit")
+        self.assertFalse(quit_button["activeSelf"])
+
     def test_a_bad_link_says_why_on_the_page(self):
         for i, (query, why) in enumerate([("frames=abc", "bad value 'abc' for --frames"),
                                           ("scene=Nowhere&seed=2", "no scene 'Nowhere'")]):
@@ -313,6 +354,230 @@ class BrowserSoundTest(unittest.TestCase):
         self.assertEqual(len(lines), 1, lines)
         self.assertIn("refused", lines[0])
 
+    def test_a_burst_of_loud_sounds_stays_under_the_ceiling(self):
+        # Twelve full-scale tones at once into the mix every source of the game feeds, recorded
+        # before and after the page's limiter for a second.
+        with Page(os.path.join(self.tmp.name, "p"), "seed=1") as b:
+            wait_for(b, "Module.mimicatSoundOut && Module.mimicatSoundState() === 'running'")
+            peaks = b.evaluate("""new Promise(function (done) {
+              var ctx = AL.currentCtx, ac = ctx.audioCtx, limited = Module.mimicatSoundOut;
+              var took = {mix: [], out: []};
+              function tap(node, into) {
+                var rec = ac.createScriptProcessor(4096, 2, 2);
+                rec.onaudioprocess = function (e) {
+                  for (var c = 0; c < 2; c++) into.push(Array.from(e.inputBuffer.getChannelData(c)));
+                };
+                node.connect(rec);
+                rec.connect(ac.destination);  // a processor runs only while it leads somewhere
+                return rec;
+              }
+              var taps = [tap(ctx.gain, took.mix), tap(limited, took.out)];
+              var t = ac.currentTime + 0.1;
+              for (var i = 0; i < 12; i++) {
+                var o = ac.createOscillator();
+                o.type = i % 2 ? 'square' : 'sawtooth';
+                o.frequency.value = 220 + 97 * i;
+                o.connect(ctx.gain);
+                o.start(t + i * 0.01);
+                o.stop(t + 0.6);
+              }
+              setTimeout(function () {
+                taps.forEach(function (r) { r.disconnect(); });
+                function peak(blocks) {
+                  var p = 0;
+                  blocks.forEach(function (b) { b.forEach(function (x) { p = Math.max(p, Math.abs(x)); }); });
+                  return p;
+                }
+                done({mix: peak(took.mix), out: peak(took.out), blocks: took.out.length});
+              }, 1200);
+            })""")
+            self.assertEqual(b.errors, [])
+        ceiling = 10 ** (-1 / 20)
+        self.assertGreater(peaks["blocks"], 0)
+        self.assertGreater(peaks["mix"], 2, "the burst is far over full scale before the limiter")
+        self.assertLessEqual(peaks["out"], ceiling * 1.0001)
+        self.assertGreater(peaks["out"], ceiling * 0.8, "the limiter turns it down, not off")
+
+
+def kept_for_offline(browser):
+    """Waits until the service worker has kept this build and is active."""
+    wait_for(browser, "navigator.serviceWorker.getRegistration().then(function (r) { return !!(r && r.active); })")
+    return browser.evaluate("caches.keys()")
+
+
+class BrowserAppTest(WithTempFolder):
+    """The page as a phone app: installable, playable offline, a new build taken whole, paused
+    while hidden, one tab at a time."""
+
+    def test_chromium_finds_it_installable(self):
+        with Page(self.path("profile"), "seed=1", 390, 844, 3, True) as b:
+            kept_for_offline(b)
+            errors = b.call("Page.getInstallabilityErrors")["installabilityErrors"]
+            manifest = b.call("Page.getAppManifest")
+            self.assertEqual(b.errors, [])
+        self.assertEqual(errors, [])
+        self.assertEqual(manifest.get("errors"), [])
+        self.assertIn('"display": "standalone"', manifest["data"])
+
+    def test_a_reload_without_the_network_plays(self):
+        shutil.copytree(ARGS.web, self.path("app"))
+        server = Server(self.path("app"))
+        self.addCleanup(server.stop)
+        b = cdp.Browser(self.path("profile"), WIDTH, HEIGHT)
+        self.addCleanup(b.close)
+        b.navigate(server.url + "?seed=1")
+        wait_frames(b, 5)
+        kept_for_offline(b)
+        server.stop()  # the network is gone
+        b.navigate(server.url + "?frames=30&seed=1")
+        code, ran, _ = run_ended(b)
+        self.assertEqual((code, ran), (0, 30))
+        self.assertTrue(b.evaluate("!!navigator.serviceWorker.controller"))
+        self.assertEqual(b.errors, [])
+
+    def test_a_new_build_is_taken_whole_and_only_whole(self):
+        app = self.path("app")
+        shutil.copytree(ARGS.web, app)
+        stage = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "web")
+        sys.path.insert(0, stage)
+        import stage_pwa  # noqa: E402
+        web = os.path.join(os.path.dirname(__file__), "..", "..", "web")
+        page = os.path.join(app, "index.html")
+        with open(page, encoding="utf-8") as f:
+            old = f.read()
+        new = old.replace("<title>mimicat</title>", "<title>mimicat</title><meta name=\"build\" content=\"two\">")
+        self.assertNotEqual(new, old)
+        server = Server(app)
+        self.addCleanup(server.stop)
+        b = cdp.Browser(self.path("profile"), WIDTH, HEIGHT)
+        self.addCleanup(b.close)
+        marker = "(document.querySelector('meta[name=build]') || {content: 'one'}).content"
+
+        def load():
+            b.navigate(server.url + "?seed=1")
+            wait_frames(b, 3)
+            return b.evaluate(marker)
+
+        self.assertEqual(load(), "one")
+        (first,) = kept_for_offline(b)
+        # Half a deploy: the worker of the new build, the page of the old one. It is refused
+        # and the old build plays on.
+        with open(page, "w", encoding="utf-8") as f:
+            f.write(new)
+        stage_pwa.stage(web, app)
+        with open(page, "w", encoding="utf-8") as f:
+            f.write(old)
+        for _ in range(2):
+            self.assertEqual(load(), "one")
+            wait_for(b, "navigator.serviceWorker.getRegistration().then(function (r) { return !r.installing; })")
+        self.assertEqual(b.evaluate("caches.keys()"), [first])
+        # The whole new build: kept while the old plays, and taken at the next start.
+        with open(page, "w", encoding="utf-8") as f:
+            f.write(new)
+        self.assertEqual(load(), "one")
+        b.wait_console("a new version is ready")
+        b.navigate(server.url + "?seed=1")
+        wait_for(b, marker + " === 'two'")
+        wait_frames(b, 3)
+        wait_for(b, "caches.keys().then(function (k) { return k.length === 1; })")
+        (second,) = b.evaluate("caches.keys()")
+        self.assertNotEqual(second, first)
+        self.assertEqual(b.errors, [])
+
+    def test_a_hidden_page_stops_its_frames_and_sound_and_stores(self):
+        # Coins paid at frame 20; the page is then hidden by a second tab in front of it.
+        script = "20 call GameController StoreController.rewardedMoney\n"
+        profile = self.path("profile")
+        b = cdp.Browser(profile, WIDTH, HEIGHT)
+        self.addCleanup(b.close)
+        b.before_load('window.mimicatFlags = ["--input", "/tmp/in.txt"]; window.mimicatFiles = ' +
+                      json.dumps({"/tmp/in.txt": script}) + ";")
+        b.navigate(URL + "?seed=1")
+        wait_frames(b, 30)
+        wait_for(b, "Module.mimicatSoundState() === 'running'")
+        other = b.open_tab("about:blank", WIDTH, HEIGHT)
+        other.activate()
+        b.wait_console("paused while hidden")
+        self.assertEqual(b.evaluate("document.visibilityState"), "hidden")
+        wait_for(b, "Module.mimicatPersisted()")
+        stopped = frames_run(b)
+        sound = b.evaluate("Module.mimicatSoundState()")
+        time.sleep(1)  # a second of the browser's time: no frame runs in it
+        self.assertEqual(frames_run(b), stopped)
+        self.assertEqual(sound, "suspended")
+        b.activate()
+        b.wait_console("going on")
+        wait_frames(b, 5)
+        wait_for(b, "Module.mimicatSoundState() === 'running'")
+        self.assertEqual(b.errors, [])
+        # What was stored when it hid survives the browser's end.
+        b.proc.kill()
+        b.proc.wait()
+        with Page(profile, "frames=3", args=["--dump", "/tmp/end.json"]) as again:
+            run_ended(again)
+            settings = json.loads(read_file(again, "/tmp/end.json"))["settings"]
+        self.assertEqual(settings.get("money"), 100)
+
+    def test_a_death_buzzes_once_the_player_has_touched_the_page(self):
+        # Two deadly bites: one before any touch (a browser refuses a buzz then), one after.
+        script = "2 call GameController StoreController.DropFood 6\n400 call GameController StoreController.DropFood 5\n"
+        b = cdp.Browser(self.path("profile"), WIDTH, HEIGHT)
+        self.addCleanup(b.close)
+        b.before_load("window.buzzes = []; navigator.vibrate = function (p) { window.buzzes.push(p); return true; };")
+        b.before_load('window.mimicatFlags = ["--input", "/tmp/in.txt", "--pref", "food5=1", "--pref", "food6=1"];'
+                      " window.mimicatFiles = " + json.dumps({"/tmp/in.txt": script}) + ";")
+        b.navigate(URL + "?seed=1")
+        wait_frames(b, 10)
+        self.assertEqual(b.evaluate("window.buzzes"), [])
+        b.click(WIDTH / 2, HEIGHT * 0.4)
+        wait_for(b, "Module.mimicatFrames > 400")
+        self.assertEqual(b.evaluate("window.buzzes"), [[60, 40, 90]])
+        self.assertEqual(b.errors, [])
+
+    def test_a_phone_turned_round_lays_the_game_out_again(self):
+        # Landscape first, as a phone held sideways at load, then upright: the picture is
+        # composed for the new shape (its arrows at the new edges), and the banner stays inside
+        # the picture, clear of the meters, in both.
+        b = cdp.Browser(self.path("profile"), 844, 390, scale=3, mobile=True)
+        self.addCleanup(b.close)
+        b.before_load('window.mimicatFlags = ["--dump", "/tmp/end.json"];')
+        b.navigate(URL + "?seed=1")
+        wait_frames(b, 5)
+        b.call("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=3, mobile=True)
+        wait_frames(b, 30)
+        self.assertEqual(end_run(b), 0)
+        dump = json.loads(read_file(b, "/tmp/end.json"))
+        self.assertEqual(b.errors, [])
+        objects = {o["path"]: o for o in dump["objects"]}
+        w, h = 390 * 3, 844 * 3
+        x, y = objects["HUD/ArrowRight"]["screen"]
+        self.assertGreater(x, w * 0.75)
+        self.assertLess(x, w)
+        self.assertGreater(y, h * 0.75)
+
+    def test_escape_in_the_house_ends_nothing(self):
+        # On the desktop it quits; a page has nothing to go back to.
+        with Page(self.path("profile"), "seed=1") as b:
+            wait_frames(b, 5)
+            b.key("Escape", 27, between=lambda: wait_frames(b, 1))
+            wait_frames(b, 30)
+            ended = [t for _, t in b.console if "run ended" in t]
+            self.assertEqual(b.errors, [])
+        self.assertEqual(ended, [])
+
+    def test_a_second_tab_waits_for_the_first(self):
+        with Page(self.path("profile"), "seed=1") as first:
+            wait_frames(first, 5)
+            second = first.open_tab(URL + "?seed=1", WIDTH, HEIGHT)
+            second.wait_console("open in another tab")
+            wait_for(second, "document.getElementById('status').className === 'elsewhere'")
+            text = second.evaluate("document.getElementById('status').textContent")
+            self.assertFalse(second.evaluate("!!(window.Module && Module.mimicatFrames)"))
+            first.close_page()
+            wait_frames(second, 5)
+            self.assertEqual(second.errors, [])
+        self.assertIn("already open in another tab", text)
+
 
 def samples(wav):
     """The 16-bit mono samples of a WAV, and its rate."""
@@ -337,32 +602,35 @@ class BrowserVoiceTest(unittest.TestCase):
         subprocess.run(["espeak-ng", "-w", said, "hello little kitty, what a lovely day"], check=True)
         # Quiet first, so the talking room is ready before the voice begins, and after.
         subprocess.run(["sox", said, cls.speech, "pad", "1.5", "3"], check=True)
-        # S keeps the repeat once it is over (a press before that does nothing). The repeat plays
-        # on the browser's clock, so S is pressed every tenth frame.
-        cls.script = {}
-        for voice in range(3):
-            cls.script[voice] = (f"2 call SpeechRepeater AdvancedSpeechRepeater.SetVoiceType {voice}\n" +
-                                 "".join(f"{f} key S down\n{f + 1} key S up\n" for f in range(300, 20000, 10)))
+
+    @staticmethod
+    def script(voice, key="S"):
+        """S (or V, for the video) keeps the repeat once it is over (a press before that does
+        nothing). The repeat plays on the browser's clock, so the key is pressed every tenth frame."""
+        return (f"2 call SpeechRepeater AdvancedSpeechRepeater.SetVoiceType {voice}\n" +
+                "".join(f"{f} key {key} down\n{f + 1} key {key} up\n" for f in range(300, 20000, 10)))
 
     @classmethod
     def tearDownClass(cls):
         cls.tmp.cleanup()
 
-    def keep_repeat(self, name, voice, query="seed=1", args=(), files=None, flags=()):
-        """The browser hears the speech in `voice` until S has kept the cat's repeat: the
-        downloaded WAV and the microphone's warnings and errors."""
+    def keep_repeat(self, name, voice, query="seed=1", args=(), files=None, flags=(), video=False):
+        """The browser hears the speech in `voice` until S (V with `video`) has kept the cat's
+        repeat: the downloaded WAV (WebM) and the microphone's warnings and errors."""
         downloads = os.path.join(self.tmp.name, name)
         os.makedirs(downloads)
-        files = dict(files or {}, **{"/tmp/script.txt": self.script[voice]})
+        files = dict(files or {}, **{"/tmp/script.txt": self.script(voice, "V" if video else "S")})
+        ext = "webm" if video else "wav"
+        kept_line = r"RepeatVideoSaver: kept the video as " if video else r"RepeatSaver: kept the repeat as "
         with Page(os.path.join(self.tmp.name, name + "-profile"), query,
                   args=["--verbose", "--input", "/tmp/script.txt", *args], files=files, downloads=downloads,
                   flags=flags) as b:
-            kept = b.wait_console(r"RepeatSaver: kept the repeat as (repeat-\S+\.wav)", timeout=180).group(1)
+            kept = b.wait_console(kept_line + r"(repeat-\S+\." + ext + ")", timeout=180).group(1)
             wav = wait_for_file(os.path.join(downloads, kept))
             mic_lines = [t for _, t in b.console if "Microphone" in t and t.startswith(("warning:", "error:"))]
             self.assertEqual(b.errors, [])
             self.assertEqual([t for kind, t in b.console if kind == "error"], [])
-        self.assertRegex(kept, r"^repeat-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.wav$")
+        self.assertRegex(kept, r"^repeat-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\." + ext + "$")
         return wav, mic_lines
 
     def test_the_cat_repeats_what_the_fake_microphone_hears_and_keeps_it(self):
@@ -373,6 +641,23 @@ class BrowserVoiceTest(unittest.TestCase):
         self.assertEqual(mic_lines, [])
         self.assertEqual((wav[:4], wav[8:12]), (b"RIFF", b"WAVE"))
         self.assertGreater(len(samples(wav)[0]), 0)
+
+    def test_a_kept_video_is_a_webm_with_the_picture_and_the_sound(self):
+        # The page's own recorder, on the canvas and the game's sound, in real time.
+        webm, _ = self.keep_repeat("video", 0, video=True, flags=[
+            "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
+            f"--use-file-for-fake-audio-capture={self.speech}%noloop"])
+        self.assertEqual(webm[:4], b"\x1a\x45\xdf\xa3")  # an EBML file, as WebM is
+        path = os.path.join(self.tmp.name, "kept.webm")
+        with open(path, "wb") as f:
+            f.write(webm)
+        probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-of", "json", "-show_entries",
+                                           "stream=codec_type,codec_name:format=format_name", path],
+                                          check=True, capture_output=True, text=True).stdout)
+        streams = {s["codec_type"]: s["codec_name"] for s in probe["streams"]}
+        self.assertIn(streams.get("video"), ("vp8", "vp9"), probe)
+        self.assertEqual(streams.get("audio"), "opus", probe)
+        self.assertIn("webm", probe["format"]["format_name"], probe)
 
     def test_the_voices_are_the_desktops_sample_for_sample(self):
         with open(self.speech, "rb") as f:
@@ -385,7 +670,7 @@ class BrowserVoiceTest(unittest.TestCase):
                 kept = os.path.join(self.tmp.name, "native-" + name)
                 script = os.path.join(self.tmp.name, name + ".txt")
                 with open(script, "w") as f:
-                    f.write(self.script[voice])
+                    f.write(self.script(voice))
                 native(os.path.join(self.tmp.name, "native-data-" + name), "--frames", "600", "--dt", DT,
                        "--mic", self.speech, "--input", script, "--recordings", kept)
                 (desktop,) = [os.path.join(kept, n) for n in os.listdir(kept)]

@@ -66,6 +66,12 @@ class Browser:
                 time.sleep(0.1)
         if page is None:
             raise RuntimeError("chromium opened no page")
+        self.port = port
+        self.tab_of = None  # the browser whose process this tab shares (None: its own)
+        self._connect(page, width, height, scale, mobile)
+
+    def _connect(self, page, width, height, scale, mobile):
+        self.target = page["id"]
         self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=60, suppress_origin=True)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
@@ -75,6 +81,25 @@ class Browser:
                   width=width, height=height, deviceScaleFactor=scale, mobile=mobile)
         if mobile:  # a phone: touch events, no mouse
             self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def open_tab(self, url, width, height, scale=1, mobile=False):
+        """A second page of this browser (same profile) showing `url`, with the same methods."""
+        req = urllib.request.Request(f"http://127.0.0.1:{self.port}/json/new?about:blank", method="PUT")
+        with urllib.request.urlopen(req) as r:
+            page = json.load(r)
+        tab = object.__new__(Browser)
+        tab.console, tab.errors = [], []
+        tab._lock = threading.Condition()
+        tab._next_id, tab._replies, tab._events = 0, {}, []
+        tab.proc, tab.port, tab.tab_of = self.proc, self.port, self
+        tab._connect(page, width, height, scale, mobile)
+        tab.navigate(url)
+        return tab
+
+    def activate(self):
+        """Brings this tab to the front (the others become hidden)."""
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/activate/{self.target}") as r:
+            r.read()
 
     def _read_port(self):
         deadline = time.time() + 90
@@ -179,13 +204,31 @@ class Browser:
         between()
         self.call("Input.dispatchMouseEvent", type="mouseReleased", x=x, y=y, button="left", clickCount=1)
 
+    def key(self, name, code, between=lambda: None):
+        """A key pressed and released (`name` as the page sees it, `code` its Windows key code)."""
+        self.call("Input.dispatchKeyEvent", type="rawKeyDown", key=name, code=name, windowsVirtualKeyCode=code)
+        between()
+        self.call("Input.dispatchKeyEvent", type="keyUp", key=name, code=name, windowsVirtualKeyCode=code)
+
     def tap(self, x, y, between=lambda: None):
         """A finger's touch at (x, y), `between` running while it is down."""
         self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
         between()
         self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
+    def close_page(self):
+        """Closes this page alone; the browser and its other tabs go on."""
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/close/{self.target}") as r:
+            r.read()
+        try:
+            self.ws.close()
+        except Exception:
+            pass
+
     def close(self):
+        if self.tab_of is not None:  # a tab: only its page goes
+            self.close_page()
+            return
         try:
             self.call("Browser.close", timeout=5)
         except Exception:

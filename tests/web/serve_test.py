@@ -51,11 +51,12 @@ class ServeTest(unittest.TestCase):
         cls.server.stderr.close()
         cls.tmp.cleanup()
 
-    def request(self, method, path, compressed=False):
+    def request(self, method, path, compressed=False, etag=None):
         """(status, headers, body) for one request of `path` as sent, byte for byte (a client
         library would refuse some of these paths)."""
+        ask = f"If-None-Match: {etag}\r\n" if etag else ""
         with socket.create_connection(("127.0.0.1", self.port), timeout=30) as s:
-            s.sendall((f"{method} {path} HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            s.sendall((f"{method} {path} HTTP/1.1\r\nHost: 127.0.0.1\r\n{ask}"
                        f"Accept-Encoding: {'gzip' if compressed else 'identity'}\r\nConnection: close\r\n\r\n").encode("latin-1"))
             r = http.client.HTTPResponse(s, method=method)
             r.begin()
@@ -98,6 +99,21 @@ class ServeTest(unittest.TestCase):
         self.assertEqual(plain, b"a\n")
         # The server is still up after the requests it refused.
         self.assertIsNone(self.server.poll())
+
+    def test_a_copy_the_browser_holds_is_confirmed_not_sent(self):
+        for compressed in (False, True):
+            with self.subTest(compressed=compressed):
+                _, headers, body = self.request("GET", "/mimicat.js", compressed)
+                etag = headers["ETag"]
+                status, again, empty = self.request("GET", "/mimicat.js", compressed, etag=etag)
+                self.assertEqual((status, empty, again["ETag"]), (304, b"", etag))
+                # Another file's tag, or a stale one, gets the whole file.
+                status, _, whole = self.request("GET", "/index.html", compressed, etag=etag)
+                self.assertEqual(status, 200)
+                self.assertTrue(whole)
+        _, plain, _ = self.request("GET", "/mimicat.js")
+        _, packed, _ = self.request("GET", "/mimicat.js", compressed=True)
+        self.assertNotEqual(plain["ETag"], packed["ETag"])
 
 
 if __name__ == "__main__":

@@ -110,8 +110,9 @@ def scene():
                                               "sortingOrder": 5}]}]})
     objects.append({"name": "Sounds", "children": [
         {"name": "Music", "components": [{"type": "AudioSource", "clip": "bounce_menu.wav", "loop": True,
-                                          "playOnAwake": False, "volume": 1.0}]},
-        {"name": "Effects", "components": [{"type": "AudioSource", "playOnAwake": False}]}]})
+                                          "playOnAwake": False, "volume": 1.0, "outputAudioMixerGroup": "Music"}]},
+        {"name": "Effects", "components": [{"type": "AudioSource", "playOnAwake": False,
+                                            "outputAudioMixerGroup": "Effects"}]}]})
     # GameManager comes before UIManager: the tap that starts play from the menu does not hop.
     objects.append({"name": "GameController", "components": [
         {"type": "GameManager", "uIManager": "GameController", "scoreManager": "GameController", "player": "Ball",

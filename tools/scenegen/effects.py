@@ -44,7 +44,7 @@ def caption(title, line, n, count):
              {"name": "Title", "position": [0, -11, 0], "components": [
                  rt([0.5, 0.5], [0.5, 0.5], [320, 30]), text(title, 22, (1, 0.97, 0.9, 1))]},
              {"name": "Line", "position": [0, 15, 0], "components": [
-                 rt([0.5, 0.5], [0.5, 0.5], [320, 22]), text("%s  ·  %d / %d" % (line, n, count), 14, (1, 0.9, 0.75, 1),
+                 rt([0.5, 0.5], [0.5, 0.5], [320, 22]), text("%s  ·  %d / %d" % (line, n, count), 14, (1, 0.9, 0.75, 1), fmt="%s  ·  %s / %s",
                                                             bold=False)]}]}]}
 
 
@@ -145,7 +145,7 @@ def scene():
         {"name": "Exit", "components": [{"type": "DemoScript", "scene": "Main1", "loadToColor": CREAM}]},
         {"name": "Sounds", "children": [
             {"name": "Click", "components": [{"type": "AudioSource", "clip": "click.wav", "playOnAwake": False,
-                                              "volume": 0.75}]}]},
+                                              "volume": 0.75, "outputAudioMixerGroup": "Effects"}]}]},
         {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}], "children": [
             {"name": "Title", "position": [0, 90, 0], "components": [
                 rt([0.5, 0], [0.5, 0], [300, 64]), img("panel.svg"), text("Effects", 30, (1, 0.97, 0.9, 1))]},

@@ -6,7 +6,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenekit import PathRecorder, call, curve, img, keys, rt, text, write_json  # noqa: E402# noqa: E402
+from scenekit import FINGER, PathRecorder, call, curve, finger, img, keys, rt, text, write_json  # noqa: E402# noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
@@ -43,7 +43,9 @@ def sprite(s, size, order, color=None, over_ui=False):
 
 
 def sound(clip, loop=False, awake=False, volume=1.0, fade_in=0):
-    d = {"type": "AudioSource", "clip": clip, "loop": loop, "playOnAwake": awake, "volume": volume}
+    # Every house sound plays through the mixer's Effects group, whose volume the player sets.
+    d = {"type": "AudioSource", "clip": clip, "loop": loop, "playOnAwake": awake, "volume": volume,
+         "outputAudioMixerGroup": "Effects"}
     if fade_in:
         d["fadeIn"] = fade_in  # a loop starts in the middle of its sound: rise into it
     return d
@@ -327,7 +329,7 @@ def meters():
                         {"name": "Bar", "position": [54, 0, 0], "components": [
                             rt([0, 0.5], [0, 0.5], [154, 30]), img("meter_bar.svg", col, fillAmount=1.0, fillMethod=1)]},
                         {"name": "Label", "position": [54, 0, 0], "components": [
-                            rt([0, 0.5], [0, 0.5], [154, 30]), text(label, 15, (0.2, 0.12, 0.1, 1))]}]})
+                            rt([0, 0.5], [0, 0.5], [154, 30]), text(label, 15, (0.2, 0.12, 0.1, 1), context="meter")]}]})
     return out
 
 
@@ -364,7 +366,7 @@ def pantry(offered, shelf_tint=None):
                           {"name": "Count", "position": [-6, 6, 0], "components": [
                               rt([1, 0], [1, 0], [40, 24]), text("0", 16, (0.35, 0.2, 0.1, 1), align=2)]},
                           {"name": "Price", "position": [0, -4, 0], "components": [
-                              rt([0.5, 1], [0.5, 1], [90, 34]), img("price_tag.svg"),
+                              rt([0.5, 1], [0.5, 1], [90, 34], finger([90, 34], down=2, wide=104)), img("price_tag.svg"),
                               button([call("GameController", "StoreController.Buy", i)])],
                            "children": [
                                {"name": "Coin", "position": [8, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [22, 22]), img("coin.svg")]},
@@ -380,11 +382,11 @@ def pantry(offered, shelf_tint=None):
             shelves.append({"name": "Shelf%s" % ("Left" if col == 0 else "Right"), "position": [0, top, 0],
                             "components": [rt([col, 0], [col, 0], [120, bottom - top]), img("pantry_shelf.svg", shelf_tint)]})
     # Number keys: 1 for the first entry, up to 9 (with Shift they buy).
-    return {"name": "Pantry", "components": [{"type": "PantryKeys", "store": "GameController", "slots": [
+    return {"name": "Pantry", "components": [{"type": "PantryKeys", "store": "GameController", "unless": DIALOG, "slots": [
         ("KitchenUI/Pantry/Slot%d" % i) if i in offered else None for i in range(FOODS)]}], "children": shelves + slots}
 
 
-DIALOG = ["StartOverDialog"]
+DIALOG = ["StartOverDialog", "Settings/Panel"]
 KITCHEN = "Categories/KitchenThings/"
 
 
@@ -418,7 +420,8 @@ def way_on():
              {"name": "Label", "position": [0, 10, 0], "components": [
                  rt([0.5, 0], [0.5, 0], [280, 32]), text("Your cat has died", 19, (1, 0.97, 0.9, 1))]},
              {"name": "GoOn", "position": [0, -12, 0], "components": [
-                 rt([0.5, 1], [0.5, 1], [200, 50]), img("price_tag.svg"), button([call("ToHouse", "LoadScene.GoToMain")])],
+                 rt([0.5, 1], [0.5, 1], [200, 50], finger([200, 50])), img("price_tag.svg"),
+                 button([call("ToHouse", "LoadScene.GoToMain")])],
               "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [190, 40]),
                                                             text("Go on", 20, (1, 1, 1, 1))]}]}]},
         keys("KeyGoOn", ["Return"], ["AfterDeath/Notice/GoOn"], DIALOG)]}
@@ -433,7 +436,7 @@ def start_over_dialog():
                                              call("ToFreshHouse", "LoadScene.LoadLevel")]),
             ("No", "No, keep them", 84, [close])]:
         answers.append({"name": name, "position": [x, 52, 0], "components": [
-            rt([0.5, 0.5], [0.5, 0.5], [150, 48]), img("price_tag.svg"), button(calls)],
+            rt([0.5, 0.5], [0.5, 0.5], [150, 48], finger([150, 48])), img("price_tag.svg"), button(calls)],
             "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [146, 40]),
                                                           text(label, 15, (1, 1, 1, 1))]}]})
     return {"name": "StartOverDialog", "active": False, "components": [{"type": "Canvas", "sortingOrder": 30}],
@@ -449,6 +452,98 @@ def start_over_dialog():
                          text("Your coins and pantry will be gone", 16, (1, 0.9, 0.8, 1))]}] + answers},
                 keys("KeyYes", ["Y", "Return"], ["StartOverDialog/Box/Yes"]),
                 keys("KeyNo", ["N", "Escape"], ["StartOverDialog/Box/No"])]}
+
+
+def languages():
+    """The languages of po/languages.txt: (code, name in itself)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "po", "languages.txt")
+    out = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line and not line.startswith("#"):
+                code, _id, _face, name = line.split(None, 3)
+                out.append((code, name))
+    return out
+
+
+def settings_panel():
+    # Over the house and its dialogs' way on, under the start-over question; the shade takes
+    # every press that misses the card and closes it.
+    panel = "Settings"
+    ink = (0.36, 0.23, 0.16, 1)
+    close = [call(panel, "SettingsPanel.Close")]
+    options = []
+    langs = languages()
+    for i, (code, name) in enumerate(langs):
+        row, col = divmod(i, 2)
+        x = 0 if (i == len(langs) - 1 and len(langs) % 2) else (-106 if col == 0 else 106)
+        # Rows a fingertip apart, so each takes a press of its own.
+        options.append({"name": code, "position": [x, -220 + row * (FINGER + 2), 0], "components": [
+            rt([0.5, 0.5], [0.5, 0.5], [196, 52], finger([196, 52])), img("price_tag.svg"),
+            button([call(panel, "SettingsPanel.SetLanguage", code)])],
+            "children": [{"name": "Chosen", "active": False, "components": [
+                             rt([0.5, 0.5], [0.5, 0.5], [196, 52]), img("voice_chosen.svg")]},
+                         {"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [176, 40]),
+                                                          text(name, 20, (1, 1, 1, 1), translate=False, language=code, wrap=False)]}]})
+
+    def volume(name, icon, caption, y):
+        slider = "Settings/Panel/Card/%s/Slider" % name
+        return {"name": name, "position": [0, y, 0], "children": [
+            {"name": "Icon", "position": [-178, 0, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [44, 44]), img(icon)]},
+            {"name": "Label", "position": [-96, 0, 0], "components": [
+                rt([0.5, 0.5], [0.5, 0.5], [112, 36]), text(caption, 20, ink, align=0)]},
+            {"name": "Slider", "position": [96, 0, 0], "components": [
+                rt([0.5, 0.5], [0.5, 0.5], [200, 48], finger([200, 48])), img("slider_track.svg", raycastTarget=True),
+                {"type": "PointerEvents", "dragStep": 2, "onDown": [call(slider, "Slider.Grab")],
+                 "onDrag": [call(slider, "Slider.Grab")]},
+                {"type": "Slider", "fill": slider + "/Fill", "knob": slider + "/Knob", "knobFrom": -90, "knobTo": 90,
+                 "onChanged": [call(panel, "SettingsPanel.ApplyVolumes")]}],
+             "children": [
+                 {"name": "Fill", "components": [rt([0.5, 0.5], [0.5, 0.5], [192, 20]),
+                                                 img("meter_bar.svg", [1.0, 0.7, 0.3, 1], fillAmount=1.0, fillMethod=1,
+                                                     raycastTarget=False)]},
+                 {"name": "Knob", "position": [90, 0, 0], "components": [
+                     rt([0.5, 0.5], [0.5, 0.5], [44, 44]), img("slider_knob.svg", raycastTarget=False)]}]}]}
+
+    desktop = [
+        {"name": "FullScreen", "position": [-104, 290, 0], "components": [
+            rt([0.5, 0.5], [0.5, 0.5], [190, 56], finger([190, 56])), img("price_tag.svg"),
+            button([call(panel, "SettingsPanel.ToggleFullScreen")])],
+         "children": [{"name": "Chosen", "active": False, "components": [
+                          rt([0.5, 0.5], [0.5, 0.5], [190, 56]), img("voice_chosen.svg")]},
+                      {"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [170, 44]),
+                                                       text("Full screen", 20, (1, 1, 1, 1))]}]},
+        {"name": "Quit", "position": [104, 290, 0], "components": [
+            rt([0.5, 0.5], [0.5, 0.5], [190, 56], finger([190, 56])), img("button_danger.svg"),
+            button([call(panel, "SettingsPanel.Quit")])],
+         "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [170, 44]),
+                                                       text("Quit", 20, (1, 1, 1, 1))]}]}]
+    card = {"name": "Card", "components": [rt([0.5, 0.5], [0.5, 0.5], [480, 760]), img("settings_card.svg")],
+            "children": [
+                {"name": "Title", "position": [0, -329, 0], "components": [
+                    rt([0.5, 0.5], [0.5, 0.5], [236, 50]), text("Settings", 28, (1, 1, 1, 1))]},
+                {"name": "Close", "position": [204, -344, 0], "components": [
+                    rt([0.5, 0.5], [0.5, 0.5], [60, 60], finger([60, 60])), img("button_close.svg"), button(close)]},
+                {"name": "LanguageTitle", "position": [0, -280, 0], "components": [
+                    rt([0.5, 0.5], [0.5, 0.5], [400, 32]), text("Language", 22, ink)]},
+                {"name": "Languages", "children": options},
+                volume("Music", "icon_music.svg", "Music", 90),
+                volume("Sounds", "icon_sound.svg", "Sounds", 162)] + desktop}
+    return {"name": panel, "components": [
+        {"type": "Canvas", "sortingOrder": 25},
+        {"type": "SettingsPanel", "panel": "Settings/Panel", "languageList": "Settings/Panel/Card/Languages",
+         "musicSlider": "Settings/Panel/Card/Music/Slider", "soundSlider": "Settings/Panel/Card/Sounds/Slider",
+         "fullScreenMark": "Settings/Panel/Card/FullScreen/Chosen",
+         "desktopOnly": ["Settings/Panel/Card/FullScreen", "Settings/Panel/Card/Quit"]}],
+        "children": [
+            {"name": "Panel", "active": False, "children": [
+                {"name": "Shade", "components": [rt([0.5, 0.5], [0.5, 0.5], [540, 960]),
+                                                 img("", [0.05, 0.03, 0.08, 0.6]), button(close, click=False)]},
+                card,
+                keys("KeyClose", ["Escape"], ["Settings/Panel/Card/Close"], ["StartOverDialog"])]},
+            # O opens and closes the settings, unless the start-over question is up.
+            keys("KeyOpen", ["O"], on_key=[call(panel, "SettingsPanel.Toggle")], unless=["StartOverDialog"])]}
 
 
 def adverts():
@@ -596,7 +691,8 @@ def scene(dead):
          "revivirParticles": "Effects/Revive",
          # The microphone buttons go too: a dead cat does not listen.
          "onDieObjects": ["KitchenUI/Pantry", "Cat/Mouth"] + ([] if dead else ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff",
-                                                                 "RepeatKeeper", "TalkRoomUI/SaveRepeat"]),
+                                                                 "RepeatKeeper", "TalkRoomUI/SaveRepeat",
+                                                                 "TalkRoomUI/SaveVideo"]),
          "camera": "Main Camera", "foodDistance": 9.7}]
     if not dead:
         game.append({"type": "LevelController", "Tumba": "Tomb"})
@@ -618,9 +714,12 @@ def scene(dead):
              "OnEndRecord": [call("Cat", "ChangeAnimation.ChangeAnim", 1)],
              "OnStartTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 2)],
              "OnEndTalking": [call("Cat/Mouth", "ChangeAnimation.ChangeAnim", 0)]}]})
-        # Keeps the last repeat as a sound file; its button shows once the cat has finished one.
+        # Keeps the last repeat as a sound file, and as a video of the room while the cat said it;
+        # each button shows once there is one to keep.
         objects.append({"name": "RepeatKeeper", "components": [
             {"type": "RepeatSaver", "repeater": "SpeechRepeater", "button": "TalkRoomUI/SaveRepeat",
+             "note": "TalkRoomUI/SavedNote", "noteText": "TalkRoomUI/SavedNote/Label", "sound": "Sounds/Keep"},
+            {"type": "RepeatVideoSaver", "repeater": "SpeechRepeater", "button": "TalkRoomUI/SaveVideo",
              "note": "TalkRoomUI/SavedNote", "noteText": "TalkRoomUI/SavedNote/Label", "sound": "Sounds/Keep"}]})
     objects.append({"name": "ToBounce", "components": [{"type": "LoadScene", "sceneName": "Bounce"}]})
     objects.append({"name": "ToDuskDash", "components": [{"type": "LoadScene", "sceneName": "DuskDashMenu"}]})
@@ -649,7 +748,7 @@ def scene(dead):
                         rt([0.5, 0.5], [0.5, 0.5], [108, 32]), img("panel.svg", [1, 1, 1, 1]),
                         text(label, 17, (1, 0.97, 0.9, 1))]}]})
             # Space puts the cat to bed, or wakes it when it sleeps.
-            space = keys("KeySpace", ["Space"], on_key=[call("BedroomUI/KeySpace", "SleepSwitch.Toggle")])
+            space = keys("KeySpace", ["Space"], on_key=[call("BedroomUI/KeySpace", "SleepSwitch.Toggle")], unless=DIALOG)
             space["components"].append({"type": "SleepSwitch", "features": "GameController",
                                         "sleepButton": "BedroomUI/SleepButton", "wakeButton": "BedroomUI/WakeButton"})
             children.append(space)
@@ -667,7 +766,7 @@ def scene(dead):
                 rt([0.5, 1], [0.5, 0.5], [96, 96]), img("button_mic_off.svg"), button([
                     call("TalkRoomUI/MicOn", "GameObject.SetActive", True),
                     call("TalkRoomUI/MicOff", "GameObject.SetActive", False)])]})
-            children.append(keys("KeyMic", ["M"], ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff"]))
+            children.append(keys("KeyMic", ["M"], ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff"], DIALOG))
             # Beside the microphone: keeps what the cat just said (shown by the RepeatSaver).
             children.append({"name": "SaveRepeat", "active": False, "position": [124, -84, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [84, 84]), img("button_save.svg"),
@@ -679,13 +778,22 @@ def scene(dead):
                 rt([0.5, 0], [0.5, 0.5], [220, 44]), img("panel.svg", [1, 1, 1, 0.95])],
                 "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [210, 36]),
                                                               text("Saved!", 20, (1, 0.97, 0.9, 1))]}]})
-            children.append(keys("KeySave", ["S"], ["TalkRoomUI/SaveRepeat"]))
+            children.append(keys("KeySave", ["S"], ["TalkRoomUI/SaveRepeat"], DIALOG))
+            # On the microphone's other side: keeps the repeat as a video (the RepeatVideoSaver shows it).
+            children.append({"name": "SaveVideo", "active": False, "position": [-124, -84, 0], "components": [
+                rt([0.5, 1], [0.5, 0.5], [84, 84]), img("button_video.svg"),
+                button([call("RepeatKeeper", "RepeatVideoSaver.Save")])],
+                "children": [{"name": "Label", "position": [0, 50, 0], "components": [
+                    rt([0.5, 0.5], [0.5, 0.5], [84, 28]), img("panel.svg", [1, 1, 1, 1]),
+                    text("Video", 15, (1, 0.97, 0.9, 1))]}]})
+            children.append(keys("KeyVideo", ["V"], ["TalkRoomUI/SaveVideo"], DIALOG))
             voices = [("VoiceCat", "Cat"), ("VoiceRobot", "Robot"), ("VoiceTeen", "Teen")]
             for k, (vname, label) in enumerate(voices):
                 chosen = [call("TalkRoomUI/%s/Chosen" % other, "GameObject.SetActive", other == vname) for other, _ in voices]
-                children.append(keys("Key" + vname, [str(k + 1)], ["TalkRoomUI/" + vname]))
-                children.append({"name": vname, "position": [-8, 214 + BANNER + k * 48, 0], "components": [
-                    rt([1, 0], [1, 0], [100, 40]), img("price_tag.svg"),
+                children.append(keys("Key" + vname, [str(k + 1)], ["TalkRoomUI/" + vname], DIALOG))
+                # A fingertip apart, so each takes a press of its own.
+                children.append({"name": vname, "position": [-8, 214 + BANNER + k * (FINGER + 2), 0], "components": [
+                    rt([1, 0], [1, 0], [100, 40], finger([100, 40])), img("price_tag.svg"),
                     button([call("SpeechRepeater", "AdvancedSpeechRepeater.SetVoiceType", k)] + chosen)],
                     "children": [{"name": "Chosen", "active": k == 0, "components": [
                                      rt([0.5, 0.5], [0.5, 0.5], [100, 40]), img("voice_chosen.svg")]},
@@ -700,7 +808,8 @@ def scene(dead):
             for (name, _, (px, py), (w, h)), (play, to, badge_y) in zip(
                     JUMPER_ENTRIES, [("PlayDash", "ToDuskDash", -78), ("PlayClimb", "ToDuskClimb", -52)]):
                 children.append({"name": play, "position": [px, py, 0], "components": [
-                    rt([0, 0], [0.5, 0.5], [w, h]), img("", [1, 1, 1, 0]), button([call(to, "LoadScene.LoadLevel")])],
+                    rt([0, 0], [0.5, 0.5], [w, h], finger([w, h])), img("", [1, 1, 1, 0]),
+                    button([call(to, "LoadScene.LoadLevel")])],
                     "children": [{"name": "Badge", "position": [0, badge_y, 0], "components": [
                         rt([0.5, 0.5], [0.5, 0.5], [96, 34]), img("price_tag.svg"), text("Play!", 16, (1, 1, 1, 1))]}]})
             children.append(keys("KeyPlay", ["Space"], ["PlayRoomUI/PlayBounce"], DIALOG))
@@ -714,7 +823,7 @@ def scene(dead):
             children.append(keys("KeyGallery", ["E"], ["PlayRoomUI/Effects"], DIALOG))
             # Asks first (StartOverDialog), then forgets every stored setting and opens the house anew.
             children.append({"name": "StartOver", "position": [0, -60, 0], "components": [
-                rt([0.5, 1], [0.5, 0.5], [156, 46]), img("button_danger.svg"),
+                rt([0.5, 1], [0.5, 0.5], [156, 46], finger([156, 46])), img("button_danger.svg"),
                 button([call("StartOverDialog", "GameObject.SetActive", True)])],
                 "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [150, 36]),
                                                               text("Start over", 18, (1, 1, 1, 1))]}]})
@@ -731,7 +840,7 @@ def scene(dead):
                     call("Rooms/Bathroom/ShowerHead/Water", "GameObject.SetActive", True),
                     call("BathroomUI/WaterOff", "GameObject.SetActive", True),
                     call("BathroomUI/WaterOn", "GameObject.SetActive", False)])]})
-            children.append(keys("KeySpace", ["Space"], ["BathroomUI/WaterOn", "BathroomUI/WaterOff"]))
+            children.append(keys("KeySpace", ["Space"], ["BathroomUI/WaterOn", "BathroomUI/WaterOff"], DIALOG))
             children.append({"name": "WaterOff", "active": False, "position": [0, -72, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [100, 100]), img("button_water_off.svg"), button([
                     call("Rooms/Bathroom", "ShowerController.CutWater"),
@@ -752,7 +861,8 @@ def scene(dead):
         # Watch an advert for 100 coins: the press is connected to the rewarded placement by
         # name, and the control is dimmed while no advert has loaded.
         {"name": "RewardCoins", "position": [10, 160 + BANNER, 0], "components": [
-            rt([0, 0], [0, 0], [118, 40]), img("price_tag.svg"), button([]), {"type": "CanvasGroup", "alpha": 0.5},
+            rt([0, 0], [0, 0], [118, 40], finger([118, 40])), img("price_tag.svg"), button([]),
+            {"type": "CanvasGroup", "alpha": 0.5},
             {"type": "FindFunction", "AdName": "RewardedCoins"}],
          "children": [
              {"name": "Watch", "position": [8, -1, 0], "components": [rt([0, 0.5], [0, 0.5], [26, 26]), img("ad_watch.svg")]},
@@ -763,7 +873,12 @@ def scene(dead):
             rt([1, 1], [1, 1], [96, 96]), img("arrow_right.svg"), button([call("GameController", "FeaturesController.ChangeRoom", 1)])]},
         keys("KeyLeft", ["Left", "A"], ["HUD/ArrowLeft"], DIALOG),
         keys("KeyRight", ["Right", "D"], ["HUD/ArrowRight"], DIALOG),
-        keys("KeyCoins", ["C"], ["HUD/RewardCoins"], DIALOG)]})
+        keys("KeyCoins", ["C"], ["HUD/RewardCoins"], DIALOG),
+        # The settings, in the corner beside the banner.
+        {"name": "SettingsButton", "position": [-8, 4, 0], "components": [
+            rt([1, 0], [1, 0], [58, 58], finger([58, 58], down=5)), img("button_settings.svg"),
+            button([call("Settings", "SettingsPanel.Open")])]}]})
+    objects.append(settings_panel())
     objects.append(start_over_dialog())
     if not dead:
         objects.append(way_on())

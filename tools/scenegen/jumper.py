@@ -141,7 +141,7 @@ def player(v):
     return {"name": "Player", "tag": "Player", "position": v["cat"] + [0], "components": [
         {"type": "Rigidbody2D", "mass": 1, "gravityScale": 3, "freezeRotation": True},
         {"type": "BoxCollider2D", "size": CAT_BOX, "friction": 0},
-        {"type": "AudioSource", "playOnAwake": False, "volume": 0.8},
+        {"type": "AudioSource", "playOnAwake": False, "volume": 0.8, "outputAudioMixerGroup": "Effects"},
         fields,
         {"type": ns + ".CatPose", "player": "Player", "body": "Player/Body", "idle": "jumper_cat_idle.svg",
          "run": ["jumper_cat_run1.svg", "jumper_cat_run2.svg"], "jump": "jumper_cat_jump.svg",
@@ -227,7 +227,8 @@ def game(v):
     objects.append(player(v))
     objects.append(darkness(v, "Player", "Run", 2.5, False))
     objects.append({"name": "Music", "components": [
-        {"type": "AudioSource", "clip": v["music"], "loop": True, "playOnAwake": True, "volume": 1.0}]})
+        {"type": "AudioSource", "clip": v["music"], "loop": True, "playOnAwake": True, "volume": 1.0,
+         "outputAudioMixerGroup": "Music"}]})
     objects.append({"name": "Run", "components": [
         {"type": ns + ".GameOver", "uiFlash": "HUD/Flash", "score": "HUD/Run/ScorePlate/Value",
          "gameOverUI": ["HUD/GameOver"], "controls": ["HUD/Controls", "HUD/Run"],
@@ -254,7 +255,7 @@ def menu(v):
     # Now and then, going into a mini-game shows an advert first, at the rate the ads object sets.
     objects.append({"name": "Adverts", "components": [{"type": "ShowInterstitialOnInit", "LOCAL": False}]})
     objects.append({"name": "Menu", "components": [
-        {"type": "AudioSource", "playOnAwake": False, "volume": 1.0},
+        {"type": "AudioSource", "playOnAwake": False, "volume": 1.0, "outputAudioMixerGroup": "Music"},
         {"type": ns + ".MainMenu", "backgroundAudio": "jumper_menu.wav", "cameraFollow": "Main Camera",
          "darkness": "Darkness"},
         {"type": "LoadScene"}]})
@@ -266,7 +267,7 @@ def menu(v):
         {"name": "Best", "position": [0, -110, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [300, 64]),
                                                                 img("bounce_plate.svg")],
          "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [290, 56]),
-                                                       text("Highscore: 0", 28, BROWN), {"type": ns + ".HighScore"}]}]},
+                                                       text("Highscore: 0", 28, BROWN, fmt="Highscore: %s"), {"type": ns + ".HighScore"}]}]},
         {"name": "TapHint", "position": [0, 250, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [420, 50]),
                                                                    {"type": "Animator", "controller": "jumper_pulse.json"}],
          "children": [label("Label", "Tap or press any key", 30, [0, 0], [420, 50], WHITE)]},

@@ -7,8 +7,23 @@ BROWN = [0.357, 0.227, 0.161, 1]
 WHITE = [1, 1, 1, 1]
 
 
-def rt(anchor, pivot, size):
-    return {"type": "RectTransform", "anchor": anchor, "pivot": pivot, "size": size}
+def rt(anchor, pivot, size, press=None):
+    d = {"type": "RectTransform", "anchor": anchor, "pivot": pivot, "size": size}
+    if press:
+        d["pressArea"] = press
+    return d
+
+
+# A fingertip: 48 CSS pixels on a phone 390 pixels wide, whose 9:16 picture shows the 540
+# reference pixels at 390/540 of their size.
+FINGER = 68
+
+
+def finger(size, down=0, wide=0):
+    """A press area round a control of `size` at least a fingertip (and `wide`) each way,
+    centred on it and moved `down` reference pixels (towards free room below)."""
+    w, h = max(size[0], FINGER, wide), max(size[1], FINGER)
+    return [(size[0] - w) / 2, (size[1] - h) / 2 + down, w, h]
 
 
 def img(sprite, color=None, **kw):
@@ -19,8 +34,25 @@ def img(sprite, color=None, **kw):
     return d
 
 
-def text(t, size, color=(0.22, 0.14, 0.1, 1), bold=True, align=1):
-    return {"type": "Text", "text": t, "fontSize": size, "color": list(color), "bold": bold, "alignment": align}
+def text(t, size, color=(0.22, 0.14, 0.1, 1), bold=True, align=1, context=None, fmt=None, translate=True,
+         language=None, wrap=True, min_size=None):
+    """A label. `t` is English, translated through the catalogs (tools/i18n/extract.py finds it)
+    unless translate is False; `context` tells apart one English text that reads otherwise in
+    some language; `fmt` is a catalog text with %s where parts of `t` stand (code fills them)."""
+    d = {"type": "Text", "text": t, "fontSize": size, "color": list(color), "bold": bold, "alignment": align}
+    if context:
+        d["context"] = context
+    if fmt:
+        d["format"] = fmt
+    if not translate:
+        d["translate"] = False
+    if language:
+        d["language"] = language
+    if not wrap:
+        d["wrap"] = False
+    if min_size:
+        d["minFontSize"] = min_size
+    return d
 
 
 def call(target, c, arg=None):
@@ -41,9 +73,9 @@ def icon_button(name, sprite, pos, calls, size=96, anchor=(0.5, 0.5), extra=None
     return {"name": name, "position": [pos[0], pos[1], 0], "components": comps}
 
 
-def label(name, t, size, pos, box, color=WHITE, anchor=(0.5, 0.5), align=1):
+def label(name, t, size, pos, box, color=WHITE, anchor=(0.5, 0.5), align=1, **kw):
     return {"name": name, "position": [pos[0], pos[1], 0],
-            "components": [rt(list(anchor), [0.5, 0.5], box), text(t, size, color, align=align)]}
+            "components": [rt(list(anchor), [0.5, 0.5], box), text(t, size, color, align=align, **kw)]}
 
 
 def panel(name, title, children, active=False):
