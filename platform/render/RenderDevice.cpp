@@ -265,14 +265,17 @@ class SdlRenderDevice final : public RenderDevice {
     if (stale_ || !same) {
       // A picture of the device's own that the window lost is only shown again; one that holds
       // the last frame has only what changed drawn again.
+      const std::vector<SDL_Rect>* parts = nullptr;  // all that changed on a picture still shown
       if (!same || !surfaceHolds_) {
-        if (!surfaceHolds_ || !ownPaths_ || !changedAreas(finished_, current_, dirtyAreas_))
+        if (!surfaceHolds_ || !ownPaths_ || !changedAreas(finished_, current_, dirtyAreas_)) {
           replay(current_);
-        else
+        } else {
           for (const SDL_Rect& area : dirtyAreas_) replay(current_, &area);
+          if (!stale_) parts = &dirtyAreas_;
+        }
       }
       surfaceHolds_ = surface_ != nullptr;
-      present(current_.background);
+      present(current_.background, parts);
       stale_ = false;
       ++drawnFrames_;
     }
@@ -372,8 +375,8 @@ class SdlRenderDevice final : public RenderDevice {
     SDL_Texture* tex;
     int sx, sy, sw, sh, w, h;
     bool flip;
-    double angle = 0;  // turned rasters: the turn, and (unless by right angles) the drawn size it turns about
-    float cx = 0, cy = 0;
+    double angle = 0;  // turned rasters: the turn, and (unless by right angles) the drawn size,
+    float turnW = 0, turnH = 0;  // about whose middle the pixels are sampled
     bool operator==(const ScaledKey&) const = default;
   };
   struct ScaledKeyHash {
@@ -381,8 +384,8 @@ class SdlRenderDevice final : public RenderDevice {
       std::size_t v = std::hash<const void*>()(k.tex);
       for (int i : {k.sx, k.sy, k.sw, k.sh, k.w, k.h, k.flip ? 1 : 0}) v = v * 1000003u ^ std::hash<int>()(i);
       v = v * 1000003u ^ std::hash<double>()(k.angle);
-      v = v * 1000003u ^ std::hash<float>()(k.cx);
-      return v * 1000003u ^ std::hash<float>()(k.cy);
+      v = v * 1000003u ^ std::hash<float>()(k.turnW);
+      return v * 1000003u ^ std::hash<float>()(k.turnH);
     }
   };
   struct ScaledTexture {
@@ -446,8 +449,8 @@ class SdlRenderDevice final : public RenderDevice {
   };
 
   /// Shows what the target holds: on a window drawn in software, its picture, letterboxed by
-  /// the window's renderer in `bars`.
-  void present(Color bars) {
+  /// the window's renderer in `bars` (only its `parts` where the window shows the rest already).
+  void present(Color bars, const std::vector<SDL_Rect>* parts = nullptr) {
     if (!shown_.renderer) {
       if (window_)
         SDL_RenderPresent(renderer_);
@@ -457,12 +460,19 @@ class SdlRenderDevice final : public RenderDevice {
     }
     SDL_RenderFlush(renderer_);
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(shown_.renderer, &w, &h) != 0 || w != width_ || h != height_) {
-      const SDL_Color b = toSdl(bars);
-      SDL_SetRenderDrawColor(shown_.renderer, b.r, b.g, b.b, b.a);
-      SDL_RenderClear(shown_.renderer);
+    const bool asLarge = SDL_GetRendererOutputSize(shown_.renderer, &w, &h) == 0 && w == width_ && h == height_;
+    int rc = 0;
+    if (parts && asLarge) {  // unscaled, so a part copied is what the whole would give there
+      for (const SDL_Rect& r : *parts) rc |= SDL_RenderCopy(shown_.renderer, shown_.picture, &r, &r);
+    } else {
+      if (!asLarge) {
+        const SDL_Color b = toSdl(bars);
+        SDL_SetRenderDrawColor(shown_.renderer, b.r, b.g, b.b, b.a);
+        SDL_RenderClear(shown_.renderer);
+      }
+      rc = SDL_RenderCopy(shown_.renderer, shown_.picture, nullptr, nullptr);
     }
-    if (SDL_RenderCopy(shown_.renderer, shown_.picture, nullptr, nullptr) != 0 && !geometryErrorLogged_) {
+    if (rc != 0 && !geometryErrorLogged_) {
       geometryErrorLogged_ = true;
       log().error("Could not show the picture: " + sdlError());
     }

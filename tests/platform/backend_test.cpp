@@ -80,10 +80,10 @@ TEST(BackendTest, AWindowDrawnInSoftwareShowsWhatHeadlessDraws) {
   ASSERT_TRUE(window) << error;
   auto headless = eng::Backend::headless(54, 96, error);
   ASSERT_TRUE(headless) << error;
-  auto drawFrame = [](eng::RenderDevice& d) {
+  auto drawFrame = [](eng::RenderDevice& d, float squareX = 20) {
     d.beginFrame({0.1f, 0.2f, 0.7f, 1});
     d.fillRect({5.5f, 10, 30, 40}, {1, 0.5f, 0, 0.6f});
-    d.clearRect({20, 60, 20, 20}, {0, 1, 0, 1});
+    d.clearRect({squareX, 60, 20, 20}, {0, 1, 0, 1});
     d.endFrame();
   };
   auto png = [&](eng::RenderDevice& d, const std::string& name) {
@@ -113,6 +113,9 @@ TEST(BackendTest, AWindowDrawnInSoftwareShowsWhatHeadlessDraws) {
   drawFrame(window->device());
   EXPECT_EQ(shownAt(30, 70), (std::vector<int>{0, 255, 0})) << "a lost picture is shown again";
   EXPECT_EQ(shownAt(2, 2), (std::vector<int>{26, 51, 179}));
+  drawFrame(window->device(), 4);  // only the square moves
+  EXPECT_EQ(shownAt(10, 70), (std::vector<int>{0, 255, 0})) << "what changed is shown";
+  EXPECT_EQ(shownAt(36, 70), (std::vector<int>{26, 51, 179})) << "and where it was";
   window.reset();
   unsetenv("SDL_VIDEODRIVER");
 }
