@@ -34,7 +34,7 @@ mkdir -p screenshots
 # A fresh data directory each time, so the tour always starts from the same house.
 data_dir="$(mktemp -d "${TMPDIR:-/tmp}/mimicat-tour.XXXXXX")"
 trap 'rm -rf "$data_dir"' EXIT
-"$game" --headless --frames 2910 --input assets/demo/tour.txt --data-dir "$data_dir" "$@"
+"$game" --headless --frames 3210 --input assets/demo/tour.txt --data-dir "$data_dir" "$@"
 
 echo "Screenshots written to $PWD/screenshots:"
 find screenshots -maxdepth 1 -type f -printf "  %f\n" | sort

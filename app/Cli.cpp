@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/core/Calendar.h"
 #include "platform/core/FromChars.h"
 #include "platform/core/Utf8.h"
 
@@ -31,7 +32,7 @@ const char* usageText() {
          "               [--data-dir DIR] [--pref KEY=VALUE]... [--input FILE]\n"
          "               [--screenshot FILE.png] [--dump FILE.json] [--size WxH]\n"
          "               [--audio-out FILE.wav] [--real-audio] [--mic FILE.wav] [--control]\n"
-         "               [--recordings DIR] [--lang CODE] [--verbose]\n";
+         "               [--recordings DIR] [--lang CODE] [--today YYYY-MM-DD] [--verbose]\n";
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -111,6 +112,10 @@ Options parseOptions(const std::vector<std::string>& args) {
       const double s = number<double>(a, value());
       if (!(s >= 0 && s <= 600)) throw UsageError("--ads-latency must be between 0 and 600 seconds");
       o.adsLatency = s;
+    } else if (a == "--today") {
+      const std::string& day = value();
+      o.today = eng::parseDay(day);
+      if (!o.today) throw UsageError("--today needs a date YYYY-MM-DD, got '" + day + "'");
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else {
@@ -134,9 +139,9 @@ Options parseOptions(const std::vector<std::string>& args) {
 constexpr long kMaxStrokeFrames = 36000;
 
 bool parseScriptLine(const std::string& line, long lineNo, const std::string& name, ScriptEvent& out) {
-  static const std::set<std::string> kKeys = {"A", "D", "Left", "Right", "Up", "Down", "Space", "Return", "Escape",
-                                              "Shift", "C", "E", "J", "L", "M", "N", "O", "R", "S", "V", "Y", "1", "2", "3", "4", "5", "6",
-                                              "7", "8", "9"};
+  static const std::set<std::string> kKeys = {
+      "A", "D", "Left", "Right", "Up", "Down", "Space", "Return", "Escape", "Shift", "C", "E", "G", "J", "L", "M",
+      "N", "O", "R", "S", "V", "W", "Y", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
   std::string raw = line;
   if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
   std::istringstream ls(raw);

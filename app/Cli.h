@@ -32,6 +32,7 @@ struct Options {
   bool control = false;    // headless, stepped by commands read from standard input
   // The ads service: share of loads that fill, seconds a load takes, share of shows that fail.
   std::optional<double> adsFill, adsLatency, adsShowFailure;
+  std::optional<long> today;  // the date as a day number (--today), else the clock's
   std::string lang;        // the language of this run (not stored); empty: the player's or the system's
   bool verbose = false;    // information lines on the terminal too
   bool help = false;

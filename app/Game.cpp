@@ -15,6 +15,7 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/OpenALMicrophone.h"
 #include "platform/audio/WavWriter.h"
+#include "platform/core/Calendar.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Window.h"
@@ -36,6 +37,8 @@
 namespace app {
 
 namespace {
+constexpr const char* kHeadlessDay = "2000-01-01";
+
 std::filesystem::path assetDir() {
   if (const char* env = std::getenv("MIMICAT_ASSETS"); env && *env) return env;
   return MIMICAT_ASSET_DIR;
@@ -117,6 +120,8 @@ int Game::run() {
   engine.setScreenSize({static_cast<float>(opts_.width), static_cast<float>(opts_.height)});
   const unsigned seed = opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}()));
   engine.seed(seed);
+  // A headless run is the same on any day: without --today it goes by one fixed date.
+  engine.setToday(opts_.today ? opts_.today : headless ? eng::parseDay(kHeadlessDay) : std::nullopt);
   eng::installStandardSystems(engine);
   // Videos are of what this run draws.
   if (auto* video = engine.system<eng::VideoRecorder>()) video->setRenderDevice(&backend_->device());

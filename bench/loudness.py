@@ -76,9 +76,10 @@ SCENES = [("house", "Main1", house), ("Block Hop", "Bounce", bounce), ("Dusk Das
 ROLES = {
     "music": {"bounce_menu": 1, "bounce_game": 1, "jumper_menu": 1, "jumper_run": 1, "jumper_climb": 1},
     "taps": {"click": 0.75, "bounce_click": 1},
-    "rewards": {"buy": 1, "reward": 1, "keep": 1, "bounce_perfect": 1, "revive": 1},
+    "rewards": {"buy": 1, "reward": 1, "keep": 1, "bounce_perfect": 1, "revive": 1, "levelup": 1, "gift": 1},
     "the cat's voice": {"meow": 1, "mrrp": 0.9, "hiss": 0.9, "purr": 1},
-    "house events": {"bite": 1, "bones": 1, "explosion": 1, "hand": 1, "scream": 1, "squeak": 0.6},
+    "house events": {"bite": 1, "bones": 1, "explosion": 1, "hand": 1, "scream": 1, "squeak": 0.6, "wear": 1,
+                     "door": 1},
     "game effects": {"bounce_hit": 1, "bounce_gameover": 1, "jumper_jump1": 0.8, "jumper_jump2": 0.8,
                      "jumper_airjump": 0.8, "jumper_land": 0.8, "jumper_death": 0.8, "jumper_burst": 1},
     "loops": {"water": 0.7, "flies": 1},

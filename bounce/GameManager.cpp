@@ -178,6 +178,7 @@ void GameManager::GameOver() {
   const int score = s ? s->currentScore : 0;
   if (eng::Text* t = coins.get()) t->text = "+" + std::to_string(score);
   house::state().AddCoins(score);
+  house::state().earnForPoints(score, kPointsPerExperience);
   if (am) am->PlayEffects(am->gameOver);
   ui->ShowGameOver();
   if (s) s->UpdateScoreGameover();

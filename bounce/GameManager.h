@@ -28,6 +28,7 @@ class GameManager : public eng::Component {
 
   static constexpr float xDistanceBetweenObstacles = 2.5f;
   static constexpr eng::Vec2 kHopForce{95, 440};
+  static constexpr int kPointsPerExperience = 2;  // the cat's experience from a run's points
 
   AudioManager* am = nullptr;
   eng::Weak<UIManager> uIManager;

@@ -1,10 +1,14 @@
-// The house's state and its one owner: the coin balance, the stored keys, the need meters and
-// the flags the rooms, the mini-games, the adverts and the voice share. One per engine.
+// The house's state and its one owner: the coin balance, the stored keys, the need meters, the
+// flags the rooms, the mini-games, the adverts and the voice share, what the cat owns and wears,
+// its level and the daily gift. One per engine.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "house/Wardrobe.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Ui.h"
 
@@ -22,10 +26,36 @@ inline constexpr const char* kSecret1 = "secret1";          // 1 once the sleep 
 inline constexpr const char* kHighScore = "HighScore";      // bounce game best score
 inline constexpr const char* kMuteMusic = "MuteMusic";      // 1 mutes the bounce game's music
 inline constexpr const char* kMuteEfx = "MuteEfx";          // 1 mutes its sound effects
+inline constexpr const char* kOwnedPrefix = "owned";        // + item number: 1 once bought
+inline constexpr const char* kCatLevel = "catLevel";        // the cat's level, 1 up (absent: 1)
+inline constexpr const char* kCatExperience = "catExperience";  // earned towards the next level
+inline constexpr const char* kLevelShown = "levelShown";    // the last level whose moment was seen
+inline constexpr const char* kGiftDay = "giftDay";          // YYYYMMDD of the last daily gift, 0 never
+inline constexpr const char* kGiftStreak = "giftStreak";    // days in a row of gifts up to it, 1 to 7
 
 /// The pantry key of entry `index`: "food" then the index in decimal, no separator.
 inline std::string food(int index) { return kFoodPrefix + std::to_string(index); }
+/// The key that says item `number` is owned.
+inline std::string owned(int number) { return kOwnedPrefix + std::to_string(number); }
+/// The key of what slot `s` wears: "wornHat", "wornGlasses", "wornNeck", "wornBack"; it holds
+/// the item's number, 0 for nothing.
+std::string worn(Slot s);
 }  // namespace keys
+
+/// The rules of the cat's level and of the daily gift, in numbers.
+namespace progress {
+inline constexpr int kMaxLevel = 50;
+/// Experience that takes the cat from `level` to the next.
+inline int experienceFor(int level) { return 40 + 20 * level; }
+inline constexpr int kMeal = 5;        // a meal that fills the food meter
+inline constexpr int kWash = 8;        // water that raised cleanliness by kWashRise at least
+inline constexpr float kWashRise = 0.2f;
+inline constexpr int kNight = 12;      // a sleep from half empty or less to full
+inline constexpr int kMaxRun = 25;     // the most a mini-game's run gives
+inline constexpr int kWeek = 7;        // the gift grows for this many days in a row
+/// The coins of the gift on the `streak`th day in a row (a longer run keeps the week's).
+int giftCoins(int streak);
+}  // namespace progress
 
 /// a + b, held at the int limits: a wrap would turn a rich player's balance negative.
 int saturatingAdd(int a, int b);
@@ -64,6 +94,47 @@ class HouseState : public eng::Service {
   int pantry(int index) const { return stored(keys::food(index)); }
   void storePantry(int index, int count) { store(keys::food(index), count); }
 
+  // --- The wardrobe (stored at once: a purchase is one unit with its payment) -------------
+  bool owns(const Item& item) const { return owned_[index(item)]; }
+  /// What slot `s` wears, or null.
+  const Item* worn(Slot s) const { return worn_[static_cast<int>(s)]; }
+  enum class Purchase { Bought, AlreadyOwned, Locked, TooPoor };
+  /// Buys `item` when the cat's level has unlocked it and the balance covers its price.
+  Purchase buy(const Item& item);
+  /// Wears an owned item in its slot, in place of what was there; false when it is not owned.
+  bool wear(const Item& item);
+  void takeOff(Slot s);
+
+  // --- The cat's level ------------------------------------------------------------------
+  int level() const { return level_; }
+  /// Experience towards the next level.
+  int experience() const { return experience_; }
+  /// Experience the next level takes in all (0 at the top level).
+  int experienceToNext() const { return level_ >= progress::kMaxLevel ? 0 : progress::experienceFor(level_); }
+  /// Adds experience, levelling up as it fills; returns the levels gained. A dead cat earns
+  /// nothing.
+  int earnExperience(int amount);
+  /// Experience for a mini-game's run of `points`, one a `perPoint` points, at most kMaxRun.
+  int earnForPoints(int points, int perPoint);
+  /// The cat is dead: the house after its death is the one to load.
+  bool catDead() const { return stored(keys::kCurrentMain) == 2; }
+  /// The last level whose level-up moment the player has seen.
+  int levelShown() const { return levelShown_; }
+  void setLevelShown(int level);
+
+  // --- The daily gift (days are Calendar.h's day numbers) -------------------------------
+  /// The day of the last gift, if any.
+  std::optional<long> lastGiftDay() const { return giftDay_; }
+  int giftStreak() const { return giftStreak_; }
+  /// Whether a gift waits on `today`: never twice on one day, nor on a day before the last one
+  /// (a clock turned back).
+  bool giftWaiting(long today) const { return !giftDay_ || today > *giftDay_; }
+  /// The streak a gift taken on `today` would make: one more after yesterday's, else 1.
+  int giftStreakOn(long today) const;
+  /// Takes today's gift: the coins are paid and the day stored in one unit. Returns the coins,
+  /// 0 when no gift waits.
+  int claimGift(long today);
+
   // --- Shared by the house, the mini-games and the voice; never stored ------------------
   bool sleeping = false;     // the cat is asleep: the sleep meter fills, the microphone rests
   bool isplaying = false;    // back from a mini-game: the next house start fills happiness
@@ -79,8 +150,20 @@ class HouseState : public eng::Service {
   void settingsChanged(eng::Engine& e) override;
 
  private:
+  static std::size_t index(const Item& item);
+  /// Takes the wardrobe, the level and the gift from the stored settings; a stored value that
+  /// makes no sense reads as the nearest one that does, with one error line naming its key.
+  void loadProgress();
+
   eng::Engine& engine_;
   int money_ = 0;
+  std::vector<bool> owned_;  // by catalogue index
+  std::array<const Item*, kSlots> worn_{};
+  int level_ = 1;
+  int experience_ = 0;
+  int levelShown_ = 1;
+  std::optional<long> giftDay_;
+  int giftStreak_ = 0;
 };
 
 /// The house of `e`.

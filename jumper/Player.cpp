@@ -214,11 +214,13 @@ void PlayerOf<Rules>::OnDeath() {
   if (eng::GameObject* body = playerSpriteContainer.get()) body->SetActive(false);
   if (eng::GameObject* burst = explosionParticleContainer.get()) burst->SetActive(true);
   StartCoroutine("Destroy");
+  const int points = score ? score->currentScore() : 0;
   if constexpr (Rules::kPaysCoins) {
-    const int coins = score ? score->currentScore() / 5 : 0;
+    const int coins = points / 5;
     if (eng::Text* t = Coins.get()) t->text = "+" + std::to_string(coins);
     house::state().AddCoins(coins);
   }
+  house::state().earnForPoints(points, Rules::kPointsPerExperience);
 }
 
 template <class Rules>

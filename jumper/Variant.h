@@ -16,6 +16,7 @@ struct RunningRules : HorizontalLevel {
   static constexpr bool kScoresInTheAir = true;
   static constexpr bool kFallsOut = true;         // below the level is a death, and a platform bursts
   static constexpr bool kPaysCoins = true;
+  static constexpr int kPointsPerExperience = 10;  // the cat's experience from a run's points
   static constexpr int kScoreFrom = 7;            // whole units beyond x = 7 count
   // Platforms and shadows
   static constexpr float kFallOutBelow = -4;
@@ -33,6 +34,7 @@ struct ClimbingRules : VerticalLevel {
   static constexpr bool kScoresInTheAir = false;  // the height counts once stood on
   static constexpr bool kFallsOut = false;        // only the darkness kills
   static constexpr bool kPaysCoins = false;
+  static constexpr int kPointsPerExperience = 4;
   static constexpr int kScoreFrom = 2;
   static constexpr float kFallOutBelow = 0;
   static constexpr float kShadowFadeStop = 0.3f;

@@ -65,13 +65,18 @@ void ShowerController::spawnBubbles() {
 }
 
 void ShowerController::OpenWater() {
+  house::HouseState& h = house::state();
+  if (!iswater) washFrom_ = h.meters.clean;
   iswater = true;
-  house::state().cleaning = true;
+  h.cleaning = true;
 }
 
 void ShowerController::CutWater() {
+  house::HouseState& h = house::state();
+  // A wash that really cleaned the cat is worth something; a splash is not.
+  if (iswater && h.meters.clean - washFrom_ >= house::progress::kWashRise) h.earnExperience(house::progress::kWash);
   iswater = false;
-  house::state().cleaning = false;
+  h.cleaning = false;
   if (auto* parent = bubblesParent.get())
     for (eng::GameObject* b : parent->children()) eng::engine().Destroy(b);
 }

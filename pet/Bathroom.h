@@ -40,6 +40,7 @@ class ShowerController : public eng::Component {
 
  private:
   eng::Vec3 fingerPos_{0, 0, 0};
+  float washFrom_ = 0;  // cleanliness when the water was turned on
 };
 
 /// The sock: knows whether it is rubbing the cat.

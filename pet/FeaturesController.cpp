@@ -1,6 +1,7 @@
 // Need meters, rooms and the cat's flags.
 #include "pet/FeaturesController.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "house/HouseState.h"
@@ -93,6 +94,7 @@ void FeaturesController::Update() {
   house::HouseState& h = home();
   house::Meters& m = h.meters;
   if (h.sleeping) add(m.sleep, 0.2f * dt);
+  restOfTheNight(h);
   if (h.cleaning) add(m.clean, 0.2f * dt);
   const std::pair<eng::UnitFloat*, float> drains[] = {
       {&m.happy, ReducerHappy}, {&m.food, ReducerFood}, {&m.clean, ReducerClean}, {&m.sleep, ReducerSleep}};
@@ -102,6 +104,20 @@ void FeaturesController::Update() {
   for (auto& f : flies)
     if (auto* ps = f.get()) ps->emissionRate = rate;
   showMeters();
+}
+
+// A full night's sleep, from half empty or less to full, is worth something; a nap is not.
+void FeaturesController::restOfTheNight(house::HouseState& h) {
+  if (!h.sleeping) {
+    night_ = {};
+    return;
+  }
+  if (!night_.asleep) night_ = {true, static_cast<float>(h.meters.sleep), false};
+  night_.lowest = std::min(night_.lowest, static_cast<float>(h.meters.sleep));
+  if (!night_.done && h.meters.sleep >= 1.f && night_.lowest <= 0.5f) {
+    night_.done = true;
+    h.earnExperience(house::progress::kNight);
+  }
 }
 
 void FeaturesController::saveValues() {

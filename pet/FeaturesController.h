@@ -8,6 +8,10 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/ui/Ui.h"
 
+namespace house {
+class HouseState;
+}
+
 namespace pet {
 
 class FeaturesController : public eng::Component {
@@ -54,6 +58,12 @@ class FeaturesController : public eng::Component {
  private:
   /// The bars show the meters' values.
   void showMeters();
+  void restOfTheNight(house::HouseState& h);
+  struct Night {
+    bool asleep = false;
+    float lowest = 1;  // the sleep meter's lowest since the cat fell asleep
+    bool done = false;  // its experience is earned
+  } night_;
 };
 
 }  // namespace pet

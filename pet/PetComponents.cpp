@@ -2,15 +2,20 @@
 #include "pet/PetComponents.h"
 
 #include "pet/Bathroom.h"
+#include "pet/CatLevel.h"
 #include "pet/CatLook.h"
+#include "pet/DailyGift.h"
 #include "pet/FeaturesController.h"
 #include "pet/HouseKeys.h"
 #include "pet/FirstLaunchHint.h"
 #include "pet/SettingsPanel.h"
 #include "pet/LoadScene.h"
+#include "pet/Notice.h"
+#include "pet/Outfit.h"
 #include "pet/Petting.h"
 #include "pet/Reactions.h"
 #include "pet/StoreController.h"
+#include "pet/Wardrobe.h"
 
 namespace pet {
 
@@ -36,6 +41,11 @@ void registerPetComponents() {
   r.add<SleepSwitch>("SleepSwitch");
   r.add<CatTouch>("CatTouch");
   r.add<TouchZone>("TouchZone");
+  r.add<Outfit>("Outfit");
+  r.add<Wardrobe>("Wardrobe");
+  r.add<Notice>("Notice");
+  r.add<LevelBar>("LevelBar");
+  r.add<DailyGift>("DailyGift");
 }
 
 }  // namespace pet

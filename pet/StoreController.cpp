@@ -164,8 +164,13 @@ void StoreController::BackFood() {
   }
   if (glm::distance(mouth->transform.position(), f->transform.position()) < kBiteDistance) {
     play(bitesound);
+    house::HouseState& h = house::state();
+    const float hunger = h.meters.food;
     if (auto* meters = fc.get()) meters->feed(currentfoodNumber_);
+    const bool filled = h.meters.food > hunger;
     DropFood(currentfoodNumber_);
+    // After the bite's own effects: a deadly meal earns the cat nothing.
+    if (filled) h.earnExperience(house::progress::kMeal);
   } else {
     eng::engine().Destroy(f);
     currentfood = nullptr;

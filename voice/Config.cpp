@@ -26,23 +26,7 @@ const char* toString(Enumerators::AudioMixerOutputType t) {
 
 namespace {
 
-ReadContext sub(const ReadContext& c, const std::string& key) {
-  ReadContext s = c;
-  s.where += ": key '" + key + "'";
-  return s;
-}
-
-using KeyReader = std::function<void(const Json&, const ReadContext&)>;
-
-/// Reads the object `j` key by key through `readers`; anything else is refused by name.
-void readObject(const Json& j, const ReadContext& c, const std::map<std::string, KeyReader>& readers) {
-  if (!j.is_object()) c.fail("expected an object, got " + jsonExcerpt(j));
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    auto r = readers.find(it.key());
-    if (r == readers.end()) c.fail("unknown key '" + it.key() + "'");
-    r->second(it.value(), sub(c, it.key()));
-  }
-}
+using eng::detail::readRecord;
 
 void readFloatIn(const Json& j, float& v, float lo, float hi, const ReadContext& c) {
   eng::FieldCodec<float>::read(j, v, c);
@@ -65,7 +49,7 @@ Json eng::FieldCodec<SR::Enumerators::AudioMixerOutputType>::write(const SR::Enu
 
 void eng::FieldCodec<SR::Config>::read(const Json& j, SR::Config& v, const ReadContext& c) {
   SR::Config r = v;
-  readObject(j, c,
+  readRecord(j, c,
              {{"sampleRate",
                [&r](const Json& x, const ReadContext& k) {
                  // The range a clip can be made at: the ring and every recording use this rate.
@@ -100,7 +84,7 @@ Json eng::FieldCodec<SR::Config>::write(const SR::Config& v) {
 
 void eng::FieldCodec<SR::AudioMixerOutput>::read(const Json& j, SR::AudioMixerOutput& v, const ReadContext& c) {
   SR::AudioMixerOutput r = v;
-  readObject(j, c,
+  readRecord(j, c,
              {{"audioMixerOutputType", [&r](const Json& x, const ReadContext& k) {
                  eng::FieldCodec<SR::Enumerators::AudioMixerOutputType>::read(x, r.audioMixerOutputType, k);
                }},
@@ -117,7 +101,7 @@ void eng::FieldCodec<SR::AudioConfig>::read(const Json& j, SR::AudioConfig& v, c
   auto flag = [&r](bool SR::AudioConfig::*m) {
     return [&r, m](const Json& x, const ReadContext& k) { eng::FieldCodec<bool>::read(x, r.*m, k); };
   };
-  readObject(
+  readRecord(
       j, c,
       {{"volume", [&r](const Json& x, const ReadContext& k) { readFloatIn(x, r.volume, 0.f, 1.f, k); }},
        {"spatialBlend", [&r](const Json& x, const ReadContext& k) { readFloatIn(x, r.spatialBlend, 0.f, 1.f, k); }},

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <set>
 
 #include "platform/core/AssetPath.h"
@@ -650,6 +651,16 @@ std::vector<GameObject*> Engine::FindGameObjectsWithTag(const std::string& tag) 
   for (auto* o : allObjects())
     if (o->tag == tag && o->activeInHierarchy()) out.push_back(o);
   return out;
+}
+
+long Engine::today() const {
+  if (today_) return *today_;
+  const auto now = static_cast<long>(std::time(nullptr));
+  if (now != clockSecond_) {
+    clockSecond_ = now;
+    clockDay_ = localDay(now);
+  }
+  return clockDay_;
 }
 
 float Engine::randomRange(float a, float b) {

@@ -21,12 +21,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/Calendar.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
@@ -174,6 +176,10 @@ class Engine {
   float randomRange(float a, float b);
   /// Uniform int in [a, b).
   int randomRange(int a, int b);
+  /// Today's local date as a day number (Calendar.h): the day set, else this machine's clock.
+  long today() const;
+  /// Fixes the date (a headless run's), or gives it back to the clock.
+  void setToday(std::optional<long> day) { today_ = day; }
 
   /// The game's data folder, where files of its own sit beside the stored settings; empty
   /// when the run keeps none.
@@ -308,6 +314,10 @@ class Engine {
   std::map<std::string, TemplateRef> templateCache_;
   Clock clock_;
   std::mt19937 rng_{1};
+  std::optional<long> today_;
+  // The clock's day, worked out again only when the clock's second has changed.
+  mutable long clockSecond_ = -1;
+  mutable long clockDay_ = 0;
   double fixedAccumulator_ = 0;
   Settings* settings_ = nullptr;
   std::filesystem::path dataDir_;

@@ -148,6 +148,17 @@ void readFloats(const Json& j, float* out, std::size_t minCount, std::size_t max
   for (std::size_t i = 0; i < j.size(); ++i)
     if (!toFloat(j[i], out[i])) c.fail("expected numbers, got " + jsonExcerpt(j));
 }
+
+void readRecord(const Json& j, const ReadContext& c, const std::map<std::string, KeyReader>& readers) {
+  if (!j.is_object()) c.fail("expected an object, got " + jsonExcerpt(j));
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    auto r = readers.find(it.key());
+    if (r == readers.end()) c.fail("unknown key '" + it.key() + "'");
+    ReadContext at = c;
+    at.where += ": key '" + it.key() + "'";
+    r->second(it.value(), at);
+  }
+}
 }  // namespace detail
 
 GameObject* readObjectRef(const Json& j, const ReadContext& c) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -145,6 +146,10 @@ struct FieldCodec<std::string> {
 
 namespace detail {
 void readFloats(const Json& j, float* out, std::size_t minCount, std::size_t maxCount, const ReadContext& c);
+/// Reads one key of a record, told where it is.
+using KeyReader = std::function<void(const Json&, const ReadContext&)>;
+/// Reads the JSON object `j` key by key through `readers`; any other key is refused by name.
+void readRecord(const Json& j, const ReadContext& c, const std::map<std::string, KeyReader>& readers);
 }
 
 template <>

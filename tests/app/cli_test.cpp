@@ -1,6 +1,8 @@
 // Command-line flags and input-script lines, good and bad.
 #include <gtest/gtest.h>
 
+#include "platform/core/Calendar.h"
+
 #include "app/Cli.h"
 #include "app/ScriptQueue.h"
 
@@ -10,7 +12,7 @@ TEST(Cli, ParsesEveryFlag) {
   const Options o = parseOptions({"--scene", "Main2", "--headless", "--frames", "12", "--dt", "0.02", "--seed", "7",
                                   "--data-dir", "/tmp/x", "--pref", "money=30", "--pref", "food3=-1", "--size",
                                   "270x480", "--screenshot", "s.png", "--dump", "d.json", "--input", "i.txt",
-                                  "--audio-out", "a.wav", "--mic", "m.wav"});
+                                  "--audio-out", "a.wav", "--mic", "m.wav", "--today", "2024-02-29"});
   EXPECT_EQ(o.scene, "Main2");
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(*o.frames, 12);
@@ -22,6 +24,7 @@ TEST(Cli, ParsesEveryFlag) {
   EXPECT_EQ(o.dump, "d.json");
   EXPECT_EQ(o.audioOut, "a.wav");
   EXPECT_EQ(o.mic, "m.wav");
+  EXPECT_EQ(eng::dayText(*o.today), "2024-02-29");
   EXPECT_FALSE(o.realAudio);
   EXPECT_TRUE(parseOptions({"--headless", "--real-audio"}).realAudio);
 }
@@ -33,6 +36,7 @@ TEST(Cli, RejectsBadFlagsNamingThem) {
       {{"--pref", "money=1e3"}, "money"}, {{"--scene", "../etc"}, "scene"}, {{"--pref", "m=99999999999"}, "m"},
       {{"--audio-out", "a.wav"}, "--audio-out"}, {{"--headless", "--real-audio", "--audio-out", "a.wav"}, "--audio-out"},
       {{"--mic", "m.wav"}, "--mic"},   {{"--headless", "--mic"}, "--mic"},
+      {{"--today", "2023-02-29"}, "--today"}, {{"--today", "2026-13-01"}, "--today"}, {{"--today", "26-1-1"}, "--today"},
   };
   for (const auto& [args, name] : cases) {
     try {

@@ -1,5 +1,6 @@
-// The real game killed at random moments while it buys food every frame: whenever the kill
-// lands, the stored coins plus what the stored pantry is worth stay what they were at the start.
+// The real game killed at random moments while it buys food every frame and the wardrobe's items
+// now and then: whenever the kill lands, the stored coins plus what the stored pantry and the
+// items owned are worth stay what they were at the start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -60,6 +61,22 @@ std::vector<std::int64_t> scenePrices() {
   };
   find(scene);
   return prices;
+}
+
+struct Item {
+  std::string id;
+  int number;  // its stored key is "owned" and this
+  std::int64_t price;
+};
+
+// The wardrobe's items as the game's dump lists them, in the catalogue's order (numbers from 1).
+std::vector<Item> dumpedItems(const fs::path& dump) {
+  std::ifstream in(dump);
+  const nlohmann::json d = nlohmann::json::parse(in);
+  std::vector<Item> items;
+  for (const auto& i : d["statics"]["Wardrobe.items"])
+    items.push_back({i["id"], static_cast<int>(items.size()) + 1, i["price"]});
+  return items;
 }
 
 std::string readAll(const fs::path& p) {
@@ -125,20 +142,32 @@ class PurchaseKillTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(PurchaseKillTest, CoinsAndPantryAreConservedWhereverAKillLands) {
+TEST_F(PurchaseKillTest, CoinsPantryAndWardrobeAreConservedWhereverAKillLands) {
   const std::vector<std::int64_t> prices = scenePrices();
   ASSERT_FALSE(prices.empty());
-  // One purchase every frame, cycling through the pantry, for longer than any run lasts.
-  {
+  // Every item unlocked, so each of its purchases goes through.
+  const std::vector<std::string> fresh = {"--frames", "1", "--pref", "money=" + std::to_string(kStartMoney),
+                                          "--pref", "catLevel=50"};
+  std::vector<std::string> listing = fresh;
+  listing.insert(listing.end(), {"--dump", (dir_ / "items.json").string()});
+  ASSERT_EQ(runToEnd(listing), 0) << readAll(dir_ / "stderr.txt");
+  const std::vector<Item> items = dumpedItems(dir_ / "items.json");
+  ASSERT_GE(items.size(), 16u);
+  // One food every frame, cycling through the pantry, for longer than any run lasts, and the
+  // wardrobe's items one after another, one every `itemEvery` frames.
+  const auto writeScript = [&](long itemEvery) {
     std::ofstream script(dir_ / "buy.txt");
-    for (int f = 1; f <= 30000; ++f)
-      script << f << " call GameController StoreController.Buy " << f % prices.size() << "\n";
-  }
+    for (long f = 1; f <= 30000; ++f) {
+      script << f << " call GameController StoreController.Buy " << f % static_cast<long>(prices.size()) << "\n";
+      if (f % itemEvery == 0 && f / itemEvery <= static_cast<long>(items.size()))
+        script << f << " call BedroomUI/WardrobeButton Wardrobe.Buy " << items[f / itemEvery - 1].id << "\n";
+    }
+  };
+  writeScript(30000);
   const std::vector<std::string> buying = {"--frames", "1000000", "--input",
                                            (dir_ / "buy.txt").string()};
 
-  ASSERT_EQ(runToEnd({"--frames", "1", "--pref", "money=" + std::to_string(kStartMoney)}), 0)
-      << readAll(dir_ / "stderr.txt");
+  ASSERT_EQ(runToEnd(fresh), 0) << readAll(dir_ / "stderr.txt");
   // How long the game takes to reach its first frame, so the kills spread over start-up and
   // the frames after it rather than all landing in one or the other.
   std::vector<double> starts;
@@ -152,6 +181,19 @@ TEST_F(PurchaseKillTest, CoinsAndPantryAreConservedWhereverAKillLands) {
   }
   std::sort(starts.begin(), starts.end());
   const double startup = starts[1];
+  // And how many frames it runs a millisecond after that, so that the items' purchases spread over
+  // the time in which the kills land, up to two start-ups and 150 ms after the launch.
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<std::string> many = buying;
+  many[1] = "20000";
+  ASSERT_EQ(runToEnd(many), 0) << readAll(dir_ / "stderr.txt");
+  const double running = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  const double framesPerMs = 20000 / std::max(running - startup, 1.0);
+  const long itemEvery = std::max(
+      1L, std::lround(framesPerMs * (startup + 150.0) / static_cast<double>(items.size() + 2)));
+  writeScript(itemEvery);
+  fs::remove_all(dir_ / "data");
+  ASSERT_EQ(runToEnd(fresh), 0) << readAll(dir_ / "stderr.txt");
 
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed) + ", start-up " + std::to_string(startup) + " ms");
@@ -164,7 +206,7 @@ TEST_F(PurchaseKillTest, CoinsAndPantryAreConservedWhereverAKillLands) {
   // said (through --control) that frames of purchases have run, and so were stored, so that
   // many kills come after a purchase however loaded the machine is.
   const int kills = kSanitized ? 60 : 250;
-  int midRun = 0;
+  int midRun = 0, midWardrobe = 0;
   std::int64_t lastMoney = kStartMoney;
   for (int k = 0; k < kills; ++k) {
     const bool afterPurchases = k % 2 == 1;
@@ -198,17 +240,32 @@ TEST_F(PurchaseKillTest, CoinsAndPantryAreConservedWhereverAKillLands) {
     ASSERT_NE(s, nullptr) << error;
     ASSERT_TRUE(s->recovery().empty()) << "kill " << k << ": " << s->recovery();
     const std::int64_t money = s->getInt("money");
-    std::int64_t worth = 0;
+    std::int64_t worth = 0, wardrobe = 0;
+    std::size_t owned = 0;
     for (std::size_t i = 0; i < prices.size(); ++i)
       worth += s->getInt("food" + std::to_string(i)) * prices[i];
-    ASSERT_EQ(money + worth, kStartMoney)
-        << "kill " << k << ": money " << money << ", pantry worth " << worth;
+    for (const Item& item : items)
+      if (s->getInt("owned" + std::to_string(item.number)) == 1) {
+        wardrobe += item.price;
+        ++owned;
+      }
+    ASSERT_EQ(money + worth + wardrobe, kStartMoney)
+        << "kill " << k << ": money " << money << ", pantry worth " << worth << ", items worth " << wardrobe;
     midRun += money < lastMoney;
-    lastMoney = money;
+    midWardrobe += owned > 0 && owned < items.size();
+    // The items go back for what they cost, so the next run buys them again.
+    lastMoney = money + wardrobe;
+    s->setInt("money", static_cast<std::int32_t>(lastMoney));
+    for (const Item& item : items) s->setInt("owned" + std::to_string(item.number), 0);
+    for (const char* slot : {"wornHat", "wornGlasses", "wornNeck", "wornBack"}) s->setInt(slot, 0);
+    ASSERT_TRUE(s->commit()) << s->lastError();
   }
   // Enough kills must land after the run has bought something, or the test proves little.
   EXPECT_GE(midRun, kills / 2) << midRun << " of " << kills << " kills landed after a purchase";
-  std::printf("%d of %d kills landed after purchases; start-up %.0f ms\n", midRun, kills, startup);
+  EXPECT_GT(midWardrobe, 0) << "no kill landed while the wardrobe was being bought";
+  std::printf("%d of %d kills landed after purchases, %d of them among the items' (one every %ld frames); "
+              "start-up %.0f ms\n",
+              midRun, kills, midWardrobe, itemEvery, startup);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "house/HouseState.h"
+#include "platform/core/AssetPath.h"
+#include "platform/core/Calendar.h"
 #include "platform/core/Engine.h"
 #include "platform/storage/Settings.h"
 
@@ -38,4 +41,32 @@ TEST(HouseState, TheBalanceIsTheStoredOneWhicheverComesFirstAndANewEngineStartsA
   EXPECT_FALSE(h.readytohear);
   EXPECT_EQ(h.meters.food, 0.f);
   fs::remove_all(dir);
+}
+
+TEST(Wardrobe, EveryItemHasItsPictureAndKeepsANumberAndANameOfItsOwn) {
+  std::set<int> numbers;
+  std::set<std::string> ids;
+  int perSlot[house::kSlots] = {};
+  for (const house::Item& i : house::catalogue()) {
+    SCOPED_TRACE(i.id);
+    std::string why;
+    EXPECT_FALSE(eng::assetPath(fs::path(MIMICAT_ASSET_DIR) / "sprites", i.sprite, why).empty()) << why;
+    EXPECT_TRUE(numbers.insert(i.number).second);
+    EXPECT_TRUE(ids.insert(i.id).second);
+    EXPECT_EQ(house::itemById(i.id), &i);
+    EXPECT_EQ(house::itemByNumber(i.number), &i);
+    EXPECT_GT(i.price, 0);
+    EXPECT_GE(i.level, 1);
+    ++perSlot[static_cast<int>(i.slot)];
+  }
+  for (int n : perSlot) EXPECT_GE(n, 4);
+}
+
+TEST(Calendar, DaysCountFromTheEpochAcrossLeapYearsAndBadDatesAreRefused) {
+  EXPECT_EQ(eng::parseDay("1970-01-01"), 0);
+  EXPECT_EQ(eng::parseDay("2000-03-01").value() - eng::parseDay("2000-02-28").value(), 2) << "2000 is a leap year";
+  EXPECT_EQ(eng::parseDay("1900-03-01").value() - eng::parseDay("1900-02-28").value(), 1) << "1900 is not";
+  for (long d : {-719162L, -1L, 0L, 19000L, 2932896L}) EXPECT_EQ(eng::parseDay(eng::dayText(d)), d) << d;
+  for (const char* bad : {"2023-02-29", "2026-04-31", "2026-00-10", "0000-01-01", "2026-1-01", "2026/01/01", ""})
+    EXPECT_FALSE(eng::parseDay(bad)) << bad;
 }

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "house/Wardrobe.h"
 #include "platform/adcards/AdCards.h"
 #include "platform/core/Engine.h"
 #include "platform/core/FileRead.h"
@@ -85,12 +86,14 @@ std::vector<Place> allPlaces() {
       for (const auto& [name, tmpl] : t->items())
         scenePlaces(entry.path(), tmpl, "template " + name + ": ", out);
   }
-  // What the code writes into a scene's label, in that label's box.
-  const auto into = [&](const std::string& where, const std::string& msgid) {
+  // What the code writes into a scene's label, in that label's box (through `format` when the
+  // code sets one).
+  const auto into = [&](const std::string& where, const std::string& msgid, const char* format = nullptr) {
     for (const Place& p : out)
       if (p.where == where) {
         Place q = p;
         q.msgid = msgid;
+        if (format) q.format = format;
         out.push_back(q);
         return;
       }
@@ -99,6 +102,16 @@ std::vector<Place> allPlaces() {
   into("Main1.json: TalkRoomUI/SavedNote/Label", "Could not save");
   into("DuskDashMenu.json: HUD/Best/Label", "Highscore: 99999");
   into("DuskClimbMenu.json: HUD/Best/Label", "Highscore: 99999");
+  // The wardrobe's items on its cards, and the lines of a level reached or a present opened.
+  for (const house::Item& i : house::catalogue())
+    into("Main1.json: BedroomUI/WardrobePanel/Cards/Card0/Name", i.name);
+  into("Main1.json: BedroomUI/WardrobePanel/Cards/Card0/Lock/Label", "Level 50");
+  into("Main1.json: HUD/Level/Label", "Level 50");
+  into("Main1.json: Notice/Card/Title", "Level 50!");
+  into("Main1.json: Notice/Card/Title", "+50 coins", "+%s coins");
+  for (const char* line : {"New things in the wardrobe!", "A whole week in a row!", "Come back tomorrow for more"})
+    into("Main1.json: Notice/Card/Line", line);
+  into("Main1.json: Notice/Card/Line", "Day 6 in a row!", "Day %s in a row!");
   // The adverts, in their own units: the banner's at its size on the 540-wide picture.
   for (const auto& t : eng::adsdk::adTexts()) {
     Place p;

@@ -65,7 +65,8 @@ TEST_P(PhoneLayoutTest, EveryControlTakesAFingertip) {
     EXPECT_GE(r.h, kFinger - 0.01f) << pathOf(o);
   }
   // A fingertip on one never lands on another beside it.
-  for (const char* group : {"TalkRoomUI/Voice", "StartOverDialog/Box/", "Settings/Panel/Card/"}) {
+  for (const char* group :
+       {"TalkRoomUI/Voice", "StartOverDialog/Box/", "Settings/Panel/Card/", "BedroomUI/WardrobePanel/"}) {
     std::vector<std::pair<std::string, Rect>> near;
     for (GameObject* o : pressable())
       if (const std::string p = pathOf(o); p.find(group) == 0) {

@@ -81,7 +81,7 @@ def quote(s):
 
 def code_pot(root):
     sources = []
-    for d in ("platform", "pet", "voice", "bounce", "jumper", "ads", "effects", "app"):
+    for d in ("platform", "house", "pet", "voice", "bounce", "jumper", "ads", "effects", "app"):
         for ext in ("cpp", "h"):
             sources += glob.glob(os.path.join(root, d, "**", "*." + ext), recursive=True)
     sources = sorted(os.path.relpath(s, root) for s in sources)

@@ -6,7 +6,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenekit import FINGER, PathRecorder, call, curve, finger, img, keys, rt, text, write_json  # noqa: E402# noqa: E402
+from scenekit import FINGER, PathRecorder, call, curve, finger, img, keys, rt, text, write_json  # noqa: E402
+import outfit  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
@@ -21,6 +22,9 @@ CAT_POS = [0, -3.4, 0]
 JUMPER_ENTRIES = [("DashTrack", "jumper_entry_h.svg", (328, 420), (170, 120)),
                   ("ClimbLadder", "jumper_entry_v.svg", (205, 392), (64, 210))]
 CAT_SIZE = [6.0, 6.6]
+# Every picture the living cat is shown by: its faces, asleep, its moods under a hand, and dead.
+LIVING_PICTURES = ["cat.svg", "cat_hungry.svg", "cat_dirty.svg", "cat_sleepy.svg", "cat_sad.svg", "cat_sleeping.svg",
+                   "cat_purring.svg", "cat_annoyed.svg", "cat_away.svg", "cat_dead.svg"]
 REVIVAL = 7  # the pantry's food that brings the cat back
 # The banner advert sits above everything at the top; the controls start below it.
 BANNER = 64
@@ -257,7 +261,10 @@ def tail_piece(name, spr, order, color=None, active=True):
 
 def tail():
     # The purring picture's tail, on its own so it can swish: behind the body, hidden until a purr.
-    return tail_piece("Tail", "cat_tail.svg", 4, active=False)
+    # What the cat wears on its tail rides it.
+    piece = tail_piece("Tail", "cat_tail.svg", 4, active=False)
+    piece["children"] = [{"name": "WearTail", "components": [{"type": "SpriteRenderer", "sprite": "", "enabled": False}]}]
+    return piece
 
 
 def touch_zones():
@@ -317,19 +324,20 @@ def dream():
 def meters():
     out = []
     for name, icon, label, col, pos in [
-            ("Happy", "icon_happy.svg", "Happiness", [1.0, 0.45, 0.6, 1], [24, 18 + BANNER]),
-            ("Food", "icon_food.svg", "Food", [1.0, 0.7, 0.3, 1], [296, 18 + BANNER]),
-            ("Clean", "icon_clean.svg", "Cleanliness", [0.35, 0.75, 1.0, 1], [24, 84 + BANNER]),
-            ("Sleep", "icon_sleep.svg", "Sleep", [0.6, 0.5, 0.95, 1], [296, 84 + BANNER])]:
+            ("Happy", "icon_happy.svg", "Happiness", [1.0, 0.45, 0.6, 1], [24, 10 + BANNER]),
+            ("Food", "icon_food.svg", "Food", [1.0, 0.7, 0.3, 1], [296, 10 + BANNER]),
+            ("Clean", "icon_clean.svg", "Cleanliness", [0.35, 0.75, 1.0, 1], [24, 64 + BANNER]),
+            ("Sleep", "icon_sleep.svg", "Sleep", [0.6, 0.5, 0.95, 1], [296, 64 + BANNER])]:
+        # Two rows of meters, the level bar under them (level_bar).
         out.append({"name": name, "position": [pos[0], pos[1], 0],
-                    "components": [rt([0, 0], [0, 0], [220, 56]), img("meter_frame.svg")],
+                    "components": [rt([0, 0], [0, 0], [220, 50]), img("meter_frame.svg")],
                     "children": [
-                        {"name": "Icon", "position": [6, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [42, 42]), img(icon)]},
+                        {"name": "Icon", "position": [6, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [38, 38]), img(icon)]},
                         # The bar must stay the frame's second child.
-                        {"name": "Bar", "position": [54, 0, 0], "components": [
-                            rt([0, 0.5], [0, 0.5], [154, 30]), img("meter_bar.svg", col, fillAmount=1.0, fillMethod=1)]},
-                        {"name": "Label", "position": [54, 0, 0], "components": [
-                            rt([0, 0.5], [0, 0.5], [154, 30]), text(label, 15, (0.2, 0.12, 0.1, 1), context="meter")]}]})
+                        {"name": "Bar", "position": [50, 0, 0], "components": [
+                            rt([0, 0.5], [0, 0.5], [158, 28]), img("meter_bar.svg", col, fillAmount=1.0, fillMethod=1)]},
+                        {"name": "Label", "position": [50, 0, 0], "components": [
+                            rt([0, 0.5], [0, 0.5], [158, 28]), text(label, 15, (0.2, 0.12, 0.1, 1), context="meter")]}]})
     return out
 
 
@@ -449,7 +457,7 @@ def start_over_dialog():
                          rt([0.5, 0.5], [0.5, 0.5], [340, 36]), text("Start over?", 24, (1, 0.97, 0.9, 1))]},
                      {"name": "Warning", "position": [0, -18, 0], "components": [
                          rt([0.5, 0.5], [0.5, 0.5], [350, 30]),
-                         text("Your coins and pantry will be gone", 16, (1, 0.9, 0.8, 1))]}] + answers},
+                         text("Coins, food, outfits and level will go", 16, (1, 0.9, 0.8, 1))]}] + answers},
                 keys("KeyYes", ["Y", "Return"], ["StartOverDialog/Box/Yes"]),
                 keys("KeyNo", ["N", "Escape"], ["StartOverDialog/Box/No"])]}
 
@@ -563,6 +571,125 @@ def adverts():
             {"name": "RewardSound", "components": [sound("reward.wav")]}]}
 
 
+# The wardrobe: its tabs (a slot each, with an item of the slot as the icon) and the cards a tab shows.
+SLOT_TABS = [("Hats", "wear_party_hat.svg"), ("Glasses", "wear_round_glasses.svg"), ("Neck", "wear_bow_tie.svg"),
+             ("Back", "wear_fairy_wings.svg")]
+WARDROBE_CARDS = 5
+WARDROBE_PROP = ((78, 540), (150, 236))  # centre and size in room pixels, where the bedside table stood
+PANEL = "BedroomUI/WardrobePanel"
+GIFT_AT = (52, 606)  # the present on the living room's sofa, clear of the lamp and the plant
+CREAM = (1, 0.97, 0.9, 1)
+BROWN = (0.36, 0.23, 0.16, 1)
+
+
+def wardrobe_card(k):
+    card = PANEL + "/Cards/Card%d" % k
+
+    def tag(name, sprite, label, size, active=False, extra=None, children=()):
+        return {"name": name, "active": active, "position": [0, -16, 0],
+                "components": [rt([0.5, 1], [0.5, 0.5], [86, 28]), img(sprite)] + (extra or []),
+                "children": list(children) + [{"name": "Label", "components": [
+                    rt([0.5, 0.5], [0.5, 0.5], [82, 26]), text(label, size, (1, 1, 1, 1))]}]}
+    price = tag("Price", "price_tag.svg", "0", 15, True, [{"type": "CanvasGroup"}],
+                [{"name": "Coin", "position": [6, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [20, 20]), img("coin.svg")]}])
+    price["children"][-1]["position"] = [10, 0, 0]
+    lock = tag("Lock", "wardrobe_lock.svg", "Level 1", 13)
+    lock["children"][-1]["position"] = [8, 0, 0]  # clear of the padlock
+    lock["children"][-1]["components"][-1]["format"] = "Level %s"  # the code writes the level
+    return {"name": "Card%d" % k, "position": [12 + k * 102, 52, 0], "components": [
+        rt([0, 0], [0, 0], [96, 118]), img("pantry_slot.svg"), button([call("BedroomUI/WardrobeButton", "Wardrobe.Choose", k)])],
+        "children": [
+            {"name": "Worn", "active": False, "components": [rt([0.5, 0.5], [0.5, 0.5], [104, 126]), img("wardrobe_worn.svg")]},
+            {"name": "Icon", "position": [0, 38, 0], "components": [rt([0.5, 0], [0.5, 0.5], [62, 62]), img("")]},
+            # The code writes the item's name (and the level on the lock).
+            {"name": "Name", "position": [0, 76, 0], "components": [rt([0.5, 0], [0.5, 0.5], [94, 18]),
+                                                                   text("Party hat", 12, BROWN)]},
+            price, tag("Wear", "price_tag.svg", "Wear", 15), tag("TakeOff", "button_danger.svg", "Take off", 13),
+            lock]}
+
+
+def wardrobe(dead):
+    """The wardrobe in the bedroom and its panel: a tab a slot, the slot's items on cards. A tap on
+    the wardrobe (or W) opens and closes it; 1 to 5 take the cards, Left and Right the tabs."""
+    (cx, cy), (w, h) = WARDROBE_PROP
+    tabs = []
+    for k, (label, icon) in enumerate(SLOT_TABS):
+        # A fingertip's press reaches up over the panel's edge, clear of the cards below.
+        tabs.append({"name": "Tab%d" % k, "position": [8 + k * 112, 8, 0], "components": [
+            rt([0, 0], [0, 0], [108, 38], finger([108, 38], down=-14)), img("wardrobe_tab.svg"),
+            button([call("BedroomUI/WardrobeButton", "Wardrobe.ShowSlot", k)])],
+            "children": [
+                {"name": "Chosen", "active": k == 0, "components": [rt([0.5, 0.5], [0.5, 0.5], [108, 38]), img("wardrobe_tab_chosen.svg")]},
+                {"name": "Icon", "position": [6, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [30, 30]), img(icon)]},
+                {"name": "Label", "position": [18, 0, 0], "components": [
+                    rt([0.5, 0.5], [0.5, 0.5], [72, 30]), text(label, 15, BROWN, context="wardrobe tab")]}]})
+    close = {"name": "Close", "position": [-8, 8, 0], "components": [
+        rt([1, 0], [1, 0], [38, 38], finger([38, 38], down=-10)), img("button_close.svg"),
+        button([call("BedroomUI/WardrobeButton", "Wardrobe.Close")])]}
+    panel = {"name": "WardrobePanel", "active": False, "position": [0, 270, 0], "components": [
+        rt([0.5, 0], [0.5, 0], [528, 180]), img("wardrobe_panel.svg")],
+        "children": [{"name": "Tabs", "children": tabs}, close,
+                     {"name": "Cards", "children": [wardrobe_card(k) for k in range(WARDROBE_CARDS)]}] + [
+                     keys("KeyCard%d" % (k + 1), [str(k + 1)], [PANEL + "/Cards/Card%d" % k]) for k in range(WARDROBE_CARDS)] + [
+                     keys("KeyPreviousSlot", ["Left"], on_key=[call("BedroomUI/WardrobeButton", "Wardrobe.PreviousSlot")]),
+                     keys("KeyNextSlot", ["Right"], on_key=[call("BedroomUI/WardrobeButton", "Wardrobe.NextSlot")]),
+                     keys("KeyClose", ["Escape"], [PANEL + "/Close"])]}
+    control = {"name": "WardrobeButton", "position": [cx, cy, 0], "components": [
+        rt([0, 0], [0.5, 0.5], [w, h]), img("", [1, 1, 1, 0]), button([call("BedroomUI/WardrobeButton", "Wardrobe.Toggle")]),
+        {"type": "Wardrobe", "panel": PANEL, "cards": [PANEL + "/Cards/Card%d" % k for k in range(WARDROBE_CARDS)],
+         "tabMarks": [PANEL + "/Tabs/Tab%d/Chosen" % k for k in range(len(SLOT_TABS))],
+         "hideWhileOpen": ["BedroomUI/SleepButton", "BedroomUI/WakeButton", "BedroomUI/Title"],
+         "prop": "Rooms/Bedroom/Wardrobe", "closedSprite": "wardrobe_closed.svg", "openSprite": "wardrobe_open.svg",
+         "doorSound": "Sounds/Door", "buySound": "Sounds/Buy", "wearSound": "Sounds/Wear"}],
+        "children": [{"name": "Badge", "position": [0, h / 2 + 4, 0], "components": [
+            rt([0.5, 0.5], [0.5, 0.5], [118, 34]), img("price_tag.svg"), text("Wardrobe", 16, (1, 1, 1, 1))]}]}
+    return control, panel, keys("KeyWardrobe", ["W"], ["BedroomUI/WardrobeButton"], DIALOG)
+
+
+def daily_gift():
+    """Today's present on the sofa: a tap (or G) opens it."""
+    x, y = GIFT_AT
+    return {"name": "DailyGift", "components": [
+        {"type": "DailyGift", "box": "TalkRoomUI/DailyGift/Box", "boxSprite": "Rooms/TalkRoom/Gift",
+         "closedSprite": "gift_box.svg", "openSprite": "gift_box_open.svg", "coinBurst": "GiftCoins",
+         "sound": "Sounds/Gift", "notice": "Notice", "openSeconds": 1.2}],
+        "children": [{"name": "Box", "active": False, "position": [x, y, 0], "components": [
+            rt([0, 0], [0.5, 0.5], [84, 84]), img("", [1, 1, 1, 0]),
+            button([call("TalkRoomUI/DailyGift", "DailyGift.Open")], click=False)]},
+            keys("KeyGift", ["G"], ["TalkRoomUI/DailyGift/Box"], DIALOG)]}
+
+
+def level_bar():
+    # Along the foot of the meters' panel: the level on a star, then the bar of experience.
+    return {"name": "Level", "position": [24, 120 + BANNER, 0], "components": [
+        rt([0, 0], [0, 0], [492, 26]),
+        {"type": "LevelBar", "bar": "HUD/Level/Frame/Bar", "label": "HUD/Level/Label", "burst": "Effects/LevelUp",
+         "sound": "Sounds/LevelUp", "notice": "Notice"}],
+        "children": [
+            {"name": "Frame", "position": [122, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [370, 22]), img("level_bar_frame.svg")],
+             "children": [{"name": "Bar", "position": [4, 0, 0], "components": [
+                 rt([0, 0.5], [0, 0.5], [362, 14]), img("meter_bar.svg", [1.0, 0.82, 0.3, 1], fillAmount=0.0, fillMethod=1)]}]},
+            {"name": "Star", "position": [0, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [34, 34]), img("level_star.svg")]},
+            {"name": "Label", "position": [38, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [84, 24]),
+                                                                    text("Level 1", 15, CREAM, align=0, fmt="Level %s")]}]}
+
+
+def notice():
+    # Over the house, under the meters and clear of the rooms' controls at the sides: a level
+    # reached, a gift opened.
+    return {"name": "Notice", "components": [{"type": "Canvas", "sortingOrder": 20},
+                                             {"type": "Notice", "card": "Notice/Card", "title": "Notice/Card/Title",
+                                              "line": "Notice/Card/Line", "fade": "Notice/Card", "seconds": 3.0}],
+            "children": [{"name": "Card", "active": False, "position": [0, 326, 0], "components": [
+                rt([0.5, 0], [0.5, 0.5], [320, 96]), img("notice_card.svg"), {"type": "CanvasGroup"}],
+                "children": [
+                    # The code writes both lines, the title through a format it names.
+                    {"name": "Title", "position": [0, -14, 0], "components": [
+                        rt([0.5, 0.5], [0.5, 0.5], [300, 40]), text("Level 2!", 28, (1, 0.88, 0.4, 1), fmt="Level %s!")]},
+                    {"name": "Line", "position": [0, 22, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [300, 26]),
+                                                                           text("Your cat is growing up", 16, CREAM)]}]}]}
+
+
 def scene(dead):
     suffix = "_dark" if dead else ""
     objects = []
@@ -588,6 +715,14 @@ def scene(dead):
             for name, spr, (px, py), (w, h) in JUMPER_ENTRIES:
                 room["children"].append({"name": name, "position": [(px - 270) / 50, (480 - py) / 50, 0], "components": [
                     sprite(spr, [w / 50, h / 50], 1, [0.55, 0.5, 0.62, 1] if dead else None)]})
+        if n == "TalkRoom":
+            # Today's gift, shown by the DailyGift while it waits.
+            room["children"].append({"name": "Gift", "active": False, "position": W(*GIFT_AT), "components": [
+                sprite("gift_box.svg", [1.68, 1.68], 3)]})
+        if n == "Bedroom":
+            (cx, cy), (w, h) = WARDROBE_PROP
+            room["children"].append({"name": "Wardrobe", "position": W(cx, cy), "components": [
+                sprite("wardrobe_closed.svg", [w / 50, h / 50], 1, [0.55, 0.5, 0.62, 1] if dead else None)]})
         if n == "Bathroom":
             room["children"].append({"name": "ShowerHead", "position": [1.4, SHOWER_Y, 0], "components": [
                 sprite("shower_head.svg", [3.0, 3.75], 2),
@@ -622,9 +757,13 @@ def scene(dead):
         # A tall box: the sock floats just in front of the camera, far from the cat's own depth.
         {"type": "BoxCollider", "center": [0, 0, -5], "size": [4.4, 5.6, 20]}]
         # A dead cat answers no hand.
-        + ([] if dead else [cat_touch()]),
+        + ([] if dead else [cat_touch()])
+        # What it wears, on whichever of its pictures shows: the broken-bones one over the body.
+        + [outfit.house("Cat", ["Cat/Dead", "Cat"], ["cat_dead.svg"] if dead else LIVING_PICTURES,
+                        tail=None if dead else "Cat/Tail/WearTail")],
         "children": [
             *([] if dead else [tail(), eyes(), touch_zones()]),
+            *outfit.mounts("Cat"),
             # The broken-bones death's end picture, shown by the body's animator.
             {"name": "Dead", "active": False, "components": [sprite("cat_dead.svg", CAT_SIZE, 5)] + after_death(dead)},
             # The tail's smudge is a piece of its own, turned with the purring tail (by CatTouch).
@@ -642,7 +781,8 @@ def scene(dead):
                 endColor=[1, 1, 1, 0.5], maxParticles=8, shapeRadius=2.2, wander=8, attract=1.8, sortingOrder=8)]}]}
     objects.append(cat)
     objects.append({"name": "Skeleton", "active": False, "position": CAT_POS,
-                    "components": [sprite("skeleton.svg", CAT_SIZE, 5)] + after_death(dead)})
+                    "components": [sprite("skeleton.svg", CAT_SIZE, 5)] + after_death(dead)
+                    + [outfit.house("Skeleton", ["Skeleton"], ["skeleton.svg"])], "children": outfit.mounts("Skeleton")})
     objects.append({"name": "Tomb", "active": False, "position": [3.4, -6.2, 0], "components": [sprite("tomb.svg", [2.2, 2.64], 4)]})
     objects.append({"name": "Effects", "position": CAT_POS, "children": [
         {"name": "Crumbs", "position": [0, 0.1, 0], "components": [particles(
@@ -652,7 +792,17 @@ def scene(dead):
         {"name": "Revive", "active": False, "components": [particles(
             "sparkle.svg", emissionRate=40, startLifetime=1.5, startSpeed=2.5, startSize=0.5, shapeRadius=2.5,
             gravity=[0, 2, 0], maxParticles=80, sortingOrder=12, startColor=[1, 0.95, 0.6, 1], endColor=[1, 0.8, 0.3, 0]),
-            sound("revive.wav", awake=True)]}]})
+            sound("revive.wav", awake=True)]},
+        # A new level: stars burst round the cat.
+        {"name": "LevelUp", "position": [0, 1.0, 0], "components": [particles(
+            "sparkle.svg", emissionRate=0, burstCount=28, startLifetime=1.1, startSpeed=4.2, startSize=0.55, shapeRadius=1.2,
+            gravity=[0, -1.5, 0], playOnAwake=False, looping=False, duration=0.1, maxParticles=40, sortingOrder=13,
+            startColor=[1, 0.9, 0.45, 1], endColor=[1, 0.6, 0.9, 0])]}]})
+    # The daily gift's coins, springing from the box on the sofa.
+    objects.append({"name": "GiftCoins", "position": W(*GIFT_AT), "components": [particles(
+        "coin.svg", emissionRate=0, burstCount=14, startLifetime=0.9, startSpeed=5.5, startSize=0.5, shapeRadius=0.3,
+        gravity=[0, -14, 0], playOnAwake=False, looping=False, duration=0.1, maxParticles=20, sortingOrder=14,
+        startColor=[1, 1, 1, 1], endColor=[1, 1, 1, 0])]})
     objects.append({"name": "Sounds", "children": [
         {"name": "Bite", "components": [sound("bite.wav")]},
         {"name": "Buy", "components": [sound("buy.wav")]},
@@ -660,6 +810,10 @@ def scene(dead):
         {"name": "Scream", "components": [sound("scream.wav")]},
         {"name": "Click", "components": [sound("click.wav", volume=0.75)]},
         {"name": "Meow", "components": [sound("meow.wav")]},
+        {"name": "LevelUp", "components": [sound("levelup.wav")]},
+        {"name": "Gift", "components": [sound("gift.wav")]},
+        {"name": "Wear", "components": [sound("wear.wav")]},
+        {"name": "Door", "components": [sound("door.wav")]},
         *([] if dead else [{"name": "Purr", "components": [sound("purr.wav", loop=True, volume=0)]},
                            {"name": "Mrrp", "components": [sound("mrrp.wav", volume=0.9)]},
                            {"name": "Hiss", "components": [sound("hiss.wav", volume=0.9)]},
@@ -747,11 +901,14 @@ def scene(dead):
                     "children": [{"name": "Label", "position": [0, 62, 0], "components": [
                         rt([0.5, 0.5], [0.5, 0.5], [108, 32]), img("panel.svg", [1, 1, 1, 1]),
                         text(label, 17, (1, 0.97, 0.9, 1))]}]})
+            children.extend(wardrobe(dead))
             # Space puts the cat to bed, or wakes it when it sleeps.
             space = keys("KeySpace", ["Space"], on_key=[call("BedroomUI/KeySpace", "SleepSwitch.Toggle")], unless=DIALOG)
             space["components"].append({"type": "SleepSwitch", "features": "GameController",
                                         "sleepButton": "BedroomUI/SleepButton", "wakeButton": "BedroomUI/WakeButton"})
             children.append(space)
+        if n == "TalkRoom":
+            children.append(daily_gift())
         if n == "TalkRoom" and not dead:
             # The cat listens exactly while the "on" button is on screen: shown with the room,
             # hidden when the room is left or the player switches the microphone off.
@@ -853,6 +1010,7 @@ def scene(dead):
     objects.append({"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}, {"type": "BannerSlot"}], "children": [
         {"name": "Panel", "position": [0, 6 + BANNER, 0], "components": [rt([0.5, 0], [0.5, 0], [528, 146]), img("panel.svg")]},
         {"name": "Meters", "children": meters()},
+        level_bar(),
         {"name": "Coins", "position": [-10, 160 + BANNER, 0], "components": [rt([1, 0], [1, 0], [118, 40]), img("panel.svg")],
          "children": [
              {"name": "Coin", "position": [6, 0, 0], "components": [rt([0, 0.5], [0, 0.5], [30, 30]), img("coin.svg")]},
@@ -871,13 +1029,15 @@ def scene(dead):
             rt([0, 1], [0, 1], [96, 96]), img("arrow_left.svg"), button([call("GameController", "FeaturesController.ChangeRoom", -1)])]},
         {"name": "ArrowRight", "position": [-14, -12, 0], "components": [
             rt([1, 1], [1, 1], [96, 96]), img("arrow_right.svg"), button([call("GameController", "FeaturesController.ChangeRoom", 1)])]},
-        keys("KeyLeft", ["Left", "A"], ["HUD/ArrowLeft"], DIALOG),
-        keys("KeyRight", ["Right", "D"], ["HUD/ArrowRight"], DIALOG),
+        # While the wardrobe is open, Left and Right turn its tabs instead.
+        keys("KeyLeft", ["Left", "A"], ["HUD/ArrowLeft"], DIALOG + [PANEL]),
+        keys("KeyRight", ["Right", "D"], ["HUD/ArrowRight"], DIALOG + [PANEL]),
         keys("KeyCoins", ["C"], ["HUD/RewardCoins"], DIALOG),
         # The settings, in the corner beside the banner.
         {"name": "SettingsButton", "position": [-8, 4, 0], "components": [
             rt([1, 0], [1, 0], [58, 58], finger([58, 58], down=5)), img("button_settings.svg"),
             button([call("Settings", "SettingsPanel.Open")])]}]})
+    objects.append(notice())
     objects.append(settings_panel())
     objects.append(start_over_dialog())
     if not dead:

@@ -8,6 +8,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scenekit import BROWN, WHITE, call, icon_button, img, keys, label, panel, row, rt, score_plate, text, write_json  # noqa: E402# noqa: E402
+import outfit  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
@@ -122,10 +123,12 @@ def level(v, player, stream=True):
     return objects
 
 
-def cat_sprite(name="Body"):
+def cat_sprite(name="Body", path=None):
+    # The cat in what the house has it wear.
+    path = path or name
     return {"name": name, "components": [
         {"type": "SpriteRenderer", "sprite": "jumper_cat_idle.svg", "size": CAT_SPRITE, "pivot": [0.5, 0.42],
-         "sortingOrder": 8}]}
+         "sortingOrder": 8}, outfit.jumper(path, [path])], "children": outfit.mounts(path)}
 
 
 def player(v):
@@ -148,7 +151,7 @@ def player(v):
          "airJump": "jumper_cat_airjump.svg", "landingScale": [1.18, 0.82, 1],
          "landClip": "jumper_land.wav", "airJumpClip": "jumper_airjump.wav"}],
         "children": [
-            cat_sprite(),
+            cat_sprite("Body", "Player/Body"),
             {"name": "GroundCheck", "position": [0, -0.58, 0]},
             {"name": "Head", "position": [0, 0.32, 0], "components": [
                 {"type": "BoxCollider2D", "isTrigger": True, "size": [0.5, 0.3]},
