@@ -1,6 +1,7 @@
 // The drawing device's own ways beside SDL's renderer drawing the same frames alone: every
 // shipped scene drawn at 540 × 960 and 1080 × 1920 (set BM_SceneFrameSdl beside BM_SceneFrame),
-// and the talking room with every particle system held at its cap.
+// each room of the house (BM_Main1FrameSdl beside BM_Main1Frame), and the talking room with
+// every particle system held at its cap.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -17,10 +18,14 @@ constexpr int kTalkRoom = 3;
 constexpr const char* kScenes[] = {"Main1",         "Main2",           "Bounce",        "DuskDashMenu",
                                    "Game_Horizontal", "DuskClimbMenu", "Game_Vertical", "EffectsGallery"};
 
-void sdlFrames(benchmark::State& state, const char* scene) {
-  const int width = static_cast<int>(state.range(0));
+/// The argument is the picture's width (the height is the width × 16 / 9); in the house, with
+/// `rooms`, the room shown and then the width, as BM_Main1Frame has them.
+void sdlFrames(benchmark::State& state, const char* scene, bool rooms) {
+  const int width = static_cast<int>(state.range(rooms ? 1 : 0));
+  const int room = rooms ? static_cast<int>(state.range(0)) : -1;
   try {
-    RealFrame f(scene, -1, width, width * 16 / 9, true, false);
+    RealFrame f(scene, room, width, width * 16 / 9, true, false);
+    state.SetLabel(f.roomName());
     for (auto _ : state) f.step();
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
@@ -69,11 +74,15 @@ void particlesAtCap(benchmark::State& state) {
 
 const bool registered = [] {
   for (const char* scene : kScenes)
-    benchmark::RegisterBenchmark((std::string("BM_SceneFrameSdl/scene:") + scene).c_str(), sdlFrames, scene)
+    benchmark::RegisterBenchmark((std::string("BM_SceneFrameSdl/scene:") + scene).c_str(), sdlFrames, scene, false)
         ->ArgName("width")
         ->Arg(540)
         ->Arg(1080)
         ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_Main1FrameSdl", sdlFrames, "Main1", true)
+      ->ArgNames({"room", "width"})
+      ->ArgsProduct({{0, 1, 2, 3, 4}, {540, 1080}})
+      ->Unit(benchmark::kMicrosecond);
   return true;
 }();
 

@@ -65,13 +65,17 @@ glm::mat4 Camera::projectionMatrix() const {
   return glm::perspective(glm::radians(fieldOfView), a, nearClipPlane, farClipPlane);
 }
 
-Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
-  const glm::vec4 v = viewMatrix() * glm::vec4(world, 1);
-  const glm::vec4 c = projectionMatrix() * v;
+Camera::ScreenMapping Camera::screenMapping() const { return {viewMatrix(), projectionMatrix(), pixelRect()}; }
+
+Vec3 Camera::ScreenMapping::operator()(Vec3 world) const {
+  const glm::vec4 v = view * glm::vec4(world, 1);
+  const glm::vec4 c = projection * v;
   const Vec3 ndc = c.w != 0 ? Vec3(c) / c.w : Vec3(c);
-  const Rect r = pixelRect();
+  const Rect& r = viewport;
   return {r.x + (ndc.x + 1) * 0.5f * r.w, r.y + (1 - ndc.y) * 0.5f * r.h, -v.z};
 }
+
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const { return screenMapping()(world); }
 
 Ray Camera::ScreenPointToRay(Vec2 pixel) const {
   const Rect r = pixelRect();

@@ -29,8 +29,18 @@ class Camera : public Component {
   /// The active cameras in drawing order: by depth, then creation order.
   static std::vector<Camera*> allActive();
 
+  /// The camera's matrices and viewport as they stand, to map many points to window pixels
+  /// without working those out again for each one (WorldToScreenPoint maps through one).
+  struct ScreenMapping {
+    glm::mat4 view, projection;
+    Rect viewport;
+    /// Window pixels (x, y) and the depth in front of the camera (z).
+    Vec3 operator()(Vec3 world) const;
+  };
+
   glm::mat4 viewMatrix() const;
   glm::mat4 projectionMatrix() const;
+  ScreenMapping screenMapping() const;
   /// Window pixels (x, y) and the depth in front of the camera (z).
   Vec3 WorldToScreenPoint(Vec3 world) const;
   /// The point at depth p.z in front of the camera under window pixel (p.x, p.y).
