@@ -1,6 +1,7 @@
 // The blend rows; built with -O3 (see the CMake file) and twice where the compiler can. On
 // x86-64 with AVX2, eight pixels a step go through 16-bit lanes by hand (every product of two
-// bytes fits one), with the same arithmetic; the rest of a row goes pixel by pixel.
+// bytes fits one), with the same arithmetic, the last few of a row masked; elsewhere (the
+// browser, older processors) a row goes pixel by pixel.
 #include "platform/render/PixelRows.h"
 
 #include <algorithm>
@@ -16,11 +17,13 @@ namespace {
 /// x ÷ 255 rounded down, exact for every x up to 65535, without a division.
 inline std::uint32_t div255(std::uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 
+bool wideAllowed = true;
+
 #ifdef MIMICAT_WIDE_ROWS
 #define WIDE [[gnu::target("avx2")]] inline
 bool wide() {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
+  return avx2 && wideAllowed;
 }
 
 /// Each 16-bit lane ÷ 255 rounded down, as div255.
@@ -48,13 +51,43 @@ WIDE __m256i tintBlendHalf(__m256i s, __m256i d, __m256i mod) {
   return _mm256_add_epi16(colour, div255x(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), alpha), d)));
 }
 
+/// The first `n` (1 to 7) of eight lanes, for a row's last step: only those are read and written.
+WIDE __m256i firstLanes(int n) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+WIDE __m256i loadSome(const std::uint32_t* p, __m256i lanes) {
+  return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), lanes);
+}
+WIDE void storeSome(std::uint32_t* p, __m256i lanes, __m256i v) {
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, v);
+}
+
+/// A row eight pixels a step, `step(in, out)` making each eight; a short last step goes through
+/// masked loads and stores, so sprites a few pixels wide (particles) take the wide steps too.
+template <class Step>
+[[gnu::target("avx2")]] void wideRows(const std::uint32_t* in, std::uint32_t* out, int n, const Step& step) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) store8(out + i, step(load8(in + i), load8(out + i)));
+  if (i < n) {
+    const __m256i lanes = firstLanes(n - i);
+    storeSome(out + i, lanes, step(loadSome(in + i, lanes), loadSome(out + i, lanes)));
+  }
+}
+
+WIDE __m256i modLanes(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  return _mm256_setr_epi16(b, g, r, a, b, g, r, a, b, g, r, a, b, g, r, a);
+}
+
+struct TintBlendStep {
+  __m256i mod;
+  WIDE __m256i operator()(__m256i s, __m256i d) const {
+    return pack(tintBlendHalf(low(s), low(d), mod), tintBlendHalf(high(s), high(d), mod));
+  }
+};
+
 [[gnu::target("avx2")]] void tintBlendWide(const std::uint32_t* in, std::uint32_t* out, int n, std::uint8_t r,
                                            std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-  const __m256i mod = _mm256_setr_epi16(b, g, r, a, b, g, r, a, b, g, r, a, b, g, r, a);
-  for (int i = 0; i < n; i += 8) {
-    const __m256i s = load8(in + i), d = load8(out + i);
-    store8(out + i, pack(tintBlendHalf(low(s), low(d), mod), tintBlendHalf(high(s), high(d), mod)));
-  }
+  wideRows(in, out, n, TintBlendStep{modLanes(r, g, b, a)});
 }
 
 WIDE __m256i blendHalf(__m256i s, __m256i d) {
@@ -65,14 +98,17 @@ WIDE __m256i blendHalf(__m256i s, __m256i d) {
                           _mm256_srli_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, alpha)), 8));
 }
 
-[[gnu::target("avx2")]] void blendWide(const std::uint32_t* in, std::uint32_t* out, int n) {
-  for (int i = 0; i < n; i += 8) {
-    const __m256i s = load8(in + i), d = load8(out + i);
-    __m256i mixed = pack(blendHalf(low(s), low(d)), blendHalf(high(s), high(d)));
+struct BlendStep {
+  WIDE __m256i operator()(__m256i s, __m256i d) const {
+    const __m256i mixed = pack(blendHalf(low(s), low(d)), blendHalf(high(s), high(d)));
     const __m256i a = _mm256_srli_epi32(s, 24);
-    mixed = _mm256_blendv_epi8(mixed, d, _mm256_cmpeq_epi32(a, _mm256_setzero_si256()));
-    store8(out + i, _mm256_blendv_epi8(mixed, s, _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255))));
+    const __m256i kept = _mm256_blendv_epi8(mixed, d, _mm256_cmpeq_epi32(a, _mm256_setzero_si256()));
+    return _mm256_blendv_epi8(kept, s, _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255)));
   }
+};
+
+[[gnu::target("avx2")]] void blendWide(const std::uint32_t* in, std::uint32_t* out, int n) {
+  wideRows(in, out, n, BlendStep{});
 }
 
 /// What an added pixel brings: its colour tinted, times its tinted alpha; nothing to the alpha.
@@ -81,36 +117,45 @@ WIDE __m256i addHalf(__m256i s, __m256i mod) {
   return _mm256_andnot_si256(alphaLanes(), div255x(_mm256_mullo_epi16(tinted, alphaEverywhere(tinted))));
 }
 
+struct AddStep {
+  __m256i mod;
+  WIDE __m256i operator()(__m256i s, __m256i d) const {
+    return _mm256_adds_epu8(d, pack(addHalf(low(s), mod), addHalf(high(s), mod)));
+  }
+};
+
 [[gnu::target("avx2")]] void addWide(const std::uint32_t* in, std::uint32_t* out, int n, std::uint8_t r, std::uint8_t g,
                                      std::uint8_t b, std::uint8_t a) {
-  const __m256i mod = _mm256_setr_epi16(b, g, r, a, b, g, r, a, b, g, r, a, b, g, r, a);
-  for (int i = 0; i < n; i += 8) {
-    const __m256i s = load8(in + i);
-    store8(out + i, _mm256_adds_epu8(load8(out + i), pack(addHalf(low(s), mod), addHalf(high(s), mod))));
-  }
+  wideRows(in, out, n, AddStep{modLanes(r, g, b, a)});
 }
 
 WIDE __m256i fillHalf(__m256i d, __m256i keep, __m256i colour) {
   return _mm256_add_epi16(div255x(_mm256_mullo_epi16(d, keep)), colour);
 }
 
+/// A fill reads only what is there (its `in` is the row itself).
+struct FillStep {
+  __m256i keep, colour;
+  WIDE __m256i operator()(__m256i, __m256i d) const {
+    return pack(fillHalf(low(d), keep, colour), fillHalf(high(d), keep, colour));
+  }
+};
+
 [[gnu::target("avx2")]] void fillWide(std::uint32_t* out, int n, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                                       std::uint8_t a) {
   const auto pre = [a](std::uint8_t c) { return static_cast<short>(div255(static_cast<std::uint32_t>(c) * a)); };
   const short pb = pre(b), pg = pre(g), pr = pre(r), pa = a;
   const __m256i colour = _mm256_setr_epi16(pb, pg, pr, pa, pb, pg, pr, pa, pb, pg, pr, pa, pb, pg, pr, pa);
-  const __m256i keep = _mm256_set1_epi16(static_cast<short>(255 - a));
-  for (int i = 0; i < n; i += 8) {
-    const __m256i d = load8(out + i);
-    store8(out + i, pack(fillHalf(low(d), keep, colour), fillHalf(high(d), keep, colour)));
-  }
+  wideRows(out, out, n, FillStep{_mm256_set1_epi16(static_cast<short>(255 - a)), colour});
 }
 #undef WIDE
 
-/// How many of n pixels the wide loops take: whole steps of eight, where the processor can.
-int wideSpan(int n) { return wide() ? n & ~7 : 0; }
+/// How many of n pixels the wide loops take: all of them, where the processor can.
+int wideSpan(int n) { return wide() ? n : 0; }
 #endif
 }  // namespace
+
+void allowWideRows(bool allow) { wideAllowed = allow; }
 
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
 [[gnu::target_clones("avx2", "default")]]

@@ -34,4 +34,8 @@ void addRow(const std::uint32_t* in, std::uint32_t* out, int n, std::uint8_t r, 
 /// there times (255 − alpha) ÷ 255, every quotient rounded down.
 void fillRow(std::uint32_t* out, int n, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
 
+/// Whether rows may go eight pixels a step where the processor can (on by default); tests turn
+/// it off to check the pixel-by-pixel rows that the browser and older processors draw with.
+void allowWideRows(bool allow);
+
 }  // namespace eng
