@@ -78,6 +78,8 @@ void Banner::describe(eng::Describe<Banner>& d) {
   d.field("Android", &Banner::Android)
       .field("IOS", &Banner::IOS)
       .field("AutoLoad", &Banner::AutoLoad)
+      .field("bounceScene", &Banner::bounceScene)
+      .field("jumperScene", &Banner::jumperScene)
       .state("hasView", [](const Banner& b) { return eng::Json(b.hasView()); })
       .op("Hide", &Banner::Hide)
       .op("Show", &Banner::Show)
@@ -93,6 +95,10 @@ void Banner::LoadAd() {
   auto* s = service();
   if (!s) return;
   bannerView = s->CreateBanner(unitFor(sdk::kTestBannerUnit, Android), sdk::AdSize::Banner(), sdk::AdPosition::Top);
+  bannerView->onClicked.connect(this, [this](const std::string& promo) {
+    const std::string& scene = promo == "bounce" ? bounceScene : promo == "jumper" ? jumperScene : std::string();
+    if (!scene.empty()) eng::engine().LoadScene(scene);
+  });
   bannerView->LoadAd(sdk::AdRequest::Default());
 }
 

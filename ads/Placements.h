@@ -42,6 +42,8 @@ class Banner : public eng::Component {
   std::shared_ptr<eng::adsdk::BannerView> bannerView;
   std::string Android, IOS;
   bool AutoLoad = true;
+  // The scenes a press on the banner opens: it promotes our own mini-games.
+  std::string bounceScene, jumperScene;
 };
 
 class Interstitial : public eng::Component {

@@ -9,6 +9,7 @@
 #include "platform/core/Calendar.h"
 #include "platform/core/FromChars.h"
 #include "platform/core/Utf8.h"
+#include "platform/input/Gamepad.h"
 
 namespace app {
 
@@ -135,6 +136,8 @@ Options parseOptions(const std::vector<std::string>& args) {
   return o;
 }
 
+// More fingers than any hand has on a screen is a typing slip.
+constexpr int kMaxFinger = 19;
 // A stroke longer than this (ten minutes at 60 frames a second) is a typing slip.
 constexpr long kMaxStrokeFrames = 36000;
 
@@ -186,6 +189,26 @@ bool parseScriptLine(const std::string& line, long lineNo, const std::string& na
       e.kind = ScriptEvent::Kind::Key;
       e.key = w[2];
       e.keyDown = w[3] == "down";
+    } else if (kind == "touch") {
+      if (w.size() != 6 || (w[3] != "down" && w[3] != "move" && w[3] != "up")) fail("'touch' needs ID down|move|up X Y");
+      e.kind = ScriptEvent::Kind::Touch;
+      e.finger = number<int>("ID", w[2]);
+      if (e.finger < 0 || e.finger > kMaxFinger) fail("ID is from 0 to " + std::to_string(kMaxFinger));
+      e.phase = w[3];
+      coords(4);
+    } else if (kind == "pad") {
+      if (w.size() != 4) fail("'pad' needs CONTROL down|up, or x|y VALUE");
+      e.kind = ScriptEvent::Kind::Pad;
+      e.key = w[2];
+      if (eng::VirtualGamepad::isButton(e.key)) {
+        if (w[3] != "down" && w[3] != "up") fail("a gamepad button goes down or up");
+        e.phase = w[3];
+      } else if (eng::VirtualGamepad::isAxis(e.key)) {
+        e.value = number<float>("VALUE", w[3]);
+        if (!(e.value >= -1 && e.value <= 1)) fail("a stick's VALUE is from -1 to 1");
+      } else {
+        fail("unknown gamepad control '" + e.key + "' (a, b, start, up, down, left, right, x, y)");
+      }
     } else if (kind == "stroke") {
       if (w.size() != 7) fail("'stroke' needs X1 Y1 X2 Y2 N");
       e.kind = ScriptEvent::Kind::Stroke;

@@ -44,7 +44,7 @@ const char* usageText();
 
 /// One line of an input script.
 struct ScriptEvent {
-  enum class Kind { Pointer, Down, Up, Key, Click, Call, Screenshot, Dump, Stroke };
+  enum class Kind { Pointer, Down, Up, Key, Click, Call, Screenshot, Dump, Stroke, Touch, Pad };
   Kind kind;
   long frame = 0;
   long line = 0;
@@ -55,7 +55,10 @@ struct ScriptEvent {
   float x2 = 0, y2 = 0;                          // Stroke: where the press ends up
   bool x2InPicture = false, y2InPicture = false;
   long steps = 0;                                // Stroke: frames the press moves over
-  std::string key;       // Key: SDL key name
+  int finger = 0;                                // Touch: the finger's number
+  std::string phase;                             // Touch: down, move or up; Pad: down or up
+  float value = 0;                               // Pad: a stick's position, -1 to 1
+  std::string key;       // Key: SDL key name; Pad: the button or stick
   bool keyDown = false;  // Key
   std::string path;      // Click, Call
   std::string component, operation, arg;

@@ -60,9 +60,15 @@ int Game::run() {
   const auto engineOwner = std::make_unique<eng::Engine>(assetDir());
   eng::Engine& engine = *engineOwner;
   engine_ = &engine;
-  // Bad scene data stops the game before anything is written.
+  // A first scene that was never loaded goes before the engine it was built for.
+  struct DropFirstScene {
+    eng::PreparedScene& scene;
+    ~DropFirstScene() { scene = {}; }
+  } dropFirstScene{firstScene_};
+  // Bad scene data stops the game before anything is written; the scene built to check it is
+  // the one that loads.
   try {
-    engine.validateScene(opts_.scene);
+    firstScene_ = engine.prepareScene(opts_.scene);
   } catch (const eng::SceneError& e) {
     std::fprintf(stderr, "mimicat: %s\n", e.what());
     return 1;
@@ -123,6 +129,7 @@ int Game::run() {
   // A headless run is the same on any day: without --today it goes by one fixed date.
   engine.setToday(opts_.today ? opts_.today : headless ? eng::parseDay(kHeadlessDay) : std::nullopt);
   eng::installStandardSystems(engine);
+  eng::input(engine).setTouchScreen(backend_->touchScreen());
   // Videos are of what this run draws.
   if (auto* video = engine.system<eng::VideoRecorder>()) video->setRenderDevice(&backend_->device());
   if (auto* t = eng::i18n::Translator::of(engine)) t->setDirectory(i18nDir());
@@ -168,7 +175,7 @@ int Game::finish() {
 
 bool Game::start() {
   try {
-    engine_->loadSceneNow(opts_.scene);
+    engine_->loadPrepared(std::move(firstScene_));
   } catch (const eng::SceneError& e) {
     std::fprintf(stderr, "mimicat: %s\n", e.what());
     return false;
@@ -218,7 +225,7 @@ bool Game::windowFrame() {
   windowLast_ = now;
   if (opts_.dt) real = *opts_.dt;
   step(f, static_cast<float>(std::min(real, 0.1)));
-  // An Escape nothing in the scene took; in the browser there is nothing to quit to.
+  // The window closed, or the game asked to quit; in the browser there is nothing to quit to.
   return !(eng::desktopBuild() && eng::input(*engine_).quitRequested());
 }
 

@@ -13,6 +13,7 @@
 #include "app/ScriptQueue.h"
 #include "platform/audio/Microphone.h"
 #include "platform/backend/Backend.h"
+#include "platform/core/PreparedScene.h"
 
 namespace eng {
 class AudioDevice;
@@ -67,6 +68,7 @@ class Game : private eng::FrameLoop {
   std::optional<ScriptQueue> script_;  // until the run hands it to its player
   std::unique_ptr<eng::MicrophoneBackend> mic_;
   eng::Engine* engine_ = nullptr;
+  eng::PreparedScene firstScene_;  // checked at the start, loaded by start()
   ScriptPlayer* player_ = nullptr;
   std::unique_ptr<eng::DataDirLock> dirLock_;
   std::unique_ptr<eng::Settings> settings_;

@@ -59,6 +59,12 @@ void ScriptPlayer::beginFrame(long f) {
   current_ = queue_.take(f, refused);
   if (!refused.empty()) std::fprintf(stderr, "mimicat: %s\n", refused.c_str());
   for (const auto& e : current_) queueInput(e);
+  // The pad's lines went through SDL as a real pad's would; what they did comes back here.
+  if (pad_) {
+    std::vector<eng::InputEvent> events;
+    pad_->poll(events);
+    for (const auto& ev : events) eng::queueInput(engine_, ev);
+  }
 }
 
 eng::Vec2 ScriptPlayer::windowPoint(const ScriptEvent& e) const {
@@ -87,6 +93,23 @@ void ScriptPlayer::queueInput(const ScriptEvent& e) {
       const eng::Vec2 p = e.hasPos ? windowPoint(e) : eng::input(engine_).pointer();
       ev = {e.kind == K::Down ? IK::PointerDown : IK::PointerUp, p.x, p.y, {}};
       break;
+    }
+    case K::Touch: {
+      const eng::Vec2 p = windowPoint(e);
+      ev = {e.phase == "down" ? IK::PointerDown : e.phase == "up" ? IK::PointerUp : IK::PointerMove, p.x, p.y, {},
+            e.finger};
+      break;
+    }
+    case K::Pad: {
+      if (!pad_ && !padFailed_) {
+        std::string error;
+        pad_ = eng::VirtualGamepad::attach(error);
+        padFailed_ = !pad_;
+        if (!pad_) return refuse(e, error);
+      }
+      if (!pad_) return refuse(e, "no gamepad");
+      pad_->set(e.key, e.phase == "down" ? 1.f : e.phase == "up" ? 0.f : e.value);
+      return;
     }
     case K::Key:
       ev.kind = e.keyDown ? IK::KeyDown : IK::KeyUp;

@@ -4,6 +4,7 @@
 // written) gets one error line naming its script and line, and the game goes on.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/Cli.h"
 #include "app/ScriptQueue.h"
 #include "platform/core/Engine.h"
+#include "platform/input/Gamepad.h"
 #include "platform/input/InputEvent.h"
 #include "platform/render/RenderDevice.h"
 
@@ -60,6 +62,8 @@ class ScriptPlayer : public eng::System {
   std::optional<long> finalShot_;
   std::vector<ScriptEvent> current_;  // this frame's events
   std::vector<Gesture> gestures_;     // in the order they were pressed
+  std::unique_ptr<eng::VirtualGamepad> pad_;  // plugged in at the first pad line
+  bool padFailed_ = false;
   std::vector<long> failures_;        // by source
   long frame_ = 0;
   long drewLast_ = -1;

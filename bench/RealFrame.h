@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/GameComponents.h"
-#include "house/HouseState.h"
 #include "bench/DrawSystem.h"
+#include "house/HouseState.h"
 #include "pet/FeaturesController.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/Microphone.h"
@@ -27,7 +27,8 @@ namespace benchsupport {
 inline constexpr float kFrameDt = 1.f / 60.f;
 
 /// An empty scene with only a camera: the frame every other scene is compared with.
-inline constexpr const char* kEmptyScene = R"({"objects": [{"name": "Main Camera", "tag": "MainCamera",
+inline constexpr const char* kEmptyScene =
+    R"({"objects": [{"name": "Main Camera", "tag": "MainCamera",
     "position": [0, 0, -10], "components": [{"type": "Camera"}]}]})";
 
 /// `scene` ("empty" for the empty one) after 120 frames, past its fades and the microphone's
@@ -62,12 +63,14 @@ class RealFrame {
       v = (static_cast<float>(x >> 8) / 16777216.f - 0.5f) * 0.02f;
     }
     advance();
-    if (auto* r = Brackwell::Plugins::SpeechRepeater::AdvancedSpeechRepeater::ActiveInstance()) r->StartListening();
+    if (auto* r = Brackwell::Plugins::SpeechRepeater::AdvancedSpeechRepeater::ActiveInstance())
+      r->StartListening();
     if (auto* house = engine_->FindObjectOfType<pet::FeaturesController>()) {
       if (room >= 0) house->ChangeRoom(room - house->currentRoom);
       const auto shown = static_cast<std::size_t>(house->currentRoom);
-      roomName_ = shown < house->Rooms.size() && house->Rooms[shown].get() ? house->Rooms[shown]->name
-                                                                           : std::to_string(shown);
+      roomName_ = shown < house->Rooms.size() && house->Rooms[shown].get()
+                      ? house->Rooms[shown]->name
+                      : std::to_string(shown);
       meters_ = house::state(*engine_).meters;
     }
     for (int i = 0; i < 120; ++i) advance();

@@ -55,8 +55,6 @@ std::unique_ptr<eng::Engine> makeEngine(const char* scene, bool standardSystems 
   return e;
 }
 
-using benchsupport::RealFrame;
-
 /// Arguments: the room (ignored by the empty scene), and the picture's width, 0 for a frame
 /// that is not drawn (a headless run's); the height is the width × 16 / 9.
 void realFrames(benchmark::State& state, const char* scene) {
@@ -79,7 +77,7 @@ void pacedFrames(benchmark::State& state, bool video) {
   const int room = static_cast<int>(state.range(0));
   const int width = static_cast<int>(state.range(1));
   try {
-    RealFrame f("Main1", room, width, width * 16 / 9, true);
+    benchsupport::RealFrame f("Main1", room, width, width * 16 / 9, true);
     state.SetLabel(f.roomName());
     eng::VideoRecorder* recorder = video ? f.engine().system<eng::VideoRecorder>() : nullptr;
     if (recorder) recorder->start();

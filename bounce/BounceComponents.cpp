@@ -4,6 +4,7 @@
 #include "bounce/AudioManager.h"
 #include "bounce/CameraFollowTarget.h"
 #include "bounce/GameManager.h"
+#include "bounce/HopCoach.h"
 #include "bounce/Player.h"
 #include "bounce/ScoreManager.h"
 #include "bounce/UIManager.h"
@@ -22,6 +23,7 @@ void registerBounceComponents() {
   r.add<ScoreManager>("ScoreManager");
   r.add<AudioManager>("AudioManager");
   r.add<AudioButton>("AudioButton");
+  r.add<HopCoach>("HopCoach");
 }
 
 }  // namespace bounce

@@ -130,8 +130,10 @@ void GameManager::CreateNewObstacle() {
 void GameManager::Update() {
   UIManager* ui = uIManager.get();
   if (!ui || ui->gameState != GameState::PLAYING) return;
-  if (eng::input(eng::engine()).pointerPressedThisFrame()) {
-    if (ui->IsButton()) return;
+  const eng::Input& in = eng::input(eng::engine());
+  // A tap, or Space or a gamepad's A; a tap on a button is the button's.
+  if (in.buttonDown("Hop") || in.pointerPressedThisFrame()) {
+    if (!in.buttonDown("Hop") && ui->IsButton()) return;
     if (!inAir) {
       if (eng::Rigidbody2D* rb = playerRigidbody2D.get()) {
         rb->velocity = {0, 0};

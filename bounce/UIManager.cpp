@@ -47,14 +47,19 @@ void UIManager::Start() {
   am = eng::engine().FindObjectOfType<AudioManager>();
 }
 
+void UIManager::OnDestroy() {
+  if (gameState == GameState::PAUSED) eng::engine().clock().timeScale = 1;
+}
+
 void UIManager::click() {
   if (am) am->PlayEffects(am->buttonClick);
 }
 
 void UIManager::Update() {
   const eng::Input& in = eng::input(eng::engine());
-  if (in.pointerPressedThisFrame() && gameState == GameState::MENU && !clicked) {
-    if (IsButton()) return;  // the press belongs to a menu button
+  const bool hopKey = in.buttonDown("Hop");  // Space or a gamepad's A, as a tap
+  if ((in.pointerPressedThisFrame() || hopKey) && gameState == GameState::MENU && !clicked) {
+    if (!hopKey && IsButton()) return;  // the press belongs to a menu button
     click();
     ShowGameplay();
     if (am) am->PlayMusic(am->gameMusic);

@@ -24,6 +24,8 @@ class UIManager : public eng::Component {
   static void describe(eng::Describe<UIManager>& d);
   void Start() override;
   void Update() override;
+  /// Leaving the game while paused (its Home) lets time run again in the next scene.
+  void OnDestroy() override;
 
   /// Whether a UI element that carries a button is under the pointer (every hit counts, not
   /// only the topmost).

@@ -157,9 +157,9 @@ void SpawnParticles::Start() {
 
 void SpawnParticles::Update() {
   const eng::Input& in = eng::input(eng::engine());
-  if (in.keyDown("Up"))
+  if (in.keyDown("Up") || in.keyDown("Pad Up"))
     Next();
-  else if (in.keyDown("Down"))
+  else if (in.keyDown("Down") || in.keyDown("Pad Down"))
     Previous();
 }
 

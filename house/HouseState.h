@@ -32,6 +32,7 @@ inline constexpr const char* kCatExperience = "catExperience";  // earned toward
 inline constexpr const char* kLevelShown = "levelShown";    // the last level whose moment was seen
 inline constexpr const char* kGiftDay = "giftDay";          // YYYYMMDD of the last daily gift, 0 never
 inline constexpr const char* kGiftStreak = "giftStreak";    // days in a row of gifts up to it, 1 to 7
+inline constexpr const char* kHopLearned = "hopLearned";    // 1 once Block Hop's first run taught its rule
 
 /// The pantry key of entry `index`: "food" then the index in decimal, no separator.
 inline std::string food(int index) { return kFoodPrefix + std::to_string(index); }

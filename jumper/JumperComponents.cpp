@@ -3,6 +3,7 @@
 
 #include "jumper/DataPersistence.h"
 #include "jumper/Level.h"
+#include "jumper/Parking.h"
 #include "jumper/Variant.h"
 #include "jumper/Platforms.h"
 #include "jumper/Player.h"
@@ -16,6 +17,7 @@ void registerJumperComponents() {
   r.add<Hoplark::Horizontal::DataPersistence>("Hoplark.Horizontal.DataPersistence");
   r.add<Hoplark::Verical::DataPersistence>("Hoplark.Verical.DataPersistence");
   registerPlatformComponents();
+  registerParkingComponents();
   registerPlayerComponents();
   registerRunComponents();
   registerLevelComponents<RunningRules>();

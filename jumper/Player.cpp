@@ -127,11 +127,13 @@ void PlayerOf<Rules>::StopMovingRight() {
 template <class Rules>
 void PlayerOf<Rules>::Update() {
   const eng::Input& in = eng::input(eng::engine());
-  if (in.keyDown("A") || in.keyDown("Left")) _moveLeft = true;
+  // While the run is paused a key let go still stops the cat, but nothing starts it.
+  const bool running = eng::engine().clock().timeScale > 0;
+  if (running && (in.keyDown("A") || in.keyDown("Left"))) _moveLeft = true;
   if (in.keyUp("A") || in.keyUp("Left")) StopMovingLeft();
-  if (in.keyDown("D") || in.keyDown("Right")) _moveRight = true;
+  if (running && (in.keyDown("D") || in.keyDown("Right"))) _moveRight = true;
   if (in.keyUp("D") || in.keyUp("Right")) StopMovingRight();
-  if (in.buttonDown("Jump")) Jump();
+  if (running && in.buttonDown("Jump")) Jump();
   ScoreOf<Rules>* s = score.get();
   // Caught, the cat is paid for its score: what the body still travels before it is gone
   // does not count.

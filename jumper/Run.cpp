@@ -288,6 +288,38 @@ template class FollowTargetOf<ClimbingRules>;
 template class MainMenuOf<RunningRules>;
 template class MainMenuOf<ClimbingRules>;
 
+// --- RunPause --------------------------------------------------------------------------------
+
+void RunPause::describe(eng::Describe<RunPause>& d) {
+  d.field("pauseUI", &RunPause::pauseUI)
+      .field("controls", &RunPause::controls)
+      .state("paused", &RunPause::_paused)
+      .op("Pause", &RunPause::Pause)
+      .op("Resume", &RunPause::Resume);
+}
+
+void RunPause::Pause() {
+  if (_paused) return;
+  _paused = true;
+  eng::engine().clock().timeScale = 0;
+  for (const auto& c : controls)
+    if (eng::GameObject* o = c.get()) o->SetActive(false);
+  if (eng::GameObject* o = pauseUI.get()) o->SetActive(true);
+}
+
+void RunPause::Resume() {
+  if (!_paused) return;
+  _paused = false;
+  eng::engine().clock().timeScale = 1;
+  if (eng::GameObject* o = pauseUI.get()) o->SetActive(false);
+  for (const auto& c : controls)
+    if (eng::GameObject* o = c.get()) o->SetActive(true);
+}
+
+void RunPause::OnDestroy() {
+  if (_paused) eng::engine().clock().timeScale = 1;
+}
+
 void registerRunComponents() {
   auto& r = eng::registry();
   r.add<DarknessOf<RunningRules>>("Hoplark.Horizontal.Darkness");
@@ -303,6 +335,7 @@ void registerRunComponents() {
   r.add<FixedRatio>("FixedRatio");
   r.add<UIFlash>("UIFlash");
   r.add<FadeIn>("FadeIn");
+  r.add<RunPause>("RunPause");
 }
 
 }  // namespace jumper

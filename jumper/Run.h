@@ -106,6 +106,21 @@ class UIFlash : public eng::Component {
   eng::Weak<eng::Image> _texture;
 };
 
+/// A run held still: time stands, the pause panel shows and the on-screen controls go (so a
+/// held pad lets go). Leaving the scene while paused lets time run again.
+class RunPause : public eng::Component {
+ public:
+  eng::Weak<eng::GameObject> pauseUI;
+  std::vector<eng::Weak<eng::GameObject>> controls;
+  static void describe(eng::Describe<RunPause>& d);
+  void Pause();
+  void Resume();
+  void OnDestroy() override;
+
+ private:
+  bool _paused = false;
+};
+
 /// A cover that clears in a second from full opacity.
 class FadeIn : public eng::Component {
  public:

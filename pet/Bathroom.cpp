@@ -2,6 +2,7 @@
 #include "pet/Bathroom.h"
 
 #include "house/HouseState.h"
+#include "pet/Carry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
@@ -39,7 +40,7 @@ void ShowerController::OnDisable() {
 
 void ShowerController::Update() {
   if (eng::Camera* cam = eng::Camera::main())
-    fingerPos_ = cam->ScreenPointToRay(eng::input(eng::engine()).pointer()).GetPoint(kFingerDistance);
+    fingerPos_ = cam->ScreenPointToRay(carriedPoint()).GetPoint(kFingerDistance);
   if (auto* sock = currentobj.get()) sock->transform.setPosition(fingerPos_);
   if (iswater)
     if (auto* parent = bubblesParent.get())

@@ -9,8 +9,8 @@ void FirstLaunchHint::Start() {
   show(false, false);
   house::HouseState& h = house::state();
   if (key.empty() || h.stored(key) != 0) return;
-  // Stored at once: a player who quits before following it has still been shown the way.
-  h.store(key, 1);
+  // Stored only once the kitchen is reached: a trip to a mini-game (or a quit) on the way
+  // brings the house back with the way still shown.
   showing_ = true;
 }
 
@@ -21,6 +21,7 @@ void FirstLaunchHint::Update() {
   if (!fc || rooms <= 0 || fc->currentRoom == targetRoom) {
     showing_ = false;
     show(false, false);
+    if (fc && fc->currentRoom == targetRoom && !key.empty()) house::state().store(key, 1);
     return;
   }
   // Point the shorter way round the house; right when both are as long.

@@ -1,5 +1,5 @@
-// A new player's first steps: the cat starts hungry, so the first launch points the way to the
-// kitchen, once.
+// A new player's first steps: the cat starts hungry, so the house points the way to the kitchen
+// until the player has got there once.
 #pragma once
 
 #include <string>
@@ -14,7 +14,7 @@ class FirstLaunchHint : public eng::Component {
   eng::Weak<eng::GameObject> pointRight;  // the hint beside the arrow that goes right
   eng::Weak<eng::GameObject> pointLeft;   // and beside the one that goes left
   int targetRoom = 0;                     // where the hint leads; reaching it ends the hint
-  std::string key = "hintShown";          // stored as 1 once the hint has been shown
+  std::string key = "hintShown";          // stored as 1 once the hint has led the player there
 
   static void describe(eng::Describe<FirstLaunchHint>& d) {
     d.field("features", &FirstLaunchHint::features)

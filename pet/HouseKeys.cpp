@@ -16,13 +16,16 @@ void PantryKeys::Update() {
     if (u && u->activeInHierarchy()) return;
   eng::Input& in = eng::input(eng::engine());
   const bool buying = in.key("Left Shift") || in.key("Right Shift");
-  for (std::size_t i = 0; i < slots.size() && i < 9; ++i) {
-    const std::string key = std::to_string(i + 1);
+  // The keys count the foods on the shelf as it shows them, down the left row and then the right.
+  std::vector<int> shown;
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    if (const eng::GameObject* slot = slots[i].get(); slot && slot->activeInHierarchy()) shown.push_back(static_cast<int>(i));
+  for (std::size_t k = 0; k < shown.size() && k < 9; ++k) {
+    // A gamepad's A, the kitchen's main action, feeds the first food.
+    const std::string key = k == 0 && in.keyDown("Pad A") && !in.claimed("Pad A") ? "Pad A" : std::to_string(k + 1);
     if (!in.keyDown(key) || in.claimed(key)) continue;
-    const eng::GameObject* slot = slots[i].get();
-    if (!slot || !slot->activeInHierarchy()) continue;
     in.claim(key);
-    const int index = static_cast<int>(i);
+    const int index = shown[k];
     if (buying) {
       s->Buy(index);
       continue;

@@ -10,9 +10,9 @@
 
 namespace pet {
 
-/// On the pantry: number key N gives the cat pantry entry N-1 (it is held to the mouth and let
-/// go, as a drag there would); with Shift held it buys one instead. Only entries with a slot on
-/// screen answer, so a house that offers fewer foods offers fewer keys.
+/// On the pantry: number key N gives the cat the N-th food on the shelf (it is held to the mouth
+/// and let go, as a drag there would); with Shift held it buys one instead. The keys count only
+/// the foods shown, so a house that offers fewer foods numbers them from 1 all the same.
 class PantryKeys : public eng::Component {
  public:
   eng::Weak<StoreController> store;

@@ -3,6 +3,8 @@
 
 #include "house/HouseState.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Window.h"
+#include "platform/input/Input.h"
 
 namespace pet {
 
@@ -19,6 +21,42 @@ void LoadScene::GoToMain() {
   const int which = house::state().stored(keys::kCurrentMain) == 2 ? 2 : 1;
   eng::engine().LoadScene("Main" + std::to_string(which));
 }
+
+void QuitDialog::describe(eng::Describe<QuitDialog>& d) {
+  d.field("dialog", &QuitDialog::dialog)
+      .field("unless", &QuitDialog::unless)
+      .state("asking", [](const QuitDialog& q) { return eng::Json(q.asking()); })
+      .state("quitRequested", [](const QuitDialog&) { return eng::Json(eng::input(eng::engine()).quitRequested()); })
+      .op("Ask", &QuitDialog::Ask)
+      .op("Stay", &QuitDialog::Stay)
+      .op("Quit", &QuitDialog::Quit);
+}
+
+bool QuitDialog::asking() const {
+  const eng::GameObject* o = dialog.get();
+  return o && o->activeSelf();
+}
+
+void QuitDialog::Update() {
+  eng::Input& in = eng::input(eng::engine());
+  if (!in.keyDown("Escape") || in.claimed("Escape")) return;
+  for (const auto& u : unless)
+    if (u && u->activeInHierarchy()) return;
+  in.claim("Escape");
+  if (asking()) Stay();
+  else Ask();
+}
+
+void QuitDialog::Ask() {
+  if (!eng::desktopBuild()) return;  // the page is the game: there is nothing to quit to
+  if (eng::GameObject* o = dialog.get()) o->SetActive(true);
+}
+
+void QuitDialog::Stay() {
+  if (eng::GameObject* o = dialog.get()) o->SetActive(false);
+}
+
+void QuitDialog::Quit() { eng::input(eng::engine()).requestQuit(); }
 
 void LevelController::Start() {
   const house::HouseState& h = house::state();

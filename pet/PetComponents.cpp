@@ -26,6 +26,7 @@ void registerPetComponents() {
   r.add<FirstLaunchHint>("FirstLaunchHint");
   r.add<SettingsPanel>("SettingsPanel");
   r.add<LoadScene>("LoadScene");
+  r.add<QuitDialog>("QuitDialog");
   r.add<LevelController>("LevelController");
   r.add<ShowIfStored>("ShowIfStored");
   r.add<ChangeAnimation>("ChangeAnimation");

@@ -2,6 +2,7 @@
 #include "pet/StoreController.h"
 
 #include "house/HouseState.h"
+#include "pet/Carry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Haptics.h"
 #include "platform/core/Log.h"
@@ -117,7 +118,7 @@ void StoreController::Update() {
   // Coins paid in from anywhere show within a frame; the label is only written when they change.
   if (house::state().money() != shownMoney_) showMoney();
   if (auto* cam = camera.get()) {
-    const eng::Ray ray = cam->ScreenPointToRay(eng::input(eng::engine()).pointer());
+    const eng::Ray ray = cam->ScreenPointToRay(carriedPoint());
     fingerPos = ray.GetPoint(foodDistance);
   }
   if (auto* f = currentfood.get()) f->transform.setPosition(fingerPos);

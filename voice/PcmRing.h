@@ -1,8 +1,9 @@
 // The listener's view of the capture ring as 16-bit samples, kept up to date from the samples
 // written since the last look, with what detection needs: the largest sample and the sum of
-// squares over the whole ring.
+// squares over the whole ring, both kept per block so a new stretch costs its blocks alone.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -26,14 +27,19 @@ class PcmRing {
   std::uint64_t sumSquares() const { return sumSquares_; }
 
  private:
-  // Maxima are kept per block, so a new sample costs a rescan of its block, not of the ring.
-  static constexpr std::size_t kBlock = 256;
+  // A new sample costs one pass over its block, which finds the block's largest sample and its
+  // squares together. A block is a sixtieth of the ring (a second long), what a frame at 60 a
+  // second brings: then each frame's stretch is one whole block, and nothing else is read again.
+  static constexpr std::size_t kMinBlock = 64;
+  static std::size_t blockFor(std::size_t ringSize) { return std::max(kMinBlock, ringSize / 60); }
   void convert(std::span<const float> ring, std::size_t from, std::size_t to);
   void rescan(std::size_t block);
 
   std::vector<std::uint8_t> bytes_;
+  std::size_t block_ = kMinBlock;
   std::vector<std::int16_t> blockPeak_;
-  std::uint64_t sumSquares_ = 0;
+  std::vector<std::uint64_t> blockSquares_;
+  std::uint64_t sumSquares_ = 0;  // of every block
 };
 
 }  // namespace Brackwell::Plugins::SpeechRepeater

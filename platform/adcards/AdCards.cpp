@@ -37,11 +37,15 @@ enum TextId {
 
 // The two games the adverts show; the banner takes turns with them.
 struct Promo {
+  const char* id;             // what a press on the banner asks to play
   int title, line;            // on the card
   int bannerTitle, bannerLine;
 };
-constexpr Promo kBlockHop{kHopTitle, kHopLine, kBannerHopTitle, kBannerHopLine};
-constexpr Promo kJumper{kJumperTitle, kJumperLine, kBannerJumperTitle, kBannerJumperLine};
+constexpr Promo kBlockHop{"bounce", kHopTitle, kHopLine, kBannerHopTitle, kBannerHopLine};
+constexpr Promo kJumper{"jumper", kJumperTitle, kJumperLine, kBannerJumperTitle, kBannerJumperLine};
+
+/// The game the banner shows at real time `t`: each for five seconds in turn.
+const Promo& promoAt(double t) { return std::fmod(t, 10.0) < 5.0 ? kBlockHop : kJumper; }
 
 int pixels(float v) { return std::max(1, static_cast<int>(std::lround(v))); }
 
@@ -111,15 +115,23 @@ void AdCardSystem::input(Engine& e) {
       if (pressOnClose_ && close.contains(p)) svc->closeShowing();
       pressOnClose_ = false;
     }
+    // Back closes the advert once its close control shows; before that it does nothing, and
+    // never reaches the game below.
+    if (in.keyDown("Escape")) svc->closeShowing();
     capturing_ = in.pointerHeld();
     in.consumeEdges();
     return;
   }
   pressOnClose_ = false;
-  if (in.pointerPressedThisFrame())
-    if (const BannerView* b = svc->visibleBanner(); b && bannerRect(*b, e.screenSize()).contains(p)) capturing_ = true;
+  BannerView* banner = svc->visibleBanner();
+  const bool onBanner = banner && bannerRect(*banner, e.screenSize()).contains(p);
+  if (in.pointerPressedThisFrame() && onBanner) capturing_ = true;
   if (!capturing_) return;
-  if (in.pointerReleasedThisFrame() || !in.pointerHeld()) capturing_ = false;
+  if (in.pointerReleasedThisFrame() || !in.pointerHeld()) {
+    capturing_ = false;
+    // A tap on the banner is a tap on its "PLAY": it opens the game it shows.
+    if (in.pointerReleasedThisFrame() && onBanner) svc->clickBanner(*banner, promoAt(e.clock().realtime).id);
+  }
   in.consumeEdges();
 }
 
@@ -187,8 +199,8 @@ void AdCardSystem::drawBanner(Engine& e, RenderDevice& d, const BannerView& b) {
   const Rect r = bannerRect(b, e.screenSize());
   const float k = r.h / 50.f;  // banner units
   const double t = e.clock().realtime;
-  const bool hop = std::fmod(t, 10.0) < 5.0;
-  const Promo& promo = hop ? kBlockHop : kJumper;
+  const Promo& promo = promoAt(t);
+  const bool hop = &promo == &kBlockHop;
   drawSprite(e, d, "ad_banner.svg", r);
   // The little stage: the ball hopping on its block, or the cat running.
   const Rect stage{r.x + 6 * k, r.y + 6 * k, 50 * k, 36 * k};

@@ -101,6 +101,13 @@ void AdsService::closeShowing() {
   post([ad] { ad->onClosed.emit(); });
 }
 
+void AdsService::clickBanner(BannerView& b, std::string promo) {
+  std::weak_ptr<Ad> weak = b.shared_from_this();
+  post([weak, promo = std::move(promo)] {
+    if (auto ad = weak.lock()) static_cast<BannerView&>(*ad).onClicked.emit(promo);
+  });
+}
+
 const BannerView* AdsService::visibleBanner() const {
   // The newest visible banner is the one on top.
   for (auto it = banners_.rbegin(); it != banners_.rend(); ++it)

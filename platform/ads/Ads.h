@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -96,6 +97,9 @@ class BannerView : public Ad {
   /// Whether the player sees it: shown, and an advert has loaded into it.
   bool visible() const { return visible_ && state_ == State::Loaded; }
   bool shownFlag() const { return visible_; }
+  /// The player pressed the banner: `promo` names what it showed ("bounce" or "jumper", our
+  /// own games).
+  Signal<std::string> onClicked;
 
  private:
   friend class AdsService;
@@ -153,11 +157,15 @@ class AdsService : public System {
 
   /// The banner the player sees, null when none is visible.
   const BannerView* visibleBanner() const;
+  BannerView* visibleBanner() { return const_cast<BannerView*>(std::as_const(*this).visibleBanner()); }
   const Showing* showing() const { return showing_ ? &showingState_ : nullptr; }
   /// The presenter's close control (window pixels), shown in the dump for bots.
   void setCloseButton(Rect r) { showingState_.closeButton = r; }
   /// The player closes (or skips) the advert on screen; ignored until it may be closed.
   void closeShowing();
+  /// A press and release on the banner showing `promo`; its onClicked follows at the next
+  /// frame boundary.
+  void clickBanner(BannerView& b, std::string promo);
 
   /// Everything a bot needs to see: settings, what is loaded, what is showing.
   Json state() const;

@@ -381,6 +381,30 @@ std::shared_ptr<AudioClip> AudioClip::Create(const std::string& name, int length
   return std::shared_ptr<AudioClip>(new AudioClip(name, lengthSamples, channels, frequency));
 }
 
+namespace {
+// A NaN or an infinity would poison the mix: they become 0. Copied first, then cleaned in place
+// in blocks of a fixed length, a loop the compiler turns into vector blends; built twice where
+// it can, with wider vectors for processors that have them.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void copyClean(const float* in, float* out, std::size_t n) {
+  auto clean = [](float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & 0x7f800000u) != 0x7f800000u ? v : 0.f;
+  };
+  std::copy_n(in, n, out);
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    float* b = out + i;
+    for (std::size_t j = 0; j < kBlock; ++j) b[j] = clean(b[j]);
+  }
+  for (; i < n; ++i) out[i] = clean(out[i]);
+}
+}  // namespace
+
 bool AudioClip::SetData(const float* data, int count, int offsetSamples) {
   const long long start = static_cast<long long>(offsetSamples) * channels_;
   if (!data || count < 0 || offsetSamples < 0 || start + count > static_cast<long long>(data_.size())) {
@@ -388,22 +412,7 @@ bool AudioClip::SetData(const float* data, int count, int offsetSamples) {
                 std::to_string(offsetSamples) + " does not fit " + std::to_string(frames_) + " frames");
     return false;
   }
-  // A NaN or an infinity would poison the mix: they become 0. Copied first, then cleaned in
-  // place in blocks of a fixed length, a loop the compiler turns into vector blends.
-  auto clean = [](float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return (bits & 0x7f800000u) != 0x7f800000u ? v : 0.f;
-  };
-  float* out = data_.data() + start;
-  std::copy_n(data, count, out);
-  constexpr int kBlock = 64;
-  int i = 0;
-  for (; i + kBlock <= count; i += kBlock) {
-    float* b = out + i;
-    for (int j = 0; j < kBlock; ++j) b[j] = clean(b[j]);
-  }
-  for (; i < count; ++i) out[i] = clean(out[i]);
+  copyClean(data, data_.data() + start, static_cast<std::size_t>(count));
   dirty_ = true;
   ++revision_;
   return true;

@@ -45,6 +45,8 @@ class Backend : public WindowControls {
   virtual ~Backend() = default;
 
   virtual RenderDevice& device() = 0;
+  /// Whether the screen takes touches (a phone's, or a touch screen on the desktop).
+  virtual bool touchScreen() const { return false; }
   /// The player's input since the last call, positions in logical pixels, and Quit once the
   /// window is closed.
   virtual void pollEvents(std::vector<InputEvent>& out) = 0;

@@ -18,6 +18,8 @@ EM_JS(void, tellPageGameEnded, (int rc, double frames, double medianMs), {
 EM_JS(void, tellPageFramesRun, (double frames), { Module.mimicatFrames = frames; });
 // True once the page has asked the run to end (Module.mimicatEndRun()), as --frames would.
 EM_JS(int, pageAsksToEnd, (), { return Module.mimicatEndAsked ? 1 : 0; });
+// A phone's page, or a desktop's with a touch screen.
+EM_JS(int, pageHasTouch, (), { return (navigator.maxTouchPoints || 0) > 0 || 'ontouchstart' in window ? 1 : 0; });
 // The page has no terminal: a game that stops before its first frame says so there too.
 EM_JS(void, tellPageGameStopped, (int rc), {
   if (Module.onGameStopped) Module.onGameStopped(rc);
@@ -28,6 +30,7 @@ class PageCanvas final : public SdlWindow {
   // A phone turned round reshapes the canvas; the picture is composed again for the new shape,
   // with its bands where that shape puts them, rather than the old one scaled into it.
   PageCanvas(int w, int h) : SdlWindow(w, h, true) {}
+  bool touchScreen() const override { return pageHasTouch() != 0; }
 
   // The browser owns the loop and calls a frame per display refresh. Simulating an endless loop
   // leaves run() by a JavaScript throw that runs no destructors, so what the run made on the

@@ -63,6 +63,8 @@ bool SdlWindow::startVideo(int w, int h, std::string& error) {
     fail(error, "Could not start video");
     return false;
   }
+  // Gamepads are a bonus: without them the game plays on by touch, mouse and keys.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) log().info(std::string("No gamepads: ") + SDL_GetError());
   // Without a display SDL falls back to a driver that draws nowhere, and the window would run
   // unseen for ever; that is only wanted when someone names that driver.
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -128,6 +130,8 @@ SdlWindow::~SdlWindow() {
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
+
+bool SdlWindow::touchScreen() const { return SDL_GetNumTouchDevices() > 0; }
 
 void SdlWindow::composeForNewShape() {
   int w = 0, h = 0;

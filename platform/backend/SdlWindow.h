@@ -29,6 +29,7 @@ class SdlWindow : public Backend {
 
   RenderDevice& device() override { return *device_; }
   void pollEvents(std::vector<InputEvent>& out) override;
+  bool touchScreen() const override;
 
  protected:
   SDL_Window* window() const { return window_; }

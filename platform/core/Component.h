@@ -24,6 +24,8 @@ class Component : public Object {
   bool enabled() const { return enabled_; }
   void setEnabled(bool e);
   bool isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
+  /// Between its OnEnable and its OnDisable: OnDisable comes before the component goes.
+  bool hooked() const { return enableNotified_; }
   /// Creation order within its engine: a later component has a larger serial.
   long serial() const { return serial_; }
 
@@ -72,6 +74,7 @@ class Component : public Object {
   bool startQueued_ = false;
   long serial_ = 0;
   bool enableNotified_ = false;  // OnEnable ran and OnDisable has not: hooks never run twice
+  bool listed_ = false;          // in the engine's lists (not parked)
 };
 
 template <class C>

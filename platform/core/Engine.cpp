@@ -38,6 +38,8 @@ Engine::~Engine() {
   for (auto* o : all) destroyNow(o);
   roots_.clear();
   running_.clear();
+  destroyed_.clear();
+  goneComponents_.clear();
   owned_.clear();
   // After the objects, whose last hooks may still reach them.
   services_.clear();
@@ -51,6 +53,20 @@ std::filesystem::path Engine::scenePath(const std::string& name) const {
 }
 
 void Engine::validateScene(const std::string& name) { SceneLoader(*this).buildNamed(name); }
+
+PreparedScene Engine::prepareScene(const std::string& name) {
+  return {name, SceneLoader(*this).buildNamed(name)};
+}
+
+void Engine::loadPrepared(PreparedScene scene) {
+  // Built against the scene there was then; one built for another scene is built again.
+  if (!scene.built || !roots_.empty()) {
+    loadSceneNow(scene.name);
+    return;
+  }
+  std::unique_ptr<BuiltScene> b(new BuiltScene(std::move(*scene.built)));
+  install(std::move(b), scene.name);
+}
 
 void Engine::loadSceneNow(const std::string& name) { install(SceneLoader(*this).buildNamed(name), name); }
 
@@ -73,7 +89,7 @@ void Engine::install(std::unique_ptr<BuiltScene> b, const std::string& name) {
   refusedTemplates_.clear();
   for (auto& o : b->owned) {
     o->engine_ = this;
-    owned_.push_back(std::move(o));
+    own(std::move(o));
   }
   peakLive_ = std::max(peakLive_, owned_.size());
   for (auto* r : b->roots) roots_.push_back(r);
@@ -158,9 +174,8 @@ GameObject* Engine::Instantiate(const TemplateRef& t, Vec3 position, Quat rotati
   GameObject* root = b->roots.front();
   for (auto& owned : b->owned) {
     owned->engine_ = this;
-    owned_.push_back(std::move(owned));
+    own(std::move(owned));
   }
-  for (auto* c : b->comps) addToLists(c);
   noteMade(b->owned.size());
   if (parent) {
     root->parent_ = parent;
@@ -168,6 +183,7 @@ GameObject* Engine::Instantiate(const TemplateRef& t, Vec3 position, Quat rotati
   } else {
     roots_.push_back(root);
   }
+  for (auto* c : b->comps) addToLists(c);  // after the parent: under a parked one they wait
   root->transform.setPosition(position);
   root->transform.setRotation(rotation);
   if (inFrame_) {
@@ -195,7 +211,7 @@ GameObject* Engine::CreateObject(const std::string& name, GameObject* parent) {
   GameObject* raw = o.get();
   raw->engine_ = this;
   raw->awoken_ = true;  // components added to it wake as they come
-  owned_.push_back(std::move(o));
+  own(std::move(o));
   noteMade(1);
   if (parent) {
     raw->parent_ = parent;
@@ -225,9 +241,91 @@ void Engine::setSettings(Settings* s) {
 
 void Engine::addToLists(Component* c) {
   c->serial_ = ++lastSerial_;
+  if (c->gameObject().parked()) return;  // listed when its object comes back
+  c->listed_ = true;
   components_.push_back(c);
   for (auto& pool : pools_)
     if (pool) pool->offer(c);
+}
+
+// --- Parking -----------------------------------------------------------------------------
+
+void Engine::Park(GameObject* o) {
+  if (!o) return;
+  parking_.emplace_back(o, Parking::Park);
+  if (!inFrame_) applyParking();
+}
+
+void Engine::Unpark(GameObject* o) {
+  if (!o) return;
+  parking_.emplace_back(o, Parking::Unpark);
+  if (!inFrame_) applyParking();
+}
+
+void Engine::reconcileParked(GameObject* o) {
+  parking_.emplace_back(o, Parking::Reconcile);
+  if (!inFrame_) applyParking();
+}
+
+std::vector<Component*> Engine::componentsBelow(GameObject* o, bool listed) const {
+  std::vector<Component*> out;
+  std::vector<GameObject*> stack{o};
+  while (!stack.empty()) {
+    GameObject* g = stack.back();
+    stack.pop_back();
+    for (const auto& c : g->components_)
+      if (c->alive() && c->listed_ == listed) out.push_back(c.get());
+    for (GameObject* k : g->children_)
+      if (!k->destroyPending_) stack.push_back(k);
+  }
+  std::sort(out.begin(), out.end(), [](const Component* a, const Component* b) { return a->serial_ < b->serial_; });
+  return out;
+}
+
+void Engine::delist(const std::vector<Component*>& sorted) {
+  if (sorted.empty()) return;
+  for (Component* c : sorted) c->listed_ = false;
+  eraseSorted(components_, sorted);
+  for (auto& pool : pools_)
+    if (pool) pool->remove(sorted);
+}
+
+void Engine::relist(const std::vector<Component*>& sorted) {
+  if (sorted.empty()) return;
+  for (Component* c : sorted) c->listed_ = true;
+  mergeSorted(components_, sorted);
+  for (auto& pool : pools_)
+    if (pool) pool->insert(sorted);
+}
+
+void Engine::applyParking() {
+  while (!parking_.empty()) {
+    const auto batch = std::exchange(parking_, {});
+    for (const auto& [weak, what] : batch) {
+      GameObject* o = weak.get();
+      if (!o || o->destroyPending_) continue;
+      switch (what) {
+        case Parking::Park:
+          if (o->parked()) break;
+          o->activeBeforePark_ = o->activeSelf_;
+          o->SetActive(false);
+          o->parked_ = true;
+          delist(componentsBelow(o, true));
+          break;
+        case Parking::Unpark:
+          if (!o->parked_) break;
+          o->parked_ = false;
+          if (o->parked()) break;  // still below another parked object
+          relist(componentsBelow(o, false));
+          o->SetActive(o->activeBeforePark_);
+          break;
+        case Parking::Reconcile:
+          if (o->parked()) delist(componentsBelow(o, true));
+          else relist(componentsBelow(o, false));
+          break;
+      }
+    }
+  }
 }
 
 void Engine::registerComponent(Component* c) {
@@ -357,9 +455,11 @@ void Engine::destroyNow(GameObject* o) {
     Component* c = cp.get();
     if (c->awoken_) c->OnDestroy();
     c->markDestroyed();
+    goneComponents_.push_back(c);
   }
   o->destroyPending_ = true;
   o->markDestroyed();
+  destroyed_.push_back(o);
 }
 
 void Engine::destroyComponentNow(Component* c) {
@@ -368,18 +468,11 @@ void Engine::destroyComponentNow(Component* c) {
   if (c->awoken_) c->OnDestroy();
   stopAllSequences(c);
   c->markDestroyed();
+  goneComponents_.push_back(c);
 }
 
 void Engine::flushDestroyed() {
-  if (destroyQueue_.empty() && componentDestroyQueue_.empty()) {
-    bool any = false;
-    for (auto& o : owned_)
-      if (o->destroyPending_) {
-        any = true;
-        break;
-      }
-    if (!any) return;
-  }
+  if (destroyQueue_.empty() && componentDestroyQueue_.empty() && destroyed_.empty() && goneComponents_.empty()) return;
   // OnDestroy may destroy more; keep going until the queues are empty.
   while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
     auto objs = std::move(destroyQueue_);
@@ -390,20 +483,45 @@ void Engine::flushDestroyed() {
     componentDestroyQueue_.clear();
     for (auto* c : comps) destroyComponentNow(c);
   }
+  // Only what went, and the objects it went from, are visited: the cost follows what was
+  // destroyed, not the size of the scene.
   std::erase_if(roots_, [](const GameObject* o) { return o->destroyPending_; });
-  std::erase_if(components_, [](Component* c) { return !c->alive(); });
+  std::vector<Component*> gone = std::exchange(goneComponents_, {});
+  std::vector<Component*> listed;
+  listed.reserve(gone.size());
+  for (Component* c : gone)
+    if (c->listed_) listed.push_back(c);
+  std::sort(listed.begin(), listed.end(), [](const Component* a, const Component* b) { return a->serial_ < b->serial_; });
+  eraseSorted(components_, listed);
   for (auto& pool : pools_)
-    if (pool) pool->prune();
+    if (pool) pool->remove(listed);
   std::erase_if(startQueue_, [](Component* c) { return !c->alive(); });
   std::erase_if(running_, [](const Running& r) { return !r.owner; });
-  for (auto& o : owned_) {
-    auto& cs = o->components_;
-    cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::unique_ptr<Component>& c) { return !c->alive(); }),
+  for (Component* c : gone) {
+    GameObject& o = *c->gameObject_;
+    if (o.destroyPending_) continue;  // it goes with its object
+    auto& cs = o.components_;
+    cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::unique_ptr<Component>& k) { return !k->alive(); }),
              cs.end());
-    if (!o->destroyPending_)
-      std::erase_if(o->children_, [](const GameObject* k) { return k->destroyPending_; });
   }
-  std::erase_if(owned_, [](const std::unique_ptr<GameObject>& o) { return o->destroyPending_; });
+  const std::vector<GameObject*> objects = std::exchange(destroyed_, {});
+  for (GameObject* o : objects)
+    if (GameObject* p = o->parent_; p && !p->destroyPending_)
+      std::erase_if(p->children_, [](const GameObject* k) { return k->destroyPending_; });
+  for (GameObject* o : objects) {
+    // The last object takes the freed place: what owns an object has no order.
+    const std::size_t at = o->ownedIndex_;
+    if (at != owned_.size() - 1) {
+      std::swap(owned_[at], owned_.back());
+      owned_[at]->ownedIndex_ = at;
+    }
+    owned_.pop_back();
+  }
+}
+
+void Engine::own(std::unique_ptr<GameObject> o) {
+  o->ownedIndex_ = owned_.size();
+  owned_.push_back(std::move(o));
 }
 
 void Engine::runStarts() {
@@ -597,6 +715,7 @@ void Engine::frame(float realDt) {
   wakeCreated();
   runPhase(&System::endOfFrame);
   flushDestroyed();
+  applyParking();
   if (!pendingScene_.empty()) {
     const std::string name = std::exchange(pendingScene_, {});
     try {

@@ -16,9 +16,11 @@
 //    showing it calls OnEnable (and Awake the first time).
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +33,7 @@
 #include "platform/core/Calendar.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/PreparedScene.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/System.h"
 
@@ -88,6 +91,11 @@ class Engine {
   const std::filesystem::path& assetDir() const { return assetDir_; }
   /// Checks a scene file without loading it (throws SceneError).
   void validateScene(const std::string& name);
+  /// A scene file checked and built, ready to load (throws SceneError): a start that checks
+  /// the scene before it writes anything need not build it twice.
+  PreparedScene prepareScene(const std::string& name);
+  /// Loads a prepared scene now, as loadSceneNow would have loaded its file then.
+  void loadPrepared(PreparedScene scene);
 
   // --- Objects --------------------------------------------------------------------------
   /// Templates are scene data, and one that makes copies of itself would grow without end:
@@ -116,6 +124,13 @@ class Engine {
   void Destroy(GameObject* o);
   void Destroy(Component* c);
   void DontDestroyOnLoad(GameObject* o);
+  /// Takes an object and everything below it out of play: hidden as SetActive(false) would hide
+  /// it, and its components out of every list the frame and its systems walk, so it costs nothing
+  /// per frame. Unpark brings it back as it was (SetActive on it meanwhile is kept for then).
+  /// Both take effect at the end of the frame, at once outside one. Objects below a parked one
+  /// are not parked again.
+  void Park(GameObject* o);
+  void Unpark(GameObject* o);
   const std::vector<GameObject*>& roots() const { return roots_; }
   /// An object by "a/b/c" path from the scene root.
   GameObject* FindPath(const std::string& path) const;
@@ -236,6 +251,8 @@ class Engine {
   void notifyActiveChanged(GameObject* o, bool wasActive);
   void notifyEnabledChanged(Component* c, bool wasEnabled);
   void registerComponent(Component* c);
+  /// An object moved into or out of a parked one: its components follow at the end of the frame.
+  void reconcileParked(GameObject* o);
   void adoptRoot(GameObject* o);
   void removeRoot(GameObject* o);
 
@@ -252,17 +269,67 @@ class Engine {
     virtual ~PoolBase() = default;
     virtual void offer(Component* c) = 0;
     virtual void prune() = 0;
+    /// Takes out or puts back components sorted by serial, keeping the list in creation order.
+    virtual void remove(const std::vector<Component*>& sorted) = 0;
+    virtual void insert(const std::vector<Component*>& sorted) = 0;
   };
   template <class T>
   struct Pool final : PoolBase {
     std::vector<T*> items;
+    // Whether components of a registered type are Ts, once asked: a cast per type, not per component.
+    std::vector<std::pair<const ComponentType*, T*>> kinds;
+    T* as(Component* c) {
+      const ComponentType* k = typeOf(c);
+      if (!k) return dynamic_cast<T*>(c);
+      for (const auto& [kind, sample] : kinds)
+        if (kind == k) return sample ? static_cast<T*>(c) : nullptr;
+      T* t = dynamic_cast<T*>(c);
+      kinds.emplace_back(k, t);
+      return t;
+    }
     void offer(Component* c) override {
-      if (auto* t = dynamic_cast<T*>(c)) items.push_back(t);
+      if (T* t = as(c)) items.push_back(t);
     }
     void prune() override {
       std::erase_if(items, [](T* t) { return !t->alive(); });
     }
+    void remove(const std::vector<Component*>& sorted) override {
+      std::vector<T*> gone;
+      for (Component* c : sorted)
+        if (T* t = as(c)) gone.push_back(t);
+      eraseSorted(items, gone);
+    }
+    void insert(const std::vector<Component*>& sorted) override {
+      std::vector<T*> back;
+      for (Component* c : sorted)
+        if (T* t = as(c)) back.push_back(t);
+      mergeSorted(items, back);
+    }
   };
+  static const ComponentType* typeOf(const Component* c) { return c->type_; }
+  /// `from` and `which` sorted by serial; `which` holds only members of `from`.
+  template <class T>
+  static void eraseSorted(std::vector<T*>& from, const std::vector<T*>& which) {
+    if (which.empty()) return;
+    std::size_t out = 0, w = 0;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      if (w < which.size() && from[i] == which[w]) {
+        ++w;
+        continue;
+      }
+      from[out++] = from[i];
+    }
+    from.resize(out);
+  }
+  template <class T>
+  static void mergeSorted(std::vector<T*>& into, const std::vector<T*>& more) {
+    if (more.empty()) return;
+    std::vector<T*> merged;
+    merged.reserve(into.size() + more.size());
+    std::merge(into.begin(), into.end(), more.begin(), more.end(), std::back_inserter(merged),
+               [](const T* a, const T* b) { return a->serial() < b->serial(); });
+    into = std::move(merged);
+  }
   struct Running {
     Weak<Component> owner;
     std::string name;
@@ -295,6 +362,12 @@ class Engine {
   void collectAll(GameObject* o, std::vector<GameObject*>& out) const;
   void addToLists(Component* c);
   void runPhase(void (System::*phase)(Engine&));
+  void own(std::unique_ptr<GameObject> o);
+  void applyParking();
+  /// The subtree's components that are (or are not) in the lists, sorted by serial.
+  std::vector<Component*> componentsBelow(GameObject* o, bool listed) const;
+  void delist(const std::vector<Component*>& sorted);
+  void relist(const std::vector<Component*>& sorted);
 
   std::filesystem::path assetDir_;
   std::string sceneName_;
@@ -304,6 +377,9 @@ class Engine {
   std::vector<Component*> startQueue_;
   std::vector<GameObject*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
+  // Destroyed and not yet freed or taken out of the lists (the next flush does it).
+  std::vector<GameObject*> destroyed_;
+  std::vector<Component*> goneComponents_;
   std::deque<Running> running_;
   std::vector<Delayed> delayed_;
   std::string pendingScene_;
@@ -331,6 +407,8 @@ class Engine {
   std::vector<Weak<GameObject>> created_;  // made during the frame, waiting for the wake point
   std::size_t madeThisFrame_ = 0, peakLive_ = 0, peakMadeInAFrame_ = 0;
   std::set<std::string> refusedTemplates_;  // said so in this scene already
+  enum class Parking { Park, Unpark, Reconcile };
+  std::vector<std::pair<Weak<GameObject>, Parking>> parking_;  // waiting for the end of the frame
 };
 
 /// Shorthands for game code.

@@ -15,16 +15,58 @@ namespace eng {
 
 Transform* Transform::parent() const { return owner_.parent_ ? &owner_.parent_->transform : nullptr; }
 
-glm::mat4 Transform::localMatrix() const {
+namespace {
+// Stamps come from one counter, so no two states of any chain ever share one.
+std::uint64_t g_lastStamp = 0;
+}  // namespace
+
+Transform::StampPass::StampPass() {
+  ++lastPass_;
+  passOpen_ = true;
+}
+Transform::StampPass::~StampPass() { passOpen_ = false; }
+
+void Transform::refreshLocal() const {
+  if (localStamp_ != 0 && sameBits(localPosition, key_.position) && sameBits(localRotation, key_.rotation) &&
+      sameBits(localScale, key_.scale))
+    return;
+  key_ = {localPosition, localRotation, localScale};
   glm::mat4 m = glm::translate(glm::mat4(1), localPosition);
   m *= glm::mat4_cast(localRotation);
-  return glm::scale(m, localScale);
+  local_ = glm::scale(m, localScale);
+  localStamp_ = ++g_lastStamp;
+}
+
+std::uint64_t Transform::freshStamp() const {
+  stampPass_ = passOpen_ ? lastPass_ : 0;
+  refreshLocal();
+  const Transform* p = parent();
+  const std::uint64_t ps = p ? p->stamp() : 0;
+  if (stamp_ == 0 || p != stampParent_ || ps != stampParentStamp_ || localStamp_ != stampLocal_) {
+    stamp_ = ++g_lastStamp;
+    stampParent_ = p;
+    stampParentStamp_ = ps;
+    stampLocal_ = localStamp_;
+    worldKnown_ = rotationKnown_ = false;
+  }
+  return stamp_;
+}
+
+glm::mat4 Transform::localMatrix() const {
+  refreshLocal();
+  return local_;
 }
 
 glm::mat4 Transform::worldMatrix() const {
-  glm::mat4 m = localMatrix();
-  for (const GameObject* p = owner_.parent_; p; p = p->parent_) m = p->transform.localMatrix() * m;
-  return m;
+  stamp();
+  if (!worldKnown_) {
+    // Multiplied from the object outwards, as always, so a kept matrix is the one made afresh.
+    glm::mat4 m = local_;
+    for (const GameObject* p = owner_.parent_; p; p = p->parent_) m = p->transform.local_ * m;
+    world_ = m;
+    worldKnown_ = true;
+  }
+  return world_;
 }
 
 Vec3 Transform::position() const { return Vec3(worldMatrix()[3]); }
@@ -37,9 +79,14 @@ void Transform::setPosition(Vec3 world) {
 }
 
 Quat Transform::rotation() const {
-  Quat q = localRotation;
-  for (const GameObject* p = owner_.parent_; p; p = p->parent_) q = p->transform.localRotation * q;
-  return q;
+  stamp();
+  if (!rotationKnown_) {
+    Quat q = localRotation;
+    for (const GameObject* p = owner_.parent_; p; p = p->parent_) q = p->transform.localRotation * q;
+    worldRotation_ = q;
+    rotationKnown_ = true;
+  }
+  return worldRotation_;
 }
 
 void Transform::setRotation(Quat world) {
@@ -88,7 +135,17 @@ bool GameObject::activeInHierarchy() const {
   return true;
 }
 
+bool GameObject::parked() const {
+  for (const GameObject* o = this; o; o = o->parent_)
+    if (o->parked_) return true;
+  return false;
+}
+
 void GameObject::SetActive(bool active) {
+  if (parked_) {
+    activeBeforePark_ = active;
+    return;
+  }
   if (activeSelf_ == active) return;
   const bool was = activeInHierarchy();
   activeSelf_ = active;
@@ -100,6 +157,7 @@ void GameObject::SetParent(GameObject* p, bool worldPositionStays) {
   for (GameObject* a = p; a; a = a->parent_)
     if (a == this) return;  // would make a cycle
   const bool was = activeInHierarchy();
+  const bool wasParked = parked();
   const glm::mat4 world = transform.worldMatrix();
   const Quat worldRot = transform.rotation();
   if (parent_) {
@@ -117,7 +175,10 @@ void GameObject::SetParent(GameObject* p, bool worldPositionStays) {
     transform.setPosition(Vec3(world[3]));
     transform.setRotation(worldRot);
   }
-  if (engine_) engine_->notifyActiveChanged(this, was);
+  if (engine_) {
+    engine_->notifyActiveChanged(this, was);
+    if (parked() != wasParked) engine_->reconcileParked(this);
+  }
 }
 
 GameObject* GameObject::Find(const std::string& path) const {

@@ -2,6 +2,7 @@
 // the components that give them behaviour.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,10 @@ class GameObject;
 class Engine;
 struct SceneBuilder;
 
-/// Position, rotation and scale, local to the parent; world values are derived.
+/// Position, rotation and scale, local to the parent; world values are derived. The derived
+/// matrices are kept and made again only when a local value up the parent chain has changed (bit
+/// for bit), so asking twice costs a few comparisons and the answer is the one a fresh
+/// computation gives.
 class Transform {
  public:
   explicit Transform(GameObject& owner) : owner_(owner) {}
@@ -47,8 +51,44 @@ class Transform {
   Vec3 transformPoint(Vec3 local) const;
   Vec3 inverseTransformPoint(Vec3 world) const;
 
+  /// A number that changes whenever the world pose may have: a local value of this transform
+  /// or of one up its chain, or the chain itself. Equal stamps mean equal world matrices.
+  std::uint64_t stamp() const { return passOpen_ && stampPass_ == lastPass_ ? stamp_ : freshStamp(); }
+  /// While one is open, each transform's stamp is worked out once: for a walk over many objects
+  /// that share parents, during which nothing moves anything.
+  class StampPass {
+   public:
+    StampPass();
+    ~StampPass();
+    StampPass(const StampPass&) = delete;
+    StampPass& operator=(const StampPass&) = delete;
+  };
+
  private:
+  struct Local {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+  };
+  void refreshLocal() const;
+  std::uint64_t freshStamp() const;
+  static inline std::uint64_t lastPass_ = 0;
+  static inline bool passOpen_ = false;
+
   GameObject& owner_;
+  // What was derived, and from what.
+  mutable Local key_{};
+  mutable glm::mat4 local_{1};
+  mutable std::uint64_t localStamp_ = 0;  // 0: never derived
+  mutable std::uint64_t stamp_ = 0;
+  mutable const Transform* stampParent_ = nullptr;
+  mutable std::uint64_t stampParentStamp_ = 0;
+  mutable std::uint64_t stampLocal_ = 0;
+  mutable std::uint64_t stampPass_ = 0;  // the pass the stamp was last worked out in
+  mutable glm::mat4 world_{1};
+  mutable Quat worldRotation_{1, 0, 0, 0};
+  mutable bool worldKnown_ = false;
+  mutable bool rotationKnown_ = false;
 };
 
 class GameObject : public Object {
@@ -93,6 +133,10 @@ class GameObject : public Object {
   Component* addComponent(std::unique_ptr<Component> c);
 
   bool destroyPending() const { return destroyPending_; }
+  /// Taken out of play by Engine::Park, this object or one above it.
+  bool parked() const;
+  /// The engine whose scene holds this object, null before it is placed in one.
+  Engine* ownerEngine() const { return engine_; }
 
  private:
   friend class Engine;
@@ -108,6 +152,9 @@ class GameObject : public Object {
   bool destroyPending_ = false;
   bool wakePending_ = false;  // made during a frame; wakes at the engine's next wake point
   bool keep_ = false;
+  std::size_t ownedIndex_ = 0;  // its place in the engine's list of what it owns
+  bool parked_ = false;
+  bool activeBeforePark_ = true;  // what SetActive asked for while parked, shown on Unpark
 };
 
 }  // namespace eng

@@ -1,6 +1,10 @@
 // Small value types shared across the engine: glm vectors, colours, rectangles and rays.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -34,6 +38,20 @@ inline Rect fitShape(const Rect& outer, Vec2 shape) {
   }
   const float h = outer.w / want;
   return {outer.x, outer.y + (outer.h - h) * 0.5f, outer.w, h};
+}
+
+/// Whether two values made of floats are the same bit for bit (so -0 differs from 0, and a NaN
+/// equals itself): for caches, whose answer must be the one a fresh computation gives.
+template <class T>
+bool sameBits(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 4 == 0);
+  constexpr std::size_t n = sizeof(T) / 4;
+  std::uint32_t x[n], y[n];
+  std::memcpy(x, &a, sizeof(T));
+  std::memcpy(y, &b, sizeof(T));
+  std::uint32_t diff = 0;
+  for (std::size_t i = 0; i < n; ++i) diff |= x[i] ^ y[i];
+  return diff == 0;
 }
 
 struct Ray {

@@ -23,6 +23,19 @@ void pointer(InputEvent::Kind kind, Sint32 x, Sint32 y, std::vector<InputEvent>&
 
 }  // namespace
 
+// SDL's finger ids are large and never reused; the game numbers the fingers down from 0, the
+// lowest free number for each new one, as the headless input does.
+int SdlInput::fingerNumber(std::int64_t device, std::int64_t finger, bool down) {
+  for (std::size_t i = 0; i < fingers_.size(); ++i)
+    if (fingers_[i] && fingers_[i]->first == device && fingers_[i]->second == finger) return static_cast<int>(i);
+  if (!down) return -1;
+  std::size_t free = 0;
+  while (free < fingers_.size() && fingers_[free]) ++free;
+  if (free == fingers_.size()) fingers_.emplace_back();
+  fingers_[free] = std::make_pair(device, finger);
+  return static_cast<int>(free);
+}
+
 bool SdlInput::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
   switch (e.type) {
     case SDL_KEYDOWN:
@@ -44,24 +57,19 @@ bool SdlInput::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
     case SDL_FINGERMOTION: {
       const SDL_TouchFingerEvent& t = e.tfinger;
       if (t.touchId == SDL_MOUSE_TOUCHID) return true;  // made up from the mouse, which is read already
-      // One pointer: the first finger down leads until it lifts; others are ignored.
-      if (e.type == SDL_FINGERDOWN) {
-        if (finger_) return true;
-        finger_ = t.fingerId;
-      } else if (finger_ != t.fingerId) {
-        return true;
-      }
-      if (e.type == SDL_FINGERUP) finger_.reset();
+      const int id = fingerNumber(t.touchId, t.fingerId, e.type == SDL_FINGERDOWN);
+      if (id < 0) return true;  // moves and lifts of a finger whose press came before the window did
+      if (e.type == SDL_FINGERUP) fingers_[static_cast<std::size_t>(id)] = {};
       // The renderer has mapped finger positions to 0..1 across the letterboxed picture
       // (clamped at its edges), so scaling by the logical size is all that is left.
       out.push_back({e.type == SDL_FINGERDOWN ? InputEvent::Kind::PointerDown
                      : e.type == SDL_FINGERUP ? InputEvent::Kind::PointerUp
                                               : InputEvent::Kind::PointerMove,
-                     t.x * logical_.x, t.y * logical_.y, {}});
+                     t.x * logical_.x, t.y * logical_.y, {}, id});
       return true;
     }
     default:
-      return false;
+      return gamepads_.translate(e, out);
   }
 }
 

@@ -3,17 +3,19 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/input/Gamepad.h"
 #include "platform/input/InputEvent.h"
 
 union SDL_Event;
 
 namespace eng {
 
-/// Translates SDL's keyboard, mouse and touch events, pointer positions in logical pixels. The
-/// mouse and the first finger down drive the one pointer.
+/// Translates SDL's keyboard, mouse, touch and gamepad events, pointer positions in logical
+/// pixels. Each finger is a contact of its own, numbered from 0 while it is down.
 class SdlInput {
  public:
   /// `logical` is the picture's size in logical pixels, across which SDL gives fingers 0 to 1.
@@ -26,8 +28,11 @@ class SdlInput {
   void setLogical(Vec2 logical) { logical_ = logical; }
 
  private:
+  int fingerNumber(std::int64_t device, std::int64_t finger, bool down);
+
   Vec2 logical_;
-  std::optional<std::int64_t> finger_;  // the finger that drives the pointer, while it is down
+  GamepadInput gamepads_;
+  std::vector<std::optional<std::pair<std::int64_t, std::int64_t>>> fingers_;  // by number: device, SDL id
 };
 
 }  // namespace eng

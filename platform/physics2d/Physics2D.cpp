@@ -223,8 +223,13 @@ struct BodySlot {
   bool lone = false;
   Weak<Rigidbody2D> rb;
   Weak<GameObject> object;
+  // The same, for the walk of every step: a slot goes (OnDisable) before what it names does.
+  Rigidbody2D* rbNow = nullptr;
+  GameObject* objectNow = nullptr;
   std::vector<ShapeSlot*> shapes;
-  // The transform's pose as last read or written, so a move by code shows as a difference.
+  // The transform's pose as last read or written, so a move by code shows as a difference; its
+  // stamp then, so an unmoved transform costs one comparison.
+  std::uint64_t stamp = 0;
   Vec2 pose{0, 0};
   Quat rotation{1, 0, 0, 0};
   b2Vec2 solvedPos{0, 0};  // the pose Box2D left at the last write-back
@@ -239,18 +244,27 @@ struct BodySlot {
   Vec2 frozenAt{0, 0};
   bool restoreVelocity = false;  // a kinematic MovePosition borrowed the velocity for a step
   Vec2 savedVelocity{0, 0};
+  bool awakeBeforeStep = true;  // one asleep before and after a step has not moved
 };
 
 struct ShapeSlot {
   Physics2DSystem::World* owner = nullptr;
   b2Fixture* fixture = nullptr;
   Weak<Collider2D> collider;
+  Collider2D* colliderNow = nullptr;  // as BodySlot::rbNow
   BodySlot* body = nullptr;
+  long serial = 0;             // the collider's, for visiting in creation order
   std::vector<Vec2> geometry;  // as last given to Box2D
   Collider2D::Kind kind = Collider2D::Kind::Box;
   bool trigger = false;
   bool unusable = false;  // the shape could not be simulated (logged once)
   float friction = 0, bounciness = 0;
+  // What the geometry was made from: the transform's stamp and the collider's own fields.
+  std::uint64_t stamp = 0;
+  Vec2 offset{0, 0};
+  Vec2 size{0, 0};
+  float radius = 0;
+  std::vector<Vec2> points;
 };
 
 ShapeSlot* slotOf(b2Fixture* f) { return reinterpret_cast<ShapeSlot*>(f->GetUserData().pointer); }
@@ -270,7 +284,13 @@ struct Report {
 struct Physics2DSystem::World final : b2ContactListener {
   b2World world{b2Vec2(0, -9.81f)};
   std::vector<std::unique_ptr<BodySlot>> bodies;
-  std::vector<std::unique_ptr<ShapeSlot>> shapes;
+  std::vector<std::unique_ptr<ShapeSlot>> shapes;  // in the colliders' creation order
+  // What came or went since the last sync: bodies and colliders to place or place again. The
+  // rest is only compared with what Box2D was last given.
+  std::vector<Weak<Component>> pending;
+  bool scanned = false;  // the first sync takes every component, however it came
+  std::vector<Collider2D*> visit;  // scratch: the colliders that came, in creation order
+  std::vector<std::pair<Collider2D*, bool>> order;  // scratch: every collider of one sync
   std::vector<Report> reports;
   // Contacts that a change of body type took apart while they touched. Box2D finds them again
   // at the end of the next step and sees them touch in the one after; if they touch again they
@@ -356,7 +376,13 @@ struct Physics2DSystem::World final : b2ContactListener {
   void removeShape(ShapeSlot* s) {
     detachShape(s);
     if (Collider2D* c = s->collider.get()) c->slot_ = nullptr;
-    removeOwned(shapes, s);
+    const auto it = std::lower_bound(shapes.begin(), shapes.end(), s->serial,
+                                     [](const std::unique_ptr<ShapeSlot>& u, long serial) { return u->serial < serial; });
+    for (auto at = it; at != shapes.end() && (*at)->serial == s->serial; ++at)
+      if (at->get() == s) {
+        shapes.erase(at);
+        break;
+      }
   }
 
   /// Destroys the body; its shapes wait to be attached again (as lone static bodies if the
@@ -365,6 +391,7 @@ struct Physics2DSystem::World final : b2ContactListener {
     for (ShapeSlot* s : b->shapes) {
       s->fixture = nullptr;
       s->body = nullptr;
+      if (Collider2D* c = s->collider.get()) pending.emplace_back(c);  // a lone body of its own, if it stays
     }
     b->shapes.clear();
     world.DestroyBody(b->body);
@@ -379,6 +406,8 @@ struct Physics2DSystem::World final : b2ContactListener {
     b->lone = rb == nullptr;
     b->rb = rb;
     b->object = &o;
+    b->rbNow = rb;
+    b->objectNow = &o;
     b->pose = xyOf(o.transform);
     b->rotation = o.transform.rotation();
     b->frozenAt = b->pose;
@@ -409,7 +438,11 @@ struct Physics2DSystem::World final : b2ContactListener {
     b->body = world.CreateBody(&def);
     b->solvedPos = b->body->GetPosition();
     b->solvedAngle = b->body->GetAngle();
+    b->stamp = o.transform.stamp();
     bodies.push_back(std::move(slot));
+    if (rb)  // its colliders leave the lone bodies they may have had
+      for (const auto& c : o.components())
+        if (auto* col = dynamic_cast<Collider2D*>(c.get())) pending.emplace_back(col);
     return b;
   }
 
@@ -417,6 +450,7 @@ struct Physics2DSystem::World final : b2ContactListener {
   void buildFixture(ShapeSlot* s, Collider2D& c) {
     s->geometry = scratch;
     s->kind = c.kind();
+    keepFields(*s, c);
     s->trigger = c.isTrigger;
     s->friction = c.friction;
     s->bounciness = c.bounciness;
@@ -460,16 +494,64 @@ struct Physics2DSystem::World final : b2ContactListener {
     s->body->massDirty = true;
   }
 
-  /// The collider's fixture on the body it belongs to now, rebuilt when its shape changed.
-  void placeShape(Collider2D& c) {
+  /// The collider's own fields that its geometry comes from, as last read.
+  static void keepFields(ShapeSlot& s, const Collider2D& c) {
+    s.stamp = c.transform().stamp();
+    s.offset = c.offset;
+    s.trigger = c.isTrigger;
+    switch (s.kind) {
+      case Collider2D::Kind::Box: s.size = static_cast<const BoxCollider2D&>(c).size; break;
+      case Collider2D::Kind::Circle: s.radius = static_cast<const CircleCollider2D&>(c).radius; break;
+      case Collider2D::Kind::Polygon: s.points = static_cast<const PolygonCollider2D&>(c).points; break;
+    }
+  }
+  static bool sameFields(const ShapeSlot& s, const Collider2D& c) {
+    if (c.offset != s.offset || c.isTrigger != s.trigger || c.transform().stamp() != s.stamp) return false;
+    switch (s.kind) {
+      case Collider2D::Kind::Box: return static_cast<const BoxCollider2D&>(c).size == s.size;
+      case Collider2D::Kind::Circle: return static_cast<const CircleCollider2D&>(c).radius == s.radius;
+      case Collider2D::Kind::Polygon: return static_cast<const PolygonCollider2D&>(c).points == s.points;
+    }
+    return false;
+  }
+
+  /// A placed shape, with nothing come or gone around it: what code changed, if anything.
+  void checkShape(ShapeSlot& s) {
+    Collider2D& c = *s.colliderNow;
+    if (!sameFields(s, c)) {
+      const Vec3 scale = c.transform().lossyScale();
+      c.geometry({scale.x, scale.y}, scratch);
+      if (scratch != s.geometry || c.isTrigger != s.trigger) {
+        detachShape(&s);
+        placeShape(c, false);
+        return;
+      }
+      keepFields(s, c);
+    }
+    if (!s.fixture) return;  // unusable until its shape changes
+    if (c.friction != s.friction) s.fixture->SetFriction(s.friction = c.friction);
+    if (c.bounciness != s.bounciness) s.fixture->SetRestitution(s.bounciness = c.bounciness);
+  }
+
+  /// The collider's fixture on the body it belongs to now, rebuilt when its shape changed. One
+  /// already placed, with nothing come or gone around it (`settled`), only has its fields compared.
+  void placeShape(Collider2D& c, bool settled) {
     ShapeSlot* s = static_cast<ShapeSlot*>(c.slot_);
+    if (settled && s && s->body) {
+      checkShape(*s);
+      return;
+    }
     if (!s) {
       auto slot = std::make_unique<ShapeSlot>();
       s = slot.get();
       s->owner = this;
       s->collider = &c;
+      s->colliderNow = &c;
+      s->serial = c.serial();
       c.slot_ = s;
-      shapes.push_back(std::move(slot));
+      const auto at = std::upper_bound(shapes.begin(), shapes.end(), s->serial,
+                                       [](long serial, const std::unique_ptr<ShapeSlot>& u) { return serial < u->serial; });
+      shapes.insert(at, std::move(slot));
     }
     Rigidbody2D* rb = c.gameObject().GetComponent<Rigidbody2D>();
     BodySlot* want = rb ? static_cast<BodySlot*>(rb->slot_) : nullptr;
@@ -483,6 +565,7 @@ struct Physics2DSystem::World final : b2ContactListener {
       buildFixture(s, c);
       return;
     }
+    keepFields(*s, c);
     if (!s->fixture) return;  // unusable until its shape changes
     if (c.friction != s->friction) s->fixture->SetFriction(s->friction = c.friction);
     if (c.bounciness != s->bounciness) s->fixture->SetRestitution(s->bounciness = c.bounciness);
@@ -524,25 +607,27 @@ struct Physics2DSystem::World final : b2ContactListener {
   }
 
   void push(BodySlot& b, float dt) {
-    const GameObject* o = b.object.get();
-    if (!o) return;
+    const GameObject* o = b.objectNow;
     b2Body& body = *b.body;
-    const Vec2 p = xyOf(o->transform);
-    const Quat q = o->transform.rotation();
-    if (p != b.pose || q != b.rotation) {
-      body.SetTransform(toB2(p), angleOf(q));
-      if (body.GetType() != b2_staticBody) body.SetAwake(true);
-      b.pose = p;
-      b.rotation = q;
-      b.frozenAt = p;
-      b.solvedPos = body.GetPosition();
-      b.solvedAngle = body.GetAngle();
+    if (const std::uint64_t stamp = o->transform.stamp(); stamp != b.stamp) {
+      b.stamp = stamp;
+      const Vec2 p = xyOf(o->transform);
+      const Quat q = o->transform.rotation();
+      if (p != b.pose || q != b.rotation) {
+        body.SetTransform(toB2(p), angleOf(q));
+        if (body.GetType() != b2_staticBody) body.SetAwake(true);
+        b.pose = p;
+        b.rotation = q;
+        b.frozenAt = p;
+        b.solvedPos = body.GetPosition();
+        b.solvedAngle = body.GetAngle();
+      }
     }
     if (b.lone) {
       keepLoneTriggerAwake(b);
       return;
     }
-    Rigidbody2D& rb = *b.rb;
+    Rigidbody2D& rb = *b.rbNow;
     if (rb.bodyType != b.type) {
       const std::size_t before = reports.size();
       body.SetType(b2TypeOf(rb.bodyType));
@@ -598,13 +683,18 @@ struct Physics2DSystem::World final : b2ContactListener {
       }
       rb.moveTarget_.reset();
     }
+    b.awakeBeforeStep = body.IsAwake();
   }
 
   void pull(BodySlot& b) {
-    Rigidbody2D* rb = b.rb.get();
-    GameObject* o = b.object.get();
-    if (b.lone || !rb || !o) return;
+    if (b.lone) return;
     b2Body& body = *b.body;
+    // Asleep through the step, and given what it had: nothing to bring back.
+    Rigidbody2D* rb = b.rbNow;
+    if (!b.awakeBeforeStep && !body.IsAwake() && body.GetType() != b2_staticBody && !b.restoreVelocity &&
+        rb->velocity == b.velocity && rb->angularVelocity == b.angularVelocity)
+      return;
+    GameObject* o = b.objectNow;
     if (body.GetType() == b2_staticBody) {
       rb->velocity = b.velocity = {0, 0};
       rb->angularVelocity = b.angularVelocity = 0;
@@ -634,6 +724,7 @@ struct Physics2DSystem::World final : b2ContactListener {
       b.solvedAngle = a;
       b.pose = xyOf(t);
       b.rotation = t.rotation();
+      b.stamp = t.stamp();
     }
     rb->velocity = b.velocity = toVec(body.GetLinearVelocity());
     rb->angularVelocity = b.angularVelocity = body.GetAngularVelocity() * kDegPerRad;
@@ -707,22 +798,66 @@ void Physics2DSystem::setGravity(Vec2 g) {
 void Physics2DSystem::sync(Engine& e) {
   World& w = *world_;
   w.engine = &e;
-  // OnDisable normally takes a slot out; this catches a component turned off some other way.
-  for (std::size_t i = w.shapes.size(); i-- > 0;) {
-    ShapeSlot* s = w.shapes[i].get();
-    const Collider2D* c = s->collider.get();
-    if (!c || !c->isActiveAndEnabled() || c->gameObject().destroyPending()) w.removeShape(s);
+  if (!w.scanned) {
+    w.scanned = true;
+    for (Rigidbody2D* rb : e.componentsOf<Rigidbody2D>()) w.pending.emplace_back(rb);
+    for (Collider2D* c : e.componentsOf<Collider2D>()) w.pending.emplace_back(c);
   }
-  for (std::size_t i = w.bodies.size(); i-- > 0;) {
-    BodySlot* b = w.bodies[i].get();
-    const Rigidbody2D* rb = b->rb.get();
-    if (!b->lone && (!rb || !rb->isActiveAndEnabled() || rb->gameObject().destroyPending())) w.removeBody(b);
+  auto usable = [](const Component* c) {
+    return c && c->alive() && c->hooked() && c->isActiveAndEnabled() && !c->gameObject().destroyPending();
+  };
+  auto bySerial = [](const Component* a, const Component* b) { return a->serial() < b->serial(); };
+  // What came or went: bodies first, as their colliders go onto them.
+  std::vector<Collider2D*>& fresh = w.visit;
+  fresh.clear();
+  if (!w.pending.empty()) {
+    std::vector<Rigidbody2D*> bodies;
+    auto take = [&](std::vector<Weak<Component>>& from) {
+      for (const auto& p : from) {
+        Component* c = p.get();
+        if (!usable(c)) continue;
+        if (auto* rb = dynamic_cast<Rigidbody2D*>(c)) bodies.push_back(rb);
+        else if (auto* col = dynamic_cast<Collider2D*>(c)) fresh.push_back(col);
+      }
+      from.clear();
+    };
+    std::vector<Weak<Component>> batch = std::exchange(w.pending, {});
+    take(batch);
+    std::sort(bodies.begin(), bodies.end(), bySerial);
+    for (Rigidbody2D* rb : bodies)
+      if (!rb->slot_ && usable(rb)) w.addBody(rb->gameObject(), rb);
+    take(w.pending);
+    std::sort(fresh.begin(), fresh.end(), bySerial);
+    fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
   }
-  for (Rigidbody2D* rb : e.componentsOf<Rigidbody2D>())
-    if (!rb->slot_ && rb->alive() && rb->isActiveAndEnabled() && !rb->gameObject().destroyPending())
-      w.addBody(rb->gameObject(), rb);
-  for (Collider2D* c : e.componentsOf<Collider2D>())
-    if (c->alive() && c->isActiveAndEnabled() && !c->gameObject().destroyPending()) w.placeShape(*c);
+  // Nothing moves an object from here to the end of the sync.
+  const Transform::StampPass pass;
+  // Every placed collider and every fresh one, in creation order, as a walk of all of them would
+  // meet them; only the fresh ones are placed anew.
+  if (fresh.empty()) {
+    // Placing may rebuild a shape, never add or remove one: the list stays as it is.
+    for (const auto& slot : w.shapes) {
+      if (slot->body) w.checkShape(*slot);
+      else w.placeShape(*slot->colliderNow, true);
+    }
+  } else {
+    std::vector<std::pair<Collider2D*, bool>>& order = w.order;
+    order.clear();
+    std::size_t f = 0;
+    for (const auto& slot : w.shapes) {
+      Collider2D* c = slot->colliderNow;
+      for (; f < fresh.size() && fresh[f]->serial() < slot->serial; ++f) order.emplace_back(fresh[f], false);
+      if (f < fresh.size() && fresh[f] == c) {
+        order.emplace_back(c, false);
+        ++f;
+      } else {
+        order.emplace_back(c, true);
+      }
+    }
+    for (; f < fresh.size(); ++f) order.emplace_back(fresh[f], false);
+    for (const auto& [c, settled] : order)
+      if (settled || usable(c)) w.placeShape(*c, settled);
+  }
   const float dt = e.clock().fixedDeltaTime;
   for (auto& b : w.bodies) w.push(*b, dt);
 }
@@ -803,6 +938,19 @@ std::optional<RaycastHit2D> Physics2DSystem::linecast(Engine& e, Vec2 a, Vec2 b,
   hit.distance = cast.fraction * glm::length(b - a);
   return hit;
 }
+
+namespace {
+/// Tells the world of `c`'s engine that it came (or came back).
+void placeLater(Component* c) {
+  if (Engine* e = c->gameObject().ownerEngine())
+    if (Physics2DSystem* s = e->system<Physics2DSystem>()) s->placeLater(c);
+}
+}  // namespace
+
+void Physics2DSystem::placeLater(Component* c) { world_->pending.emplace_back(c); }
+
+void Rigidbody2D::OnEnable() { placeLater(this); }
+void Collider2D::OnEnable() { placeLater(this); }
 
 void Rigidbody2D::OnDisable() {
   auto* b = static_cast<BodySlot*>(slot_);

@@ -54,6 +54,7 @@ class Rigidbody2D : public Component {
 
   static void describe(Describe<Rigidbody2D>& d);
   void validate(const ReadContext& ctx) const override;
+  void OnEnable() override;
   void OnDisable() override;
 
  private:
@@ -75,6 +76,7 @@ class Collider2D : public Component {
   /// The body this collider belongs to, null for a lone static collider.
   Rigidbody2D* attachedRigidbody() const;
 
+  void OnEnable() override;
   void OnDisable() override;
 
   enum class Kind { Box, Circle, Polygon };
@@ -169,6 +171,8 @@ class Physics2DSystem : public System {
   void setGravity(Vec2 g);
   /// Brings the world up to date with the components without stepping (queries call it).
   void sync(Engine& e);
+  /// A body or collider that came, or came back: placed at the next sync.
+  void placeLater(Component* c);
   std::optional<RaycastHit2D> linecast(Engine& e, Vec2 a, Vec2 b, int layerMask, bool hitTriggers);
 
   /// What the fixed steps cost while measuring (benchmarks): the whole step, and Box2D's own

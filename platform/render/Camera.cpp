@@ -41,41 +41,48 @@ std::vector<Camera*> Camera::allActive() {
   return cams;
 }
 
-Rect Camera::pixelRect() const {
-  const Vec2 s = engine().screenSize();
-  return fitShape({rect.x * s.x, (1 - rect.y - rect.h) * s.y, rect.w * s.x, rect.h * s.y}, keepShape);
+const Camera::View& Camera::view() const {
+  const Vec2 screen = engine().screenSize();
+  const ViewKey key{transform().stamp(),
+                    {orthographic ? 1.f : 0.f, orthographicSize, fieldOfView, nearClipPlane, farClipPlane, rect.x, rect.y,
+                     rect.w, rect.h, keepShape.x, keepShape.y, screen.x, screen.y, 0}};
+  if (viewKnown_ && sameBits(key, viewKey_)) return view_;
+  viewKey_ = key;
+  viewKnown_ = true;
+  View& v = view_;
+  v.pixels = fitShape({rect.x * screen.x, (1 - rect.y - rect.h) * screen.y, rect.w * screen.x, rect.h * screen.y}, keepShape);
+  const glm::mat4 world = glm::translate(glm::mat4(1), transform().position()) * glm::mat4_cast(transform().rotation());
+  // Our cameras look along +Z; GL-style projections look along -Z.
+  v.view = glm::scale(glm::mat4(1), Vec3(1, 1, -1)) * glm::inverse(world);
+  const float a = v.pixels.h > 0 ? v.pixels.w / v.pixels.h : 1;
+  if (orthographic)
+    v.projection = glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize,
+                              nearClipPlane, farClipPlane);
+  else
+    v.projection = glm::perspective(glm::radians(fieldOfView), a, nearClipPlane, farClipPlane);
+  return v;
 }
+
+Rect Camera::pixelRect() const { return view().pixels; }
 
 float Camera::aspect() const {
   const Rect r = pixelRect();
   return r.h > 0 ? r.w / r.h : 1;
 }
 
-glm::mat4 Camera::viewMatrix() const {
-  const glm::mat4 world = glm::translate(glm::mat4(1), transform().position()) * glm::mat4_cast(transform().rotation());
-  // Our cameras look along +Z; GL-style projections look along -Z.
-  return glm::scale(glm::mat4(1), Vec3(1, 1, -1)) * glm::inverse(world);
-}
+glm::mat4 Camera::viewMatrix() const { return view().view; }
 
-glm::mat4 Camera::projectionMatrix() const {
-  const float a = aspect();
-  if (orthographic)
-    return glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize, nearClipPlane,
-                      farClipPlane);
-  return glm::perspective(glm::radians(fieldOfView), a, nearClipPlane, farClipPlane);
-}
-
-Camera::ScreenMapping Camera::screenMapping() const { return {viewMatrix(), projectionMatrix(), pixelRect()}; }
+glm::mat4 Camera::projectionMatrix() const { return view().projection; }
 
 Vec3 Camera::ScreenMapping::operator()(Vec3 world) const {
   const glm::vec4 v = view * glm::vec4(world, 1);
   const glm::vec4 c = projection * v;
   const Vec3 ndc = c.w != 0 ? Vec3(c) / c.w : Vec3(c);
-  const Rect& r = viewport;
+  const Rect& r = pixels;
   return {r.x + (ndc.x + 1) * 0.5f * r.w, r.y + (1 - ndc.y) * 0.5f * r.h, -v.z};
 }
 
-Vec3 Camera::WorldToScreenPoint(Vec3 world) const { return screenMapping()(world); }
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const { return view()(world); }
 
 Ray Camera::ScreenPointToRay(Vec2 pixel) const {
   const Rect r = pixelRect();

@@ -47,6 +47,7 @@ void registerEngineComponents() {
   r.add<Text>("Text");
   r.add<Button>("Button");
   r.add<PointerEvents>("PointerEvents");
+  r.add<TouchText>("TouchText");
   r.add<KeyControl>("KeyControl");
   r.add<Slider>("Slider");
   r.add<SceneLink>("SceneLink");

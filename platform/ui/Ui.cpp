@@ -283,46 +283,114 @@ void Text::draw(Painter& p, const Place& at) const {
          withAlpha(color, at.alpha));
 }
 
+int UiPressSystem::holders(const GameObject* o) const {
+  int n = 0;
+  for (const Hold& h : holds_) n += h.target.get() == o ? 1 : 0;
+  return n;
+}
+
+void UiPressSystem::grab(Hold& h, GameObject* o, Vec2 at) {
+  if (!o) return;
+  const bool first = holders(o) == 0;
+  h.target = o;
+  if (auto* b = o->GetComponent<Button>()) b->pressedNow = true;
+  if (auto* p = o->GetComponent<PointerEvents>(); p && p->isActiveAndEnabled()) {
+    p->lastDrag = at;
+    if (first) {
+      p->held = true;
+      p->onDown.Invoke();
+    }
+  }
+}
+
+void UiPressSystem::letGo(Hold& h, Vec2 at, bool click) {
+  GameObject* o = h.target.get();
+  h.target = nullptr;
+  if (!o || holders(o) > 0) return;
+  if (auto* p = o->GetComponent<PointerEvents>(); p && p->held) {
+    p->held = false;
+    p->onUp.Invoke();
+  }
+  if (auto* b = o->GetComponent<Button>()) {
+    b->pressedNow = false;
+    if (click && ui::buttonAt(at) == b) b->Press();
+  }
+}
+
+// A finger may first touch in the middle of a scene, so the label follows from then on.
+void TouchText::Update() {
+  Text* t = gameObject().GetComponent<Text>();
+  if (!t || shown_ || !eng::input(engine()).touchScreen()) return;
+  t->text = touchText;
+  shown_ = true;
+}
+
 void UiPressSystem::press(Engine& e) {
   using namespace ui;
   const Input& in = eng::input(e);
-  if (in.pointerPressedThisFrame()) {
-    if (GameObject* old = pressed_.get())
-      if (auto* b = old->GetComponent<Button>()) b->pressedNow = false;
-    GameObject* o = pressTargetAt(in.pointer());
-    pressed_ = o;
-    if (o) {
-      if (auto* b = o->GetComponent<Button>()) b->pressedNow = true;
-      if (auto* p = o->GetComponent<PointerEvents>(); p && p->isActiveAndEnabled()) {
-        p->held = true;
-        p->lastDrag = in.pointer();
-        p->onDown.Invoke();
-      }
+  const auto& touches = in.touches();
+  const auto findHold = [&](int id) {
+    return std::find_if(holds_.begin(), holds_.end(), [id](const Hold& h) { return h.id == id; });
+  };
+  // A contact that is gone without a lift seen here (a new engine's input) holds nothing.
+  for (auto it = holds_.begin(); it != holds_.end();) {
+    const int id = it->id;
+    if (std::any_of(touches.begin(), touches.end(), [id](const Input::Touch& t) { return t.id == id; })) {
+      ++it;
+      continue;
     }
+    Hold gone = *it;
+    it = holds_.erase(it);
+    letGo(gone, {0, 0}, false);
   }
-  if (in.pointerHeld() && !in.pointerPressedThisFrame())
-    if (GameObject* o = pressed_.get())
-      if (auto* p = o->GetComponent<PointerEvents>(); p && p->held) {
+  const Vec2 screen = e.screenSize();
+  for (const Input::Touch& t : touches) {
+    auto it = findHold(t.id);
+    if (t.began && it != holds_.end()) {  // down again in the frame it lifted: the old press ends first
+      Hold old = *it;
+      holds_.erase(it);
+      letGo(old, t.position, !t.swallowed);
+      it = holds_.end();
+    }
+    if (t.swallowed) {
+      if (it != holds_.end()) {
+        Hold old = *it;
+        holds_.erase(it);
+        letGo(old, t.position, false);
+      }
+      continue;
+    }
+    if (t.began) {
+      holds_.push_back({t.id, nullptr});
+      grab(holds_.back(), pressTargetAt(t.downAt), t.downAt);
+      it = findHold(t.id);
+    }
+    if (it == holds_.end()) continue;  // a contact that came down on an advert
+    if (GameObject* o = it->target.get()) {
+      auto* p = o->GetComponent<PointerEvents>();
+      Rect r;
+      const bool on = o->activeInHierarchy() && pressRectOf(o, r) && r.contains(t.position);
+      // A control that went away lets go; a pad or a button lets go of a finger that slides off.
+      if (!o->activeInHierarchy() || (!on && (!p || p->pad))) {
+        letGo(*it, t.position, false);
+      } else if (p && p->held && !t.began) {
         const Canvas* cv = canvasOf(o);
-        const Vec2 screen = e.screenSize();
         const float s = cv ? std::min(screen.x / cv->referenceResolution.x, screen.y / cv->referenceResolution.y) : 1;
-        if (glm::length(in.pointer() - p->lastDrag) >= p->dragStep * s) {
-          p->lastDrag = in.pointer();
+        if (glm::length(t.position - p->lastDrag) >= p->dragStep * s) {
+          p->lastDrag = t.position;
           p->onDrag.Invoke();
         }
       }
-  if (in.pointerReleasedThisFrame()) {
-    GameObject* o = pressed_.get();
-    pressed_ = nullptr;
-    if (o) {
-      if (auto* p = o->GetComponent<PointerEvents>(); p && p->held) {
-        p->held = false;
-        p->onUp.Invoke();
-      }
-      if (auto* b = o->GetComponent<Button>()) {
-        b->pressedNow = false;
-        if (buttonAt(in.pointer()) == b) b->Press();
-      }
+    }
+    it = findHold(t.id);
+    if (it != holds_.end() && !it->target.get() && !t.ended)
+      if (GameObject* o = pressTargetAt(t.position))
+        if (auto* p = o->GetComponent<PointerEvents>(); p && p->pad) grab(*it, o, t.position);
+    it = findHold(t.id);
+    if (t.ended && it != holds_.end()) {
+      Hold done = *it;
+      holds_.erase(it);
+      letGo(done, t.position, true);
     }
   }
 }

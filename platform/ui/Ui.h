@@ -194,12 +194,16 @@ class Button : public Component {
 
 /// Press and release on a UI element, for gestures that start on it and end anywhere: onDown
 /// when a press begins over it, onUp when that press is released, wherever the pointer is.
+/// A `pad` (a run's on-screen controls) follows the finger instead: a finger that slides onto it
+/// presses it and one that slides off lets it go. Several fingers may hold one: onDown comes
+/// with the first, onUp once the last has gone.
 class PointerEvents : public Component {
  public:
   Event onDown;
   Event onUp;
   Event onDrag;         // while held, each time the pointer has moved dragStep pixels
   float dragStep = 12;  // reference pixels
+  bool pad = false;
   bool held = false;
   Vec2 lastDrag{0, 0};
   static void describe(Describe<PointerEvents>& d) {
@@ -207,8 +211,21 @@ class PointerEvents : public Component {
         .field("onUp", &PointerEvents::onUp)
         .field("onDrag", &PointerEvents::onDrag)
         .field("dragStep", &PointerEvents::dragStep)
+        .field("pad", &PointerEvents::pad)
         .state("held", &PointerEvents::held);
   }
+};
+
+/// A label that speaks to the hands in use: on a touch screen it shows `touchText` instead of
+/// the text it was given (which names keys).
+class TouchText : public Component {
+ public:
+  std::string touchText;
+  static void describe(Describe<TouchText>& d) { d.field("touchText", &TouchText::touchText); }
+  void Update() override;
+
+ private:
+  bool shown_ = false;  // touchText is on the label
 };
 
 namespace ui {
@@ -229,13 +246,24 @@ GameObject* pressTargetAt(Vec2 pixel);
 std::vector<GameObject*> raycastAll(Vec2 pixel);
 }  // namespace ui
 
-/// Turns pointer presses, drags and releases into button clicks and pointer events.
+/// Turns presses, drags and releases into button clicks and pointer events, for every contact
+/// on its own: each holds the control it came down on until it lifts, slides off a pad or a
+/// button, or is taken by an advert.
 class UiPressSystem : public System {
  public:
   void press(Engine& e) override;
 
  private:
-  Weak<GameObject> pressed_;  // where the press that is still held landed
+  struct Hold {
+    int id;                   // the contact's (Input::Touch::id)
+    Weak<GameObject> target;  // what it holds; none once it has let go
+  };
+  void grab(Hold& h, GameObject* o, Vec2 at);
+  /// Lets go of what `h` holds; a button is clicked when `click` and the contact is still on it.
+  void letGo(Hold& h, Vec2 at, bool click);
+  int holders(const GameObject* o) const;
+
+  std::vector<Hold> holds_;
 };
 
 }  // namespace eng

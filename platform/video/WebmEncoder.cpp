@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include <dlfcn.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -22,12 +24,102 @@ namespace eng {
 
 namespace {
 
+// FFmpeg is opened when the first video is made, not at every start: its libraries and the ones
+// they need are about a hundred, and loading them took most of the time to the first frame.
+#define MIMICAT_FFMPEG_CALLS(X) \
+  X(avutil, av_audio_fifo_alloc) \
+  X(avutil, av_audio_fifo_free) \
+  X(avutil, av_audio_fifo_read) \
+  X(avutil, av_audio_fifo_size) \
+  X(avutil, av_audio_fifo_write) \
+  X(avutil, av_channel_layout_copy) \
+  X(avutil, av_frame_alloc) \
+  X(avutil, av_frame_free) \
+  X(avutil, av_frame_get_buffer) \
+  X(avutil, av_frame_make_writable) \
+  X(avutil, av_frame_unref) \
+  X(avutil, av_free) \
+  X(avutil, av_freep) \
+  X(avformat, av_interleaved_write_frame) \
+  X(avutil, av_log_set_level) \
+  X(avutil, av_malloc) \
+  X(avutil, av_opt_set) \
+  X(avutil, av_opt_set_int) \
+  X(avcodec, av_packet_alloc) \
+  X(avcodec, av_packet_free) \
+  X(avcodec, av_packet_rescale_ts) \
+  X(avutil, av_strerror) \
+  X(avformat, av_write_trailer) \
+  X(avcodec, avcodec_alloc_context3) \
+  X(avcodec, avcodec_find_encoder_by_name) \
+  X(avcodec, avcodec_free_context) \
+  X(avcodec, avcodec_open2) \
+  X(avcodec, avcodec_parameters_from_context) \
+  X(avcodec, avcodec_receive_packet) \
+  X(avcodec, avcodec_send_frame) \
+  X(avformat, avformat_alloc_output_context2) \
+  X(avformat, avformat_free_context) \
+  X(avformat, avformat_new_stream) \
+  X(avformat, avformat_write_header) \
+  X(avformat, avio_alloc_context) \
+  X(avformat, avio_context_free) \
+  X(avformat, avio_flush) \
+  X(swresample, swr_alloc_set_opts2) \
+  X(swresample, swr_convert) \
+  X(swresample, swr_free) \
+  X(swresample, swr_get_out_samples) \
+  X(swresample, swr_init) \
+  X(swscale, sws_freeContext) \
+  X(swscale, sws_getContext) \
+  X(swscale, sws_scale) \
+
+struct FFmpeg {
+#define MIMICAT_FFMPEG_POINTER(lib, name) decltype(&::name) name = nullptr;
+  MIMICAT_FFMPEG_CALLS(MIMICAT_FFMPEG_POINTER)
+#undef MIMICAT_FFMPEG_POINTER
+  std::string error;  // empty once every call is found
+};
+
+FFmpeg loadFFmpeg() {
+  FFmpeg f;
+  struct Library {
+    const char* file;
+    void* handle;
+  };
+  Library avutil{"libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), nullptr};
+  Library avcodec{"libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), nullptr};
+  Library avformat{"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), nullptr};
+  Library swscale{"libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), nullptr};
+  Library swresample{"libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR), nullptr};
+  for (Library* l : {&avutil, &avcodec, &avformat, &swscale, &swresample}) {
+    // Kept open for the rest of the run: encoders may be made again.
+    l->handle = dlopen(l->file, RTLD_NOW | RTLD_LOCAL);
+    if (!l->handle) {
+      f.error = std::string("FFmpeg's ") + l->file + " could not be opened";
+      return f;
+    }
+  }
+#define MIMICAT_FFMPEG_FIND(lib, name)                                              \
+  f.name = reinterpret_cast<decltype(&::name)>(dlsym(lib.handle, #name));          \
+  if (!f.name && f.error.empty()) f.error = std::string("FFmpeg's ") + lib.file + " has no " #name;
+  MIMICAT_FFMPEG_CALLS(MIMICAT_FFMPEG_FIND)
+#undef MIMICAT_FFMPEG_FIND
+  return f;
+}
+
+/// FFmpeg's calls, looked up once, from whichever thread first asks.
+const FFmpeg& ff() {
+  static const FFmpeg f = loadFFmpeg();
+  return f;
+}
+
+
 // Opus is made at 48 kHz whatever it is given.
 constexpr int kOpusRate = 48000;
 
 std::string averror(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  ff().av_strerror(code, text, sizeof text);
   return text;
 }
 
@@ -75,20 +167,21 @@ class Muxer {
  public:
   explicit Muxer(const WebmFormat& f) : f_(f) {}
   ~Muxer() {
-    sws_freeContext(sws_);
-    swr_free(&swr_);
-    if (fifo_) av_audio_fifo_free(fifo_);
-    av_frame_free(&picture_);
-    av_frame_free(&sound_);
-    av_packet_free(&packet_);
-    avcodec_free_context(&video_);
-    avcodec_free_context(&audio_);
+    if (!ff().error.empty()) return;  // nothing was made
+    ff().sws_freeContext(sws_);
+    ff().swr_free(&swr_);
+    if (fifo_) ff().av_audio_fifo_free(fifo_);
+    ff().av_frame_free(&picture_);
+    ff().av_frame_free(&sound_);
+    ff().av_packet_free(&packet_);
+    ff().avcodec_free_context(&video_);
+    ff().avcodec_free_context(&audio_);
     if (out_) {
       if (out_->pb) {
-        av_freep(&out_->pb->buffer);
-        avio_context_free(&out_->pb);
+        ff().av_freep(&out_->pb->buffer);
+        ff().avio_context_free(&out_->pb);
       }
-      avformat_free_context(out_);
+      ff().avformat_free_context(out_);
     }
   }
   Muxer(const Muxer&) = delete;
@@ -97,26 +190,27 @@ class Muxer {
   std::string error;
 
   bool open() {
+    if (!ff().error.empty()) return fail(ff().error);
     // FFmpeg's own lines (the encoder's version, its notes) would only clutter the game's
     // standard error; a failure is told by the error this returns.
     static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(quiet, [] { ff().av_log_set_level(AV_LOG_QUIET); });
     const int w = f_.width & ~1, h = f_.height & ~1;
     if (w < 2 || h < 2 || f_.fps < 1 || f_.sampleRate < 1) return fail("no picture or sound to encode");
-    if (avformat_alloc_output_context2(&out_, nullptr, "webm", nullptr) < 0 || !out_)
+    if (ff().avformat_alloc_output_context2(&out_, nullptr, "webm", nullptr) < 0 || !out_)
       return fail("FFmpeg has no WebM writer");
     // The same input makes the same file: no version strings, no random ids.
     out_->flags |= AVFMT_FLAG_BITEXACT;
-    const AVCodec* vc = avcodec_find_encoder_by_name(f_.videoCodec.c_str());
+    const AVCodec* vc = ff().avcodec_find_encoder_by_name(f_.videoCodec.c_str());
     if (!vc) return fail("FFmpeg has no " + f_.videoCodec + " video encoder");
-    const AVCodec* ac = avcodec_find_encoder_by_name(f_.audioCodec.c_str());
+    const AVCodec* ac = ff().avcodec_find_encoder_by_name(f_.audioCodec.c_str());
     if (!ac) return fail("FFmpeg has no " + f_.audioCodec + " sound encoder");
 
-    video_ = avcodec_alloc_context3(vc);
-    audio_ = avcodec_alloc_context3(ac);
-    packet_ = av_packet_alloc();
-    picture_ = av_frame_alloc();
-    sound_ = av_frame_alloc();
+    video_ = ff().avcodec_alloc_context3(vc);
+    audio_ = ff().avcodec_alloc_context3(ac);
+    packet_ = ff().av_packet_alloc();
+    picture_ = ff().av_frame_alloc();
+    sound_ = ff().av_frame_alloc();
     if (!video_ || !audio_ || !packet_ || !picture_ || !sound_) return fail("out of memory");
 
     video_->width = w;
@@ -134,9 +228,9 @@ class Muxer {
     // One thread, a fixed speed: the same pictures give the same file on every run.
     video_->thread_count = 1;
     video_->flags |= AV_CODEC_FLAG_BITEXACT;
-    av_opt_set(video_->priv_data, "deadline", "realtime", 0);
-    av_opt_set_int(video_->priv_data, "cpu-used", 8, 0);
-    av_opt_set_int(video_->priv_data, "lag-in-frames", 0, 0);
+    ff().av_opt_set(video_->priv_data, "deadline", "realtime", 0);
+    ff().av_opt_set_int(video_->priv_data, "cpu-used", 8, 0);
+    ff().av_opt_set_int(video_->priv_data, "lag-in-frames", 0, 0);
 
     audio_->sample_rate = kOpusRate;
     audio_->time_base = {1, kOpusRate};
@@ -144,47 +238,47 @@ class Muxer {
     audio_->bit_rate = f_.audioBitrate;
     audio_->flags |= AV_CODEC_FLAG_BITEXACT;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (av_channel_layout_copy(&audio_->ch_layout, &stereo) < 0) return fail("out of memory");
+    if (ff().av_channel_layout_copy(&audio_->ch_layout, &stereo) < 0) return fail("out of memory");
 
     if (out_->oformat->flags & AVFMT_GLOBALHEADER) {
       video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
       audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    if (int r = avcodec_open2(video_, vc, nullptr); r < 0) return fail("cannot open " + f_.videoCodec + ": " + averror(r));
-    if (int r = avcodec_open2(audio_, ac, nullptr); r < 0) return fail("cannot open " + f_.audioCodec + ": " + averror(r));
+    if (int r = ff().avcodec_open2(video_, vc, nullptr); r < 0) return fail("cannot open " + f_.videoCodec + ": " + averror(r));
+    if (int r = ff().avcodec_open2(audio_, ac, nullptr); r < 0) return fail("cannot open " + f_.audioCodec + ": " + averror(r));
 
-    videoStream_ = avformat_new_stream(out_, nullptr);
-    audioStream_ = avformat_new_stream(out_, nullptr);
-    if (!videoStream_ || !audioStream_ || avcodec_parameters_from_context(videoStream_->codecpar, video_) < 0 ||
-        avcodec_parameters_from_context(audioStream_->codecpar, audio_) < 0)
+    videoStream_ = ff().avformat_new_stream(out_, nullptr);
+    audioStream_ = ff().avformat_new_stream(out_, nullptr);
+    if (!videoStream_ || !audioStream_ || ff().avcodec_parameters_from_context(videoStream_->codecpar, video_) < 0 ||
+        ff().avcodec_parameters_from_context(audioStream_->codecpar, audio_) < 0)
       return fail("cannot describe the streams");
     videoStream_->time_base = video_->time_base;
     audioStream_->time_base = audio_->time_base;
 
     constexpr int kIoBuffer = 1 << 16;
-    auto* io = static_cast<unsigned char*>(av_malloc(kIoBuffer));
+    auto* io = static_cast<unsigned char*>(ff().av_malloc(kIoBuffer));
     if (!io) return fail("out of memory");
-    out_->pb = avio_alloc_context(io, kIoBuffer, 1, &file_, nullptr, &MemoryFile::write, &MemoryFile::seek);
+    out_->pb = ff().avio_alloc_context(io, kIoBuffer, 1, &file_, nullptr, &MemoryFile::write, &MemoryFile::seek);
     if (!out_->pb) {
-      av_free(io);
+      ff().av_free(io);
       return fail("out of memory");
     }
     out_->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (int r = avformat_write_header(out_, nullptr); r < 0) return fail("cannot start the file: " + averror(r));
+    if (int r = ff().avformat_write_header(out_, nullptr); r < 0) return fail("cannot start the file: " + averror(r));
 
     picture_->format = video_->pix_fmt;
     picture_->width = w;
     picture_->height = h;
-    if (av_frame_get_buffer(picture_, 0) < 0) return fail("out of memory");
+    if (ff().av_frame_get_buffer(picture_, 0) < 0) return fail("out of memory");
     // The game's pixels are ARGB8888 in the machine's byte order.
-    sws_ = sws_getContext(w, h, AV_PIX_FMT_RGB32, w, h, AV_PIX_FMT_YUV420P,
+    sws_ = ff().sws_getContext(w, h, AV_PIX_FMT_RGB32, w, h, AV_PIX_FMT_YUV420P,
                           SWS_BILINEAR | SWS_BITEXACT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!sws_) return fail("cannot convert the pictures");
-    if (swr_alloc_set_opts2(&swr_, &audio_->ch_layout, AV_SAMPLE_FMT_FLT, kOpusRate, &stereo, AV_SAMPLE_FMT_FLT,
+    if (ff().swr_alloc_set_opts2(&swr_, &audio_->ch_layout, AV_SAMPLE_FMT_FLT, kOpusRate, &stereo, AV_SAMPLE_FMT_FLT,
                             f_.sampleRate, 0, nullptr) < 0 ||
-        swr_init(swr_) < 0)
+        ff().swr_init(swr_) < 0)
       return fail("cannot convert the sound to " + std::to_string(kOpusRate) + " Hz");
-    fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLT, 2, audio_->frame_size > 0 ? audio_->frame_size : 960);
+    fifo_ = ff().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLT, 2, audio_->frame_size > 0 ? audio_->frame_size : 960);
     if (!fifo_) return fail("out of memory");
     return true;
   }
@@ -193,10 +287,10 @@ class Muxer {
     if (!error.empty()) return false;
     if (argb.size() < static_cast<std::size_t>(f_.width) * static_cast<std::size_t>(f_.height))
       return fail("a picture is smaller than the video");
-    if (int r = av_frame_make_writable(picture_); r < 0) return fail("out of memory");
+    if (int r = ff().av_frame_make_writable(picture_); r < 0) return fail("out of memory");
     const std::uint8_t* rows[1] = {reinterpret_cast<const std::uint8_t*>(argb.data())};
     const int pitch[1] = {f_.width * 4};
-    sws_scale(sws_, rows, pitch, 0, picture_->height, picture_->data, picture_->linesize);
+    ff().sws_scale(sws_, rows, pitch, 0, picture_->height, picture_->data, picture_->linesize);
     picture_->pts = videoPts_++;
     return encode(video_, picture_, videoStream_);
   }
@@ -212,8 +306,8 @@ class Muxer {
     // What the resampler still holds, then a last short sound frame.
     if (!resample(nullptr, 0) || !drainFifo(true)) return false;
     if (!encode(video_, nullptr, videoStream_) || !encode(audio_, nullptr, audioStream_)) return false;
-    if (int r = av_write_trailer(out_); r < 0) return fail("cannot end the file: " + averror(r));
-    avio_flush(out_->pb);
+    if (int r = ff().av_write_trailer(out_); r < 0) return fail("cannot end the file: " + averror(r));
+    ff().avio_flush(out_->pb);
     return true;
   }
 
@@ -226,30 +320,30 @@ class Muxer {
   }
 
   bool resample(const float* in, int frames) {
-    const int room = swr_get_out_samples(swr_, frames);
+    const int room = ff().swr_get_out_samples(swr_, frames);
     if (room <= 0) return true;
     resampled_.resize(static_cast<std::size_t>(room) * 2);
     std::uint8_t* outPlanes[1] = {reinterpret_cast<std::uint8_t*>(resampled_.data())};
     const std::uint8_t* inPlanes[1] = {reinterpret_cast<const std::uint8_t*>(in)};
-    const int made = swr_convert(swr_, outPlanes, room, in ? inPlanes : nullptr, frames);
+    const int made = ff().swr_convert(swr_, outPlanes, room, in ? inPlanes : nullptr, frames);
     if (made < 0) return fail("cannot convert the sound: " + averror(made));
     void* planes[1] = {resampled_.data()};
-    if (made > 0 && av_audio_fifo_write(fifo_, planes, made) < made) return fail("out of memory");
+    if (made > 0 && ff().av_audio_fifo_write(fifo_, planes, made) < made) return fail("out of memory");
     return true;
   }
 
   /// Encodes whole sound frames from the fifo; at the end, what is left as one shorter frame.
   bool drainFifo(bool last) {
-    const int size = audio_->frame_size > 0 ? audio_->frame_size : av_audio_fifo_size(fifo_);
-    while (av_audio_fifo_size(fifo_) >= size || (last && av_audio_fifo_size(fifo_) > 0)) {
-      const int n = std::min(size, av_audio_fifo_size(fifo_));
-      av_frame_unref(sound_);
+    const int size = audio_->frame_size > 0 ? audio_->frame_size : ff().av_audio_fifo_size(fifo_);
+    while (ff().av_audio_fifo_size(fifo_) >= size || (last && ff().av_audio_fifo_size(fifo_) > 0)) {
+      const int n = std::min(size, ff().av_audio_fifo_size(fifo_));
+      ff().av_frame_unref(sound_);
       sound_->nb_samples = n;
       sound_->format = audio_->sample_fmt;
       sound_->sample_rate = audio_->sample_rate;
-      if (av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout) < 0 || av_frame_get_buffer(sound_, 0) < 0)
+      if (ff().av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout) < 0 || ff().av_frame_get_buffer(sound_, 0) < 0)
         return fail("out of memory");
-      if (av_audio_fifo_read(fifo_, reinterpret_cast<void**>(sound_->data), n) < n) return fail("lost sound");
+      if (ff().av_audio_fifo_read(fifo_, reinterpret_cast<void**>(sound_->data), n) < n) return fail("lost sound");
       sound_->pts = audioPts_;
       audioPts_ += n;
       if (!encode(audio_, sound_, audioStream_)) return false;
@@ -258,15 +352,15 @@ class Muxer {
   }
 
   bool encode(AVCodecContext* c, AVFrame* frame, AVStream* stream) {
-    if (int r = avcodec_send_frame(c, frame); r < 0) return fail("cannot encode: " + averror(r));
+    if (int r = ff().avcodec_send_frame(c, frame); r < 0) return fail("cannot encode: " + averror(r));
     for (;;) {
-      const int r = avcodec_receive_packet(c, packet_);
+      const int r = ff().avcodec_receive_packet(c, packet_);
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
       if (r < 0) return fail("cannot encode: " + averror(r));
       if (packet_->duration == 0 && c == video_) packet_->duration = 1;
-      av_packet_rescale_ts(packet_, c->time_base, stream->time_base);
+      ff().av_packet_rescale_ts(packet_, c->time_base, stream->time_base);
       packet_->stream_index = stream->index;
-      if (int w = av_interleaved_write_frame(out_, packet_); w < 0) return fail("cannot write: " + averror(w));
+      if (int w = ff().av_interleaved_write_frame(out_, packet_); w < 0) return fail("cannot write: " + averror(w));
     }
   }
 

@@ -220,14 +220,16 @@ TEST_F(BinaryTest, AWindowKeepsItsInformationInALogBesideTheSettingsAndOnTheTerm
   EXPECT_FALSE(fs::exists(path("data/mimicat.log")));
 }
 
-TEST_F(BinaryTest, EscapeEndsAWindowedHouseButADialogTakesItFirst) {
+TEST_F(BinaryTest, AWindowedHouseQuitsOnlyWhenTheQuestionIsAnsweredYes) {
   const std::string window =
       "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ALSOFT_DRIVERS=none";
   write("in.txt", "2 call GameController FeaturesController.ChangeRoom 1\n3 click PlayRoomUI/StartOver\n"
-                  "6 key Escape down\n7 key Escape up\n9 key Escape down\n");
+                  "6 key Escape down\n7 key Escape up\n9 key Escape down\n10 key Escape up\n"
+                  "12 key Escape down\n13 key Escape up\n15 key Escape down\n16 key Escape up\n18 key Y down\n");
   const RunResult r = run("--frames 300 --dt 0.01 --input " + path("in.txt") + " --dump " + path("d.json"), window, false);
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(json("d.json")["frame"], 9) << "the first Escape closed the dialog, the second ended the game";
+  EXPECT_EQ(json("d.json")["frame"], 18)
+      << "Escape closed the dialog, asked, stayed, asked again; only the Yes ended the game";
 }
 
 TEST_F(BinaryTest, PrefsAreStoredBeforeTheSceneAndKept) {
@@ -289,7 +291,7 @@ TEST_F(BinaryTest, ADamagedStoreIsMovedAsideAndTheGameStartsFresh) {
   const std::string aside = r.err.substr(at + 13, r.err.find('\'', at + 13) - at - 13);
   EXPECT_EQ(read(aside), garbage);
   const Json d = json("d.json");
-  EXPECT_EQ(d["settings"], (Json{{"currentmain", 1}, {"firstTime", 1}, {"hintShown", 1}}));
+  EXPECT_EQ(d["settings"], (Json{{"currentmain", 1}, {"firstTime", 1}}));
   bool logged = false;
   for (const auto& l : d["log"]) logged |= l.get<std::string>().find(aside) != std::string::npos;
   EXPECT_TRUE(logged) << d["log"];

@@ -93,6 +93,9 @@ Reach reachOf(const std::vector<Json>& dumps) {
       if (c.contains("ShowerController")) r.bathroom = path;
     }
   }
+  // The banner at the top opens the mini-game it shows: a 320 x 50 advert at 1.2 pixels a unit,
+  // 2 units below the top of the 540-pixel-wide picture.
+  r.doors.push_back({76, 0, 464, 66});
   // A click lands on the control's middle, and on a hidden control's on whatever is under it
   // there: one over a door would leave the house.
   std::map<std::string, std::pair<float, float>> centres;

@@ -30,6 +30,37 @@ inline double landingX(double x, double y, double vy, double top) {
   return x;
 }
 
+/// How far a block landed on a moment ago has sunk `frames` frames (of 1/60 s) later, with the
+/// ball on it: what a player who knows the game expects from the block's fall. `drag` is the
+/// block's linear drag, `blockMass` its mass.
+inline double sunkAfter(int frames, double drag, double blockMass = 5) {
+  // Both fall together; only the block is damped, and the ball's weight pushes it down.
+  const double share = (blockMass + kMass) / blockMass;
+  double v = 0, y = 0;
+  for (int i = 0, steps = static_cast<int>(frames / 60.0 / kDt); i < steps; ++i) {
+    v += kGravity * kDt * share;
+    v /= 1 + kDt * drag * share;
+    y += v * kDt;
+  }
+  return -y;
+}
+
+/// Where a hop from a ball resting at `x` on a block whose top stands `rise` below the next
+/// block's top comes down: the hop from rest, then gravity alone.
+inline double reachFromRest(double x, double rise) {
+  const double vx = kDt * kForceX / kMass;
+  double vy = kDt * (kForceY / kMass + kGravity);
+  double y = vy * kDt;
+  x += vx * kDt;
+  for (int i = 0; i < 400; ++i) {
+    vy += kGravity * kDt;
+    x += vx * kDt;
+    y += vy * kDt;
+    if (vy < 0 && y <= rise) return x;
+  }
+  return x;
+}
+
 /// Waiting lets the ball sink with its block, which only shortens the hop: a hop that would
 /// fall short goes now, one that would overshoot waits until it fits.
 inline bool timeToHop(double miss) { return miss <= 0.12; }

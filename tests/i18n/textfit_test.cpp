@@ -71,6 +71,14 @@ void scenePlaces(const fs::path& file, const Json& o, const std::string& prefix,
     const bool catalog =
         p.format.empty() ? c.value("translate", true) && hasLetters(p.msgid) : true;
     if (catalog) out.push_back(p);
+    // On a touch screen the label shows its touch words in the same box.
+    for (const Json& t : list(o, "components"))
+      if (t.value("type", "") == "TouchText" && hasLetters(t.value("touchText", ""))) {
+        Place q = p;
+        q.msgid = t.value("touchText", "");
+        q.format.clear();
+        out.push_back(q);
+      }
   }
   for (const Json& child : list(o, "children")) scenePlaces(file, child, path + "/", out);
 }

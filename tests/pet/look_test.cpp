@@ -102,7 +102,12 @@ TEST_F(HouseLookTest, TheFirstLaunchPointsTheShortWayToTheKitchenOnce) {
   // The talking room is two rooms right of the kitchen's and three left of it.
   EXPECT_TRUE(shown("HUD/HintRight"));
   EXPECT_FALSE(shown("HUD/HintLeft"));
-  EXPECT_EQ(settings->getInt("hintShown"), 1);
+  fc->ChangeRoom(1);  // the play room, and off to a mini-game and back before the kitchen
+  frames(1);
+  launch();
+  frames(5);
+  EXPECT_TRUE(shown("HUD/HintRight") || shown("HUD/HintLeft")) << "the way is still shown";
+  EXPECT_EQ(settings->getInt("hintShown"), 0);
   fc->ChangeRoom(-1);  // the bedroom: now left is shorter
   frames(1);
   EXPECT_FALSE(shown("HUD/HintRight"));
@@ -111,6 +116,7 @@ TEST_F(HouseLookTest, TheFirstLaunchPointsTheShortWayToTheKitchenOnce) {
   frames(1);
   EXPECT_FALSE(shown("HUD/HintRight"));
   EXPECT_FALSE(shown("HUD/HintLeft"));
+  EXPECT_EQ(settings->getInt("hintShown"), 1);
   fc->ChangeRoom(1);
   frames(1);
   EXPECT_FALSE(shown("HUD/HintRight")) << "it does not come back in this visit";

@@ -113,6 +113,21 @@ TEST_F(StoreTest, EatenWithinReachOfTheMouthElsePutBack) {
   EXPECT_FALSE(store->currentfood) << "an empty pantry entry gives nothing";
 }
 
+TEST_F(StoreTest, AHeldFoodSitsUnderTheMouseAndAboveAFinger) {
+  start({{"food4", 1}});
+  fc->ChangeRoom(-3);  // the kitchen
+  pointer(270, 600);
+  store->SpawnFood(4);
+  ASSERT_TRUE(store->currentfood);
+  frames(1);
+  const Vec3 underMouse = store->currentfood->transform.position();
+  eng::input(engine).setTouchScreen(true);
+  frames(1);
+  const Vec3 aboveFinger = store->currentfood->transform.position();
+  EXPECT_NEAR(aboveFinger.x, underMouse.x, 1e-4f);
+  EXPECT_GT(aboveFinger.y, underMouse.y + 0.1f) << "the finger would hide it";
+}
+
 TEST_F(StoreTest, CoinsSaturateAndBadIndicesAreRefused) {
   start({{"money", INT_MAX - 10}});
   StoreController::AddCoins(100);
@@ -144,6 +159,27 @@ TEST_F(StoreTest, DeadlyFliesLeaveASkeletonAndTheDeadHouseOpensNext) {
   frames(1);
   EXPECT_TRUE(engine.FindPath("Skeleton")->activeSelf());
   EXPECT_FALSE(engine.FindPath("Cat")->activeSelf());
+}
+
+TEST_F(StoreTest, PantryKeysCountTheFoodsOnTheShelf) {
+  // After a death the shelf holds one food: it is 1, with Shift bought, and no other key answers.
+  start({{"money", 500}, {"esqueleto", 1}, {"currentmain", 2}, {"firstTime", 1}});
+  ASSERT_EQ(engine.sceneName(), "Main2");
+  frames(1);
+  store = engine.FindPath("GameController")->GetComponent<StoreController>();
+  fc = engine.FindPath("GameController")->GetComponent<FeaturesController>();
+  fc->ChangeRoom(-3);  // the kitchen
+  frames(1);
+  auto shiftKey = [this](const char* name) {
+    for (const char* k : {"Left Shift", name}) eng::queueInput(engine, {InputEvent::Kind::KeyDown, 0, 0, k});
+    frames(1);
+    for (const char* k : {name, "Left Shift"}) eng::queueInput(engine, {InputEvent::Kind::KeyUp, 0, 0, k});
+    frames(1);
+  };
+  shiftKey("8");
+  EXPECT_EQ(store->foodCount[7], 0) << "8 is no food on this shelf";
+  shiftKey("1");
+  EXPECT_EQ(store->foodCount[7], 1);
 }
 
 TEST_F(StoreTest, RevivalFadesBackIntoTheLivingHouse) {
@@ -391,6 +427,17 @@ TEST_F(StoreTest, EveryHouseControlHasAKey) {
   // Escape leaves the bounce game from its menu (and pauses a run first).
   key("Escape");
   EXPECT_EQ(engine.sceneName(), "Main1");
+  // In the house Escape asks first; Escape again (or No) stays, and Yes quits.
+  fc = engine.FindPath("GameController")->GetComponent<pet::FeaturesController>();
+  const int room = fc->currentRoom;
   key("Escape");
-  EXPECT_TRUE(eng::input(engine).quitRequested()) << "in the house nothing takes it: the game ends";
+  EXPECT_TRUE(shown("QuitDialog"));
+  key("Left");
+  EXPECT_EQ(fc->currentRoom, room) << "the question holds the room keys";
+  key("Escape");
+  EXPECT_FALSE(shown("QuitDialog"));
+  EXPECT_FALSE(eng::input(engine).quitRequested());
+  key("Escape");
+  key("Y");
+  EXPECT_TRUE(eng::input(engine).quitRequested());
 }

@@ -73,6 +73,22 @@ TEST_F(CameraTest, PerspectiveAndViewportRect) {
   expectVec(r.direction, {0, 0, 1});
 }
 
+TEST_F(CameraTest, AKeptViewFollowsTheCameraItsSettingsAndTheScreen) {
+  load(R"({"type": "Camera", "orthographicSize": 9.6})");
+  Camera* cam = Camera::main();
+  expectVec(cam->WorldToScreenPoint({1, 2, 0}), {320, 380, 10});
+  cam->transform().localPosition.x = 1;  // moved by a plain write
+  expectVec(cam->WorldToScreenPoint({1, 2, 0}), {270, 380, 10});
+  cam->orthographicSize = 4.8f;
+  expectVec(cam->WorldToScreenPoint({1, 2, 0}), {270, 280, 10});
+  cam->rect = {0.5f, 0, 0.5f, 1};
+  EXPECT_FLOAT_EQ(cam->pixelRect().x, 270);
+  expectVec(cam->WorldToScreenPoint({1, 0, 0}), {405, 480, 10});
+  engine.setScreenSize({1080, 1920});
+  EXPECT_FLOAT_EQ(cam->pixelRect().w, 540);
+  expectVec(cam->WorldToScreenPoint({1, 0, 0}), {810, 960, 10});
+}
+
 TEST_F(CameraTest, LeavingTheViewIsReportedOnce) {
   load(R"({"type": "Camera", "orthographicSize": 5})");
   g_visible = g_invisible = 0;

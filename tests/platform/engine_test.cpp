@@ -1,6 +1,9 @@
 // The engine's moments, destruction, weak references, timed sequences, scenes and transforms.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <glm/gtc/matrix_transform.hpp>
 #include <ostream>
 
 #include "platform/automation/Dump.h"
@@ -140,6 +143,67 @@ TEST_F(EngineTest, TypedComponentListsFollowCreationAndDestruction) {
   ASSERT_EQ(engine.componentsOf<Collider3D>().size(), 1u);
   EXPECT_EQ(&engine.componentsOf<Collider3D>()[0]->gameObject(), made);
   EXPECT_LT(engine.componentsOf<Camera>()[0]->serial(), engine.componentsOf<Collider3D>()[0]->serial());
+}
+
+/// Parks its `other` from its Update, as a game component would mid-frame.
+class Parker : public Component {
+ public:
+  Weak<GameObject> target;
+  static void describe(Describe<Parker>& d) { d.field("target", &Parker::target); }
+  void Update() override {
+    if (GameObject* t = target.get()) engine().Park(t);
+    target = nullptr;
+  }
+};
+
+TEST_F(EngineTest, AParkedObjectIsOutOfPlayUntilItComesBackAsItWas) {
+  registry().add<Parker>("Parker");
+  load(R"({"objects": [
+    {"name": "P", "components": [{"type": "Parker"}]},
+    {"name": "A", "components": [{"type": "Recorder", "label": "a"}],
+     "children": [{"name": "B", "components": [{"type": "Recorder", "label": "b"}]}]},
+    {"name": "C", "components": [{"type": "Recorder", "label": "c"}]}]})");
+  engine.frame(0.02f);
+  take();
+  auto labels = [&] {
+    std::string out;
+    for (const Recorder* r : engine.componentsOf<Recorder>()) out += r->label;
+    return out;
+  };
+  // Parked from an Update: the frame goes on as it was, and the object leaves at its end.
+  engine.FindPath("P")->GetComponent<Parker>()->target = engine.FindPath("A");
+  engine.frame(0.02f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:Update", "b:Update", "c:Update", "a:LateUpdate", "b:LateUpdate",
+                                              "c:LateUpdate", "a:OnDisable", "b:OnDisable"}));
+  GameObject* a = engine.FindPath("A");
+  EXPECT_TRUE(a->parked());
+  EXPECT_FALSE(engine.FindPath("A/B")->activeInHierarchy());
+  EXPECT_EQ(labels(), "c");
+  engine.frame(0.02f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"c:Update", "c:LateUpdate"}));
+  // What happens to it meanwhile waits for its return: a new component, an object moved in,
+  // a wish to hide it.
+  engine.FindPath("A/B")->AddComponent<Recorder>()->label = "n";
+  engine.FindPath("C")->SetParent(engine.FindPath("A/B"));
+  a->SetActive(false);
+  engine.frame(0.02f);
+  EXPECT_EQ(labels(), "");
+  take();
+  engine.Unpark(a);  // outside a frame: at once
+  EXPECT_FALSE(a->parked());
+  EXPECT_FALSE(a->activeSelf()) << "hidden while parked, so hidden now";
+  EXPECT_EQ(labels(), "abcn") << "back in creation order";
+  a->SetActive(true);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a:OnEnable", "b:OnEnable", "n:Awake", "n:OnEnable", "c:OnEnable"}));
+  engine.frame(0.02f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"n:Start", "a:Update", "b:Update", "c:Update", "n:Update",
+                                              "a:LateUpdate", "b:LateUpdate", "c:LateUpdate", "n:LateUpdate"}));
+  // Destroyed while parked, it goes as anything does.
+  engine.Park(a);
+  engine.Destroy(a);
+  engine.frame(0.02f);
+  EXPECT_EQ(engine.FindPath("A"), nullptr);
+  EXPECT_EQ(labels(), "");
 }
 
 /// A game service that keeps a tally of its lifetime.
@@ -434,6 +498,48 @@ TEST_F(EngineTest, TransformsComposeThroughParents) {
   c->SetParent(nullptr);  // keeps its place in the world
   EXPECT_NEAR(c->transform.localPosition.x, 5, 1e-4);
   EXPECT_EQ(engine.FindPath("C"), c);
+}
+
+// World values are kept between asks; whatever is written up the chain, by field or by call,
+// the next ask gives what a computation from scratch gives, bit for bit.
+TEST_F(EngineTest, KeptWorldValuesFollowEveryWriteUpTheChain) {
+  load(R"({"objects": [{"name": "G", "position": [1, 2, 0], "children": [{"name": "P", "rotation": [0, 0, 30],
+                        "children": [{"name": "C", "position": [1, 0, 0]}]}]}, {"name": "Other", "position": [7, 0, 0]}]})");
+  GameObject* g = engine.FindPath("G");
+  GameObject* p = engine.FindPath("G/P");
+  GameObject* c = engine.FindPath("G/P/C");
+  auto fresh = [](const GameObject* o) {
+    glm::mat4 m(1);
+    for (; o; o = o->parent()) {
+      const Transform& t = o->transform;
+      m = glm::scale(glm::translate(glm::mat4(1), t.localPosition) * glm::mat4_cast(t.localRotation), t.localScale) * m;
+    }
+    return m;
+  };
+  auto same = [](const glm::mat4& a, const glm::mat4& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"its own field", [&] { c->transform.localPosition.x = 3; }},
+      {"its parent's rotation", [&] { p->transform.localRotation = Quat(glm::radians(Vec3(0, 0, -45))); }},
+      {"its grandparent's scale", [&] { g->transform.localScale.y = 2; }},
+      {"its grandparent's place", [&] { g->transform.setPosition({-4, 0, 0}); }},
+      {"a zero of another sign", [&] { g->transform.localPosition.z = -0.f; }},
+      {"a new parent", [&] { p->SetParent(engine.FindPath("Other"), false); }},
+  };
+  for (const Case& k : cases) {
+    (void)c->transform.position();  // kept from here
+    const std::uint64_t before = c->transform.stamp();
+    k.write();
+    EXPECT_NE(c->transform.stamp(), before) << k.what;
+    EXPECT_TRUE(same(c->transform.worldMatrix(), fresh(c))) << k.what;
+    EXPECT_EQ(c->transform.position(), Vec3(fresh(c)[3])) << k.what;
+  }
+  const std::uint64_t still = c->transform.stamp();
+  g->transform.localPosition = g->transform.localPosition;  // the same values: nothing to make again
+  EXPECT_EQ(c->transform.stamp(), still);
 }
 
 struct BadScene {

@@ -129,9 +129,18 @@ TEST_F(FileReadTest, AssetNamesStayInsideTheirFolder) {
       {"link.svg", "leads out of its folder through a link"},
       {"up/outside.svg", "leads out of its folder through a link"},
       {"", "is empty"},
+      {"up/missing/x.svg", "leads out of its folder through a link"},
   };
   for (const Case& c : refused) {
     EXPECT_TRUE(assetPath(sprites, c.name, why).empty()) << c.name;
     EXPECT_EQ(why, c.why) << c.name;
   }
+  // A link that stays inside is followed; so is a folder reached through a link of its own.
+  write("sprites/cat/bowl.svg", "<svg/>");
+  fs::create_symlink(sprites / "cat", sprites / "kitten");
+  EXPECT_EQ(assetPath(sprites, "kitten/bowl.svg", why), sprites / "kitten/bowl.svg") << why;
+  EXPECT_EQ(assetPath(sprites, "kitten/none.svg", why), sprites / "kitten/none.svg") << why;
+  fs::create_directory_symlink(sprites, dir / "linked");
+  EXPECT_EQ(assetPath(dir / "linked", "cat/bowl.svg", why), dir / "linked/cat/bowl.svg") << why;
+  EXPECT_TRUE(assetPath(dir / "linked", "up/outside.svg", why).empty());
 }

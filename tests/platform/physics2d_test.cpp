@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -366,4 +367,55 @@ TEST_F(Physics2DTest, ALoneTriggerHearsAKinematicBody) {
   step(20);
   EXPECT_EQ(take(), (std::vector<std::string>{"Mover:out:Zone", "Zone:out:Mover"}));
   EXPECT_EQ(at("Zone"), Vec2(0, 0));
+}
+
+// A body at rest is one Box2D has put to sleep, and the world only compares it with what it was
+// last given; every kind of change code makes to it, its colliders or what it hangs from must
+// still reach the world at the next step.
+TEST_F(Physics2DTest, WhatCodeChangesReachesABodyAtRest) {
+  struct Case {
+    const char* what;
+    std::function<void()> change, expect;
+  };
+  auto falls = [this] { EXPECT_LT(at("Box").y, 0); };
+  auto rests = [this] { EXPECT_NEAR(at("Box").y, 0.5f, 0.05f); };
+  auto ground = [this] { return engine.Find("Ground")->GetComponent<BoxCollider2D>(); };
+  const Case cases[] = {
+      {"its holder moved by a plain write", [this] { engine.Find("Holder")->transform.localPosition.x = 30; }, falls},
+      {"the ground made a trigger", [&] { ground()->isTrigger = true; }, falls},
+      {"the ground made thin", [&] { ground()->size.y = 0.2f; },  // its top drops by 0.4
+       [this] { EXPECT_NEAR(at("Box").y, 0.1f, 0.05f); }},
+      {"the ground moved away", [&] { ground()->offset.x = 10; }, falls},
+      {"its gravity turned", [this] { body("Box")->gravityScale = -1; }, [this] { EXPECT_GT(at("Box").y, 1); }},
+      {"made kinematic and sent sideways",
+       [this] {
+         body("Box")->bodyType = Rigidbody2D::Kinematic;
+         body("Box")->velocity = {5, 0};
+       },
+       [this] { EXPECT_GT(at("Box").x, 1); }},
+      // A collider without a body is static.
+      {"its body switched off, then the ground gone",
+       [&] {
+         body("Box")->setEnabled(false);
+         ground()->setEnabled(false);
+       },
+       rests},
+      {"a collider added beside it", [this] { engine.Find("Box")->AddComponent<CircleCollider2D>()->offset = {3, 0}; },
+       [] {
+         const auto hit = Physics2D::Linecast({3, 5}, {3, -5});
+         ASSERT_TRUE(hit.has_value());
+         EXPECT_EQ(hit->collider->gameObject().name, "Box");
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    load(object("Ground", R"("position": [0, -0.5, 0])", R"({"type": "BoxCollider2D", "size": [4, 1]})") + ", " +
+         R"({"name": "Holder", "children": [)" +
+         object("Box", R"("position": [0, 0.5, 0])", R"({"type": "Rigidbody2D"}, {"type": "BoxCollider2D"})") + "]}");
+    step(80);
+    ASSERT_EQ(engine.system<Physics2DSystem>()->awakeBodyCount(), 0) << "the box should be at rest";
+    k.change();
+    step(30);
+    k.expect();
+  }
 }

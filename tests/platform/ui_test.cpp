@@ -146,3 +146,136 @@ TEST(NamedButtonTest, JumpIsSpaceOrUp) {
   }
   EXPECT_FALSE(in.button("Fire"));
 }
+
+namespace {
+
+std::vector<std::string> g_said;
+
+class Say : public Component {
+ public:
+  static void describe(Describe<Say>& d) { d.op("Say", &Say::Said); }
+  void Said(std::string what) { g_said.push_back(std::move(what)); }
+};
+
+// Two pads at the bottom (as a run's), a button in the middle and a drag gesture at the top.
+class TouchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerEngineComponents();
+    registry().add<Say>("Say");
+    g_said.clear();
+    installStandardSystems(engine);
+    auto said = [](const char* what) { return std::string(R"([{"target": "S", "call": "Say.Say", "arg": ")") + what + "\"}]"; };
+    auto box = [](int x, int y) {
+      return R"({"type": "RectTransform", "anchor": [0, 0], "pivot": [0, 0], "size": [100, 100]}], "position": [)" +
+             std::to_string(x) + ", " + std::to_string(y) + ", 0]";
+    };
+    const std::string scene = R"({"objects": [{"name": "S", "components": [{"type": "Say"}]},
+      {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Left", "components": [{"type": "PointerEvents", "pad": true, "onDown": )" + said("left down") +
+                              R"(, "onUp": )" + said("left up") + "}, " + box(0, 800) + R"(},
+        {"name": "Jump", "components": [{"type": "PointerEvents", "pad": true, "onDown": )" + said("jump down") +
+                              R"(, "onUp": )" + said("jump up") + "}, " + box(400, 800) + R"(},
+        {"name": "Button", "components": [{"type": "Button", "onClick": )" + said("click") + "}, " + box(200, 400) + R"(},
+        {"name": "Gesture", "components": [{"type": "PointerEvents", "onDown": )" + said("gesture down") +
+                              R"(, "onUp": )" + said("gesture up") + "}, " + box(200, 100) + "}]}]}";
+    engine.loadSceneFromText("Touch", scene, "touch.json");
+  }
+  void touch(int finger, InputEvent::Kind k, float x, float y) { eng::queueInput(engine, {k, x, y, {}, finger}); }
+  std::vector<std::string> frame() {
+    engine.frame(1.f / 60);
+    return std::exchange(g_said, {});
+  }
+  using K = InputEvent::Kind;
+  using Said = std::vector<std::string>;
+  Engine engine;
+};
+
+}  // namespace
+
+TEST_F(TouchTest, EachFingerHoldsThePadItCameDownOnWhileTheFirstLeadsThePointer) {
+  touch(0, K::PointerDown, 50, 850);
+  EXPECT_EQ(frame(), Said{"left down"});
+  touch(1, K::PointerDown, 450, 850);
+  EXPECT_EQ(frame(), Said{"jump down"});
+  const Input& in = eng::input(engine);
+  EXPECT_EQ(in.pointer(), Vec2(50, 850)) << "the second finger does not take the pointer";
+  touch(1, K::PointerUp, 450, 850);
+  EXPECT_EQ(frame(), Said{"jump up"});
+  EXPECT_TRUE(in.pointerHeld()) << "the first finger still holds the pointer";
+  touch(0, K::PointerUp, 50, 850);
+  EXPECT_EQ(frame(), Said{"left up"});
+  EXPECT_FALSE(in.pointerHeld());
+  // A tap of one finger within one frame presses and lets go.
+  touch(3, K::PointerDown, 450, 850);
+  touch(3, K::PointerUp, 450, 850);
+  EXPECT_EQ(frame(), (Said{"jump down", "jump up"}));
+}
+
+TEST_F(TouchTest, AFingerSlidingOntoAPadPressesItAndOffItLetsGo) {
+  touch(0, K::PointerDown, 50, 850);
+  frame();
+  touch(0, K::PointerMove, 450, 850);  // from one pad straight onto the other
+  EXPECT_EQ(frame(), (Said{"left up", "jump down"}));
+  touch(0, K::PointerMove, 450, 700);  // 150 px up, off the pad
+  EXPECT_EQ(frame(), Said{"jump up"});
+  touch(0, K::PointerMove, 450, 820);  // and back
+  EXPECT_EQ(frame(), Said{"jump down"});
+  touch(0, K::PointerUp, 450, 820);
+  EXPECT_EQ(frame(), Said{"jump up"});
+  // Down beside the pads, then onto one; a finger over the button or the gesture presses neither.
+  touch(1, K::PointerDown, 250, 850);
+  EXPECT_EQ(frame(), Said{});
+  touch(1, K::PointerMove, 250, 450);
+  touch(1, K::PointerMove, 250, 150);
+  EXPECT_EQ(frame(), Said{});
+  touch(1, K::PointerMove, 60, 860);
+  EXPECT_EQ(frame(), Said{"left down"});
+  touch(1, K::PointerUp, 60, 860);
+  EXPECT_EQ(frame(), Said{"left up"});
+}
+
+TEST_F(TouchTest, TwoFingersOnOnePadHoldItUntilTheLastLifts) {
+  touch(0, K::PointerDown, 20, 820);
+  touch(1, K::PointerDown, 250, 850);
+  EXPECT_EQ(frame(), Said{"left down"});
+  touch(1, K::PointerMove, 80, 880);
+  EXPECT_EQ(frame(), Said{});
+  touch(0, K::PointerUp, 20, 820);
+  EXPECT_EQ(frame(), Said{});
+  touch(1, K::PointerUp, 80, 880);
+  EXPECT_EQ(frame(), Said{"left up"});
+}
+
+TEST_F(TouchTest, AButtonClicksForAnyFingerButLetsGoOfOneThatSlidesOff) {
+  touch(0, K::PointerDown, 50, 850);
+  touch(1, K::PointerDown, 250, 450);
+  frame();
+  EXPECT_TRUE(engine.FindPath("HUD/Button")->GetComponent<Button>()->pressedNow);
+  touch(1, K::PointerUp, 250, 450);
+  EXPECT_EQ(frame(), Said{"click"}) << "a second finger clicks while the first holds a pad";
+  touch(1, K::PointerDown, 250, 450);
+  frame();
+  touch(1, K::PointerMove, 250, 600);
+  frame();
+  EXPECT_FALSE(engine.FindPath("HUD/Button")->GetComponent<Button>()->pressedNow);
+  touch(1, K::PointerMove, 250, 450);
+  touch(1, K::PointerUp, 250, 450);
+  EXPECT_EQ(frame(), Said{}) << "once let go, coming back is no click";
+  // A gesture keeps its finger wherever it goes, and ends where it lifts.
+  touch(2, K::PointerDown, 250, 150);
+  touch(2, K::PointerMove, 250, 700);
+  EXPECT_EQ(frame(), Said{"gesture down"});
+  touch(2, K::PointerUp, 450, 850);
+  EXPECT_EQ(frame(), Said{"gesture up"});
+}
+
+TEST_F(TouchTest, WhatAnAdvertTakesLetsGoAndPressesNothingUntilItLifts) {
+  touch(0, K::PointerDown, 50, 850);
+  frame();
+  eng::input(engine).consumeEdges();  // an advert came up over the game
+  EXPECT_EQ(frame(), Said{"left up"});
+  touch(0, K::PointerMove, 450, 850);
+  touch(0, K::PointerUp, 450, 850);
+  EXPECT_EQ(frame(), Said{});
+}

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The browser build in headless Chromium: the page loads from a server this test starts,
 Main1's first frames match the desktop's headless picture, the right arrow changes the room
-(by mouse and by touch), every shipped scene runs without an error line, stored settings survive
-a second launch on the same profile and a link cannot change them, the language is the
-browser's or the link's, a bad link says why on the page, sound waits for the first gesture, a
+(by mouse and by touch), two fingers run and jump at once and a thumb slides from pad to pad, every
+shipped scene runs without an error line, stored settings survive a second launch on the same
+profile and a link cannot change them, the language is the browser's or the link's, a bad link says why on the page, sound waits for the first gesture, a
 refused microphone is no microphone, the cat repeats what Chromium's fake microphone says and
 keeps it as a download, a WAV heard frame by frame gives the desktop's repeats, and a burst of
 loud sounds leaves the page's limiter under -1 dBFS. As a phone app: Chromium finds it
@@ -229,6 +229,47 @@ class BrowserTest(WithTempFolder):
                 self.assertEqual(code, 0)
                 self.assertFalse(end["Rooms/TalkRoom"]["activeSelf"])
                 self.assertTrue(end["Rooms/PlayRoom"]["activeSelf"])
+
+    def test_two_fingers_run_and_jump_at_once_and_a_thumb_slides_over_the_pads(self):
+        # A phone's page at three device pixels to one; the pads as shares of the 9:16 picture.
+        width, height = 390, 844
+        pw, ph = min(width, height * 9 / 16), min(height, width * 16 / 9)
+
+        def at(sx, sy):
+            return {"x": (width - pw) / 2 + sx * pw, "y": (height - ph) / 2 + sy * ph}
+
+        right, jump = at(222 / 540, 864 / 960), at(444 / 540, 860 / 960)
+
+        def touch(b, kind, *points):
+            # DevTools takes the points down after the event and works out which changed: a
+            # finger missing from a touchMove has lifted.
+            b.call("Input.dispatchTouchEvent", type=kind, touchPoints=[dict(p, id=i) for i, p in points])
+
+        def cat(b):
+            b.evaluate("Module.mimicatEndRun()")
+            run_ended(b)
+            dump = json.loads(read_file(b, "/tmp/end.json"))
+            objects = {o["path"]: o["components"] for o in dump["objects"]}
+            return objects["Player"]["Hoplark.Horizontal.Player"], objects["HUD/Controls/Right"]["PointerEvents"]
+
+        for how in ("two fingers", "a slide"):
+            with self.subTest(how=how):
+                with Page(self.path("profile-" + how), "scene=Game_Horizontal&seed=1", width, height, 3, True,
+                          args=["--dump", "/tmp/end.json"]) as b:
+                    wait_frames(b, 30)
+                    touch(b, "touchStart", (1, right))
+                    wait_frames(b, 10)
+                    if how == "two fingers":
+                        touch(b, "touchStart", (1, right), (2, jump))
+                        wait_frames(b, 1)
+                        touch(b, "touchMove", (1, right))  # the second finger lifts
+                    else:
+                        touch(b, "touchMove", (1, jump))
+                    wait_frames(b, 2)
+                    player, pad = cat(b)
+                    self.assertEqual(b.errors, [])
+                self.assertTrue(player["canDoubleJump"], "it jumped")
+                self.assertEqual(pad["held"], how == "two fingers", "the first finger holds the run pad until it slides off")
 
     def test_settings_survive_a_second_launch(self):
         profile = self.path("profile")
@@ -555,15 +596,22 @@ class BrowserAppTest(WithTempFolder):
         self.assertLess(x, w)
         self.assertGreater(y, h * 0.75)
 
-    def test_escape_in_the_house_ends_nothing(self):
-        # On the desktop it quits; a page has nothing to go back to.
-        with Page(self.path("profile"), "seed=1") as b:
+    def test_escape_in_the_house_ends_nothing_and_asks_nothing(self):
+        # On the desktop it asks "Quit?"; a page has nothing to go back to. The right arrow
+        # first, to see the page's keys reach the game.
+        with Page(self.path("profile"), "seed=1", args=["--dump", "/tmp/end.json"]) as b:
             wait_frames(b, 5)
+            b.key("ArrowRight", 39, between=lambda: wait_frames(b, 1))
             b.key("Escape", 27, between=lambda: wait_frames(b, 1))
             wait_frames(b, 30)
             ended = [t for _, t in b.console if "run ended" in t]
+            self.assertEqual(end_run(b), 0)
+            end = {o["path"]: o for o in json.loads(read_file(b, "/tmp/end.json"))["objects"]}
             self.assertEqual(b.errors, [])
         self.assertEqual(ended, [])
+        self.assertTrue(end["Rooms/PlayRoom"]["activeSelf"])
+        self.assertFalse(end["BackKey"]["components"]["QuitDialog"]["asking"])
+        self.assertFalse(end["QuitDialog"]["activeSelf"])
 
     def test_a_second_tab_waits_for_the_first(self):
         with Page(self.path("profile"), "seed=1") as first:

@@ -52,6 +52,9 @@ def scene_texts(root):
             comps = obj.get("components", [])
             box = next((c.get("size") for c in comps if c.get("type") == "RectTransform"), None)
             for c in comps:
+                # A label's words for a touch screen stand in for its own there.
+                if c.get("type") == "TouchText" and has_words(c.get("touchText", "")):
+                    out.append((c["touchText"], "", rel, "%s on a touch screen" % name, False))
                 if c.get("type") != "Text":
                     continue
                 size = c.get("fontSize", 24)

@@ -14,6 +14,7 @@ VIEW = 6.5              # half the view's height in world units
 BALL = 0.4              # the ball's drawn size; its collider is a circle just inside it
 BALL_MASS = 0.64        # a hop on level ground reaches 2.77: the first hop lands centred, and a player
                         # who waits while the landed block sinks can shorten any hop onto the centre
+BLOCK_DRAG = 6.0       # a landed block sinks at about 5.5 units a second at most
 PILLAR = [1.0, 10.0]    # an obstacle's drawn size: a flat top on a column that runs off the screen
 COLOURS = [[1.0, 0.353, 0.373, 1], [1.0, 0.784, 0.239, 1], [0.239, 0.757, 1.0, 1],
            [0.357, 0.839, 0.478, 1], [0.71, 0.482, 1.0, 1], [1.0, 0.541, 0.239, 1]]
@@ -53,8 +54,13 @@ def hud():
     ] + row([audio_button("Music", False, "bounce_icon_music_on.svg", "bounce_icon_music_off.svg"),
              audio_button("Effects", True, "bounce_icon_sfx_on.svg", "bounce_icon_sfx_off.svg"),
              home()], 380)}
+    # The first run's lesson, shown at the first landing until the player has hopped on in time.
+    hint = {"name": "Hint", "active": False, "position": [0, -110, 0], "components": [
+        rt([0.5, 0.5], [0.5, 0.5], [420, 120]), img("bounce_hint.svg", raycastTarget=False)], "children": [
+            label("Line1", "This block sinks!", 28, [0, -22], [400, 40], BROWN),
+            label("Line2", "Tap again before it is gone", 22, [0, 14], [400, 34], BROWN)]}
     gameplay = {"name": "Gameplay", "active": False, "children": [
-        label("Score", "0", 84, [0, -330], [300, 110], WHITE),
+        label("Score", "0", 84, [0, -330], [300, 110], WHITE), hint,
         icon_button("Pause", "bounce_icon_pause.svg", [-60, 60], [call("GameController", "UIManager.ShowPauseMenu")],
                     size=84, anchor=(1, 0))]}
     pause = panel("Pause", "Paused", [
@@ -76,11 +82,17 @@ def hud():
                "children": [{"name": "Burst", "active": False, "components": [rt([0.5, 0.5], [0.5, 0.5], [170, 170]),
                                                                              img("bounce_star.svg", raycastTarget=False)],
                              "children": [label("Label", "Perfect!", 28, [0, 0], [170, 50], WHITE)]}]}
-    # Escape (or a phone's back button) pauses a run, and from a menu goes home.
+    # Escape (a phone's back button, a gamepad's B) is one step back: a run pauses, a pause
+    # resumes, a menu or a game-over card goes home. A gamepad's Start pauses and resumes.
     escape = {"name": "EscapeKey", "components": [{"type": "KeyControl", "keys": ["Escape"], "targets": [
-        "HUD/MainMenu/Home", "HUD/Pause/Card/Home", "HUD/GameOver/Card/Home", "HUD/Gameplay/Pause"]}]}
+        "HUD/Pause/Card/Resume", "HUD/Gameplay/Pause", "HUD/MainMenu/Home", "HUD/GameOver/Card/Home"]}]}
+    start = {"name": "StartKey", "components": [{"type": "KeyControl", "keys": ["Pad Start"], "targets": [
+        "HUD/Pause/Card/Resume", "HUD/Gameplay/Pause"]}]}
+    # A gamepad's A plays on from a pause or a game-over card (in a run it hops).
+    again = {"name": "AgainKey", "components": [{"type": "KeyControl", "keys": ["Pad A"], "targets": [
+        "HUD/Pause/Card/Resume", "HUD/GameOver/Card/Restart"]}]}
     return {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}],
-            "children": [gameplay, perfect, main_menu, pause, over, escape]}
+            "children": [gameplay, perfect, main_menu, pause, over, escape, start, again]}
 
 
 def scene():
@@ -129,11 +141,22 @@ def scene():
          "hit": "bounce_hit.wav", "gameOver": "bounce_gameover.wav", "perfect": "bounce_perfect.wav"},
         {"type": "LoadScene"}]})
     objects.append(hud())
+    # How long the landed block may sink before the next is out of reach, drawn on its face.
+    objects.append({"name": "Gauge", "active": False, "components": [
+        {"type": "SpriteRenderer", "sprite": "bounce_gauge.svg", "size": [0.8, 0.16], "pivot": [0, 0.5],
+         "sortingOrder": 4}], "children": [
+            {"name": "Track", "components": [
+                {"type": "SpriteRenderer", "sprite": "bounce_gauge.svg", "size": [0.8, 0.16], "pivot": [0, 0.5],
+                 "color": [0.16, 0.1, 0.06, 0.45], "sortingOrder": 3}]}]})
+    objects.append({"name": "Coach", "components": [
+        {"type": "HopCoach", "gm": "GameController", "hint": "HUD/Gameplay/Hint", "gauge": "Gauge", "key": "hopLearned"}]})
     # Entering the game now and then shows an interstitial, at the rate the ads object sets.
     objects.append({"name": "Adverts", "components": [{"type": "ShowInterstitialOnInit", "LOCAL": False}]})
     templates = {"Obstacle": {"name": "Obstacle", "tag": "Obstacle", "components": [
         # Still until the ball lands on it; then it falls straight down.
-        {"type": "Rigidbody2D", "bodyType": 1, "mass": 5},
+        # Its drag lets a landed block sink at a steady pace, so the moment to hop again is
+        # wide enough for a person's timing rather than a few frames.
+        {"type": "Rigidbody2D", "bodyType": 1, "mass": 5, "linearDrag": BLOCK_DRAG},
         {"type": "BoxCollider2D", "size": [1, 1], "friction": 0.6, "bounciness": 0},
         {"type": "SpriteRenderer", "sprite": "bounce_pillar.svg", "size": PILLAR, "pivot": [0.5, 1 - 0.5 / PILLAR[1]],
          "sortingOrder": 2},

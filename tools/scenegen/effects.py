@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenekit import call, curve, img, rt, text, write_json  # noqa: E402# noqa: E402
+from scenekit import call, curve, img, keys, rt, text, write_json  # noqa: E402# noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 CREAM = [1, 0.96, 0.88, 1]  # the colour the gallery fades through, in and out
@@ -158,6 +158,10 @@ def scene():
                 rt([1, 1], [1, 1], [96, 96]), img("arrow_right.svg"), button([call("Viewer", "SpawnParticles.Next")])]},
             {"name": "Home", "position": [0, -20, 0], "components": [
                 rt([0.5, 1], [0.5, 1], [84, 84]), img("bounce_icon_house.svg"), button([call("Exit", "DemoScript.GoFade")])]}]},
+        # Escape (a gamepad's B) is back to the house; a gamepad's stick or pad steps as the arrows do.
+        keys("KeyHome", ["Escape"], ["HUD/Home"]),
+        keys("KeyLeft", ["Left"], ["HUD/ArrowLeft"]),
+        keys("KeyRight", ["Right"], ["HUD/ArrowRight"]),
     ]
     return {"templates": templates, "objects": objects}
 

@@ -394,7 +394,7 @@ def pantry(offered, shelf_tint=None):
         ("KitchenUI/Pantry/Slot%d" % i) if i in offered else None for i in range(FOODS)]}], "children": shelves + slots}
 
 
-DIALOG = ["StartOverDialog", "Settings/Panel"]
+DIALOG = ["StartOverDialog", "Settings/Panel", "QuitDialog"]
 KITCHEN = "Categories/KitchenThings/"
 
 
@@ -422,8 +422,9 @@ def after_death(dead):
 
 def way_on():
     return {"name": "AfterDeath", "active": False, "components": [{"type": "Canvas", "sortingOrder": 12}], "children": [
-        # Under the title, clear of every room's controls, so it is there whichever room the player is in.
-        {"name": "Notice", "position": [0, 210, 0], "components": [rt([0.5, 0], [0.5, 0], [300, 106]), img("panel.svg")],
+        # Under the room's title, clear of every room's controls, so it is there whichever room the
+        # player is in; solid, so it reads over the room.
+        {"name": "Notice", "position": [0, 276, 0], "components": [rt([0.5, 0], [0.5, 0], [300, 106]), img("dialog_box.svg")],
          "children": [
              {"name": "Label", "position": [0, 10, 0], "components": [
                  rt([0.5, 0], [0.5, 0], [280, 32]), text("Your cat has died", 19, (1, 0.97, 0.9, 1))]},
@@ -432,34 +433,46 @@ def way_on():
                  button([call("ToHouse", "LoadScene.GoToMain")])],
               "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [190, 40]),
                                                             text("Go on", 20, (1, 1, 1, 1))]}]}]},
-        keys("KeyGoOn", ["Return"], ["AfterDeath/Notice/GoOn"], DIALOG)]}
+        keys("KeyGoOn", ["Return", "Pad A"], ["AfterDeath/Notice/GoOn"], DIALOG)]}
 
 
-def start_over_dialog():
-    # Over everything: the shade takes every press that misses the two answers.
-    close = call("StartOverDialog", "GameObject.SetActive", False)
-    answers = []
-    for name, label, x, calls in [
-            ("Yes", "Yes, start over", -84, [call("GameController", "StoreController.ClearCache"),
-                                             call("ToFreshHouse", "LoadScene.LoadLevel")]),
-            ("No", "No, keep them", 84, [close])]:
-        answers.append({"name": name, "position": [x, 52, 0], "components": [
+def dialog(name, question, warning, answers, yes_keys, no_keys):
+    # Over everything: the shade takes every press that misses the two answers, and the card is
+    # solid so its words read over any room.
+    buttons = []
+    for key, label, x, calls in answers:
+        buttons.append({"name": key, "position": [x, 52, 0], "components": [
             rt([0.5, 0.5], [0.5, 0.5], [150, 48], finger([150, 48])), img("price_tag.svg"), button(calls)],
             "children": [{"name": "Label", "components": [rt([0.5, 0.5], [0.5, 0.5], [146, 40]),
                                                           text(label, 15, (1, 1, 1, 1))]}]})
-    return {"name": "StartOverDialog", "active": False, "components": [{"type": "Canvas", "sortingOrder": 30}],
+    words = [{"name": "Question", "position": [0, -58 if warning else -40, 0], "components": [
+        rt([0.5, 0.5], [0.5, 0.5], [340, 36]), text(question, 24, (1, 0.97, 0.9, 1))]}]
+    if warning:
+        words.append({"name": "Warning", "position": [0, -18, 0], "components": [
+            rt([0.5, 0.5], [0.5, 0.5], [350, 30]), text(warning, 16, (1, 0.9, 0.8, 1))]})
+    return {"name": name, "active": False, "components": [{"type": "Canvas", "sortingOrder": 30}],
             "children": [
                 {"name": "Shade", "components": [rt([0.5, 0.5], [0.5, 0.5], [540, 960]),
                                                  img("", [0.05, 0.03, 0.08, 0.6]), button([], click=False)]},
-                {"name": "Box", "components": [rt([0.5, 0.5], [0.5, 0.5], [380, 210]), img("panel.svg")],
-                 "children": [
-                     {"name": "Question", "position": [0, -58, 0], "components": [
-                         rt([0.5, 0.5], [0.5, 0.5], [340, 36]), text("Start over?", 24, (1, 0.97, 0.9, 1))]},
-                     {"name": "Warning", "position": [0, -18, 0], "components": [
-                         rt([0.5, 0.5], [0.5, 0.5], [350, 30]),
-                         text("Coins, food, outfits and level will go", 16, (1, 0.9, 0.8, 1))]}] + answers},
-                keys("KeyYes", ["Y", "Return"], ["StartOverDialog/Box/Yes"]),
-                keys("KeyNo", ["N", "Escape"], ["StartOverDialog/Box/No"])]}
+                {"name": "Box", "components": [rt([0.5, 0.5], [0.5, 0.5], [380, 210]), img("dialog_box.svg")],
+                 "children": words + buttons},
+                keys("KeyYes", yes_keys, [name + "/Box/Yes"]),
+                keys("KeyNo", no_keys, [name + "/Box/No"])]}
+
+
+def start_over_dialog():
+    close = call("StartOverDialog", "GameObject.SetActive", False)
+    return dialog("StartOverDialog", "Start over?", "Coins, food, outfits and level will go", [
+        ("Yes", "Yes, start over", -84, [call("GameController", "StoreController.ClearCache"),
+                                         call("ToFreshHouse", "LoadScene.LoadLevel")]),
+        ("No", "No, keep them", 84, [close])], ["Y", "Return"], ["N", "Escape"])
+
+
+def quit_dialog():
+    # Escape in the house asks first (BackKey); a second Escape is "No".
+    return dialog("QuitDialog", "Quit?", "", [
+        ("Yes", "Yes, quit", -84, [call("BackKey", "QuitDialog.Quit")]),
+        ("No", "No, stay", 84, [call("BackKey", "QuitDialog.Stay")])], ["Y", "Return"], ["N"])
 
 
 def languages():
@@ -551,7 +564,7 @@ def settings_panel():
                 card,
                 keys("KeyClose", ["Escape"], ["Settings/Panel/Card/Close"], ["StartOverDialog"])]},
             # O opens and closes the settings, unless the start-over question is up.
-            keys("KeyOpen", ["O"], on_key=[call(panel, "SettingsPanel.Toggle")], unless=["StartOverDialog"])]}
+            keys("KeyOpen", ["O"], on_key=[call(panel, "SettingsPanel.Toggle")], unless=["StartOverDialog", "QuitDialog"])]}
 
 
 def adverts():
@@ -561,7 +574,7 @@ def adverts():
         return {"Android": "mimicat/" + name, "IOS": "mimicat/ios-" + name, "AutoLoad": True}
     return {"name": "Ads", "components": [
         {"type": "AdmobManager", "TestAds": False},
-        dict({"type": "Banner"}, **units("house-banner")),
+        dict({"type": "Banner", "bounceScene": "Bounce", "jumperScene": "DuskDashMenu"}, **units("house-banner")),
         dict({"type": "Interstitial"}, **units("entry-interstitial"), timesToShow=3, secondsToShow=60.0),
         {"type": "RewardedSearch"}],
         "children": [
@@ -903,7 +916,7 @@ def scene(dead):
                         text(label, 17, (1, 0.97, 0.9, 1))]}]})
             children.extend(wardrobe(dead))
             # Space puts the cat to bed, or wakes it when it sleeps.
-            space = keys("KeySpace", ["Space"], on_key=[call("BedroomUI/KeySpace", "SleepSwitch.Toggle")], unless=DIALOG)
+            space = keys("KeySpace", ["Space", "Pad A"], on_key=[call("BedroomUI/KeySpace", "SleepSwitch.Toggle")], unless=DIALOG)
             space["components"].append({"type": "SleepSwitch", "features": "GameController",
                                         "sleepButton": "BedroomUI/SleepButton", "wakeButton": "BedroomUI/WakeButton"})
             children.append(space)
@@ -923,7 +936,7 @@ def scene(dead):
                 rt([0.5, 1], [0.5, 0.5], [96, 96]), img("button_mic_off.svg"), button([
                     call("TalkRoomUI/MicOn", "GameObject.SetActive", True),
                     call("TalkRoomUI/MicOff", "GameObject.SetActive", False)])]})
-            children.append(keys("KeyMic", ["M"], ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff"], DIALOG))
+            children.append(keys("KeyMic", ["M", "Pad A"], ["TalkRoomUI/MicOn", "TalkRoomUI/MicOff"], DIALOG))
             # Beside the microphone: keeps what the cat just said (shown by the RepeatSaver).
             children.append({"name": "SaveRepeat", "active": False, "position": [124, -84, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [84, 84]), img("button_save.svg"),
@@ -960,16 +973,21 @@ def scene(dead):
             children.append({"name": "PlayBounce", "position": [69, 511, 0], "components": [
                 rt([0, 0], [0.5, 0.5], [150, 350]), img("", [1, 1, 1, 0]),
                 button([call("ToBounce", "LoadScene.LoadLevel")])],
+                # The badge stands above the toy: a press on it opens the game too.
                 "children": [{"name": "Badge", "position": [0, -196, 0], "components": [
-                    rt([0.5, 0.5], [0.5, 0.5], [120, 40]), img("price_tag.svg"), text("Play!", 18, (1, 1, 1, 1))]}]})
+                    rt([0.5, 0.5], [0.5, 0.5], [120, 40], finger([120, 40])), img("price_tag.svg"),
+                    text("Play!", 18, (1, 1, 1, 1)),
+                    button([call("ToBounce", "LoadScene.LoadLevel")])]}]})
             for (name, _, (px, py), (w, h)), (play, to, badge_y) in zip(
                     JUMPER_ENTRIES, [("PlayDash", "ToDuskDash", -78), ("PlayClimb", "ToDuskClimb", -52)]):
                 children.append({"name": play, "position": [px, py, 0], "components": [
                     rt([0, 0], [0.5, 0.5], [w, h], finger([w, h])), img("", [1, 1, 1, 0]),
                     button([call(to, "LoadScene.LoadLevel")])],
                     "children": [{"name": "Badge", "position": [0, badge_y, 0], "components": [
-                        rt([0.5, 0.5], [0.5, 0.5], [96, 34]), img("price_tag.svg"), text("Play!", 16, (1, 1, 1, 1))]}]})
-            children.append(keys("KeyPlay", ["Space"], ["PlayRoomUI/PlayBounce"], DIALOG))
+                        rt([0.5, 0.5], [0.5, 0.5], [96, 34], finger([96, 34])), img("price_tag.svg"),
+                        text("Play!", 16, (1, 1, 1, 1)),
+                        button([call(to, "LoadScene.LoadLevel")])]}]})
+            children.append(keys("KeyPlay", ["Space", "Pad A"], ["PlayRoomUI/PlayBounce"], DIALOG))
             children.append(keys("KeyDash", ["J"], ["PlayRoomUI/PlayDash"], DIALOG))
             children.append(keys("KeyClimb", ["L"], ["PlayRoomUI/PlayClimb"], DIALOG))
             children.append(keys("KeyStartOver", ["R"], ["PlayRoomUI/StartOver"], DIALOG))
@@ -997,7 +1015,7 @@ def scene(dead):
                     call("Rooms/Bathroom/ShowerHead/Water", "GameObject.SetActive", True),
                     call("BathroomUI/WaterOff", "GameObject.SetActive", True),
                     call("BathroomUI/WaterOn", "GameObject.SetActive", False)])]})
-            children.append(keys("KeySpace", ["Space"], ["BathroomUI/WaterOn", "BathroomUI/WaterOff"], DIALOG))
+            children.append(keys("KeySpace", ["Space", "Pad A"], ["BathroomUI/WaterOn", "BathroomUI/WaterOff"], DIALOG))
             children.append({"name": "WaterOff", "active": False, "position": [0, -72, 0], "components": [
                 rt([0.5, 1], [0.5, 0.5], [100, 100]), img("button_water_off.svg"), button([
                     call("Rooms/Bathroom", "ShowerController.CutWater"),
@@ -1040,6 +1058,10 @@ def scene(dead):
     objects.append(notice())
     objects.append(settings_panel())
     objects.append(start_over_dialog())
+    objects.append(quit_dialog())
+    objects.append({"name": "BackKey", "components": [
+        # Another panel up takes Escape itself (and closes).
+        {"type": "QuitDialog", "dialog": "QuitDialog", "unless": ["StartOverDialog", "Settings/Panel", PANEL]}]})
     if not dead:
         objects.append(way_on())
     if not dead:

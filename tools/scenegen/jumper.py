@@ -33,6 +33,7 @@ VARIANTS = {
         "darkness": {"position": [-13.5, 5], "rotation": 0, "menuPosition": [-12.8, 5]},
         "walls": False, "music": "jumper_run.wav", "coins": True,
         "hint": "A / D or arrows to run, Space or Up to jump",
+        "touch": "The arrow pads run, the green pad jumps",
     },
     "climbing": {
         "ns": "Hoplark.Verical", "title": "Dusk Climb", "menu": "DuskClimbMenu", "game": ["Game_Vertical"],
@@ -43,6 +44,7 @@ VARIANTS = {
         "darkness": {"position": [5, -10.4], "rotation": 90, "menuPosition": [5, -10.6]},
         "walls": True, "music": "jumper_climb.wav", "coins": False,
         "hint": "A / D or arrows to move, Space or Up to jump",
+        "touch": "The arrow pads move, the green pad jumps",
     },
 }
 
@@ -110,7 +112,9 @@ def level(v, player, stream=True):
     if stream:
         objects.append({"name": "Level", "components": [
             {"type": ns + ".LevelChunkManager", "player": player, "tilePrefabs": tiles(v), "chucksToPreLoad": 3}] + [
-            {"type": ns + ".LevelChunk", "levelFileName": name, "weight": weight} for name, weight in v["chunks"]]})
+            {"type": ns + ".LevelChunk", "levelFileName": name, "weight": weight} for name, weight in v["chunks"]] + [
+            # What is behind the camera and out of reach is out of play until it comes near again.
+            {"type": ns + ".ChunkParking", "levels": ["Level", "Start"], "darkness": "Darkness", "player": player}]})
     else:
         # The menu shows the first chunk of a run ahead of the start, for the view.
         objects.append({"name": "Ahead", "components": [
@@ -172,7 +176,7 @@ def player(v):
 
 def pad(name, sprite, pos, anchor, down, up=None, size=124):
     comps = [rt(list(anchor), [0.5, 0.5], [size, size]), img(sprite),
-             {"type": "PointerEvents", "onDown": down, "onUp": up or []}]
+             {"type": "PointerEvents", "pad": True, "onDown": down, "onUp": up or []}]
     return {"name": name, "position": [pos[0], pos[1], 0], "components": comps}
 
 
@@ -218,8 +222,12 @@ def game_hud(v):
     else:
         again = [label("Again", "Tap to climb again", 26, [0, 88], [400, 40], BROWN)] + row([home()], 190)
     over = panel("GameOver", "Caught by the dark", plates + again, active=True)
+    run["children"].append({"name": "Pause", "position": [-56, 70, 0], "components": [
+        rt([1, 0], [0.5, 0.5], [72, 72]), img("bounce_icon_pause.svg"), {"type": "Button", "onClick": [call("Run", "RunPause.Pause")]}]})
+    pause = panel("Pause", "Paused", [label("Hint", "Take a breather", 24, [0, -90], [380, 36], BROWN)] + row([
+        icon_button("Play", "bounce_icon_play.svg", [0, 0], [call("Run", "RunPause.Resume")]), home()], 60))
     return {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}],
-            "children": [flash(False), run, controls, over, cover()]}
+            "children": [flash(False), run, controls, over, pause, cover()]}
 
 
 def game(v):
@@ -236,12 +244,15 @@ def game(v):
         {"type": ns + ".GameOver", "uiFlash": "HUD/Flash", "score": "HUD/Run/ScorePlate/Value",
          "gameOverUI": ["HUD/GameOver"], "controls": ["HUD/Controls", "HUD/Run"],
          "finalScore": "HUD/GameOver/Card/ScorePlate/Value", "bestScore": "HUD/GameOver/Card/BestPlate/Value"},
+        {"type": "RunPause", "pauseUI": "HUD/Pause", "controls": ["HUD/Controls", "HUD/Run"]},
         {"type": "LoadScene"}]})
     objects.append(game_hud(v))
-    # Escape goes home; in the running game Return restarts once the run is over.
-    objects.append(keys("KeyHome", ["Escape"], ["HUD/Run/Home", "HUD/GameOver/Card/Home"]))
+    # Escape (a gamepad's B) is one step back: a run pauses, a pause resumes, the game-over card
+    # goes home. A gamepad's Start pauses and resumes. Return restarts once the run is over.
+    objects.append(keys("KeyBack", ["Escape"], ["HUD/Pause/Card/Play", "HUD/Run/Pause", "HUD/GameOver/Card/Home"]))
+    objects.append(keys("KeyPause", ["Pad Start"], ["HUD/Pause/Card/Play", "HUD/Run/Pause"]))
     if v["coins"]:
-        objects.append(keys("KeyRestart", ["Return"], ["HUD/GameOver/Card/Restart"]))
+        objects.append(keys("KeyRestart", ["Return", "Pad A"], ["HUD/GameOver/Card/Restart"]))
     return {"objects": objects}
 
 
@@ -262,6 +273,9 @@ def menu(v):
         {"type": ns + ".MainMenu", "backgroundAudio": "jumper_menu.wav", "cameraFollow": "Main Camera",
          "darkness": "Darkness"},
         {"type": "LoadScene"}]})
+    # Keys on a keyboard, the pads on a touch screen.
+    keys_hint = label("Keys", v["hint"], 18, [0, 300], [460, 30], [0.85, 0.8, 0.95, 1])
+    keys_hint["components"].append({"type": "TouchText", "touchText": v["touch"]})
     hud = {"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 10}], "children": [
         flash(True),
         {"name": "TitleBadge", "position": [0, -250, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [460, 192]),
@@ -274,7 +288,7 @@ def menu(v):
         {"name": "TapHint", "position": [0, 250, 0], "components": [rt([0.5, 0.5], [0.5, 0.5], [420, 50]),
                                                                    {"type": "Animator", "controller": "jumper_pulse.json"}],
          "children": [label("Label", "Tap or press any key", 30, [0, 0], [420, 50], WHITE)]},
-        label("Keys", v["hint"], 18, [0, 300], [460, 30], [0.85, 0.8, 0.95, 1]),
+        keys_hint,
         {"name": "Home", "position": [70, 70, 0], "components": [rt([0, 0], [0.5, 0.5], [84, 84]),
                                                                img("bounce_icon_house.svg"),
                                                                {"type": "Button",
