@@ -5,7 +5,7 @@ restarted as a player restarts it (Dusk Dash: Return; Dusk Climb: any key).
 The cat runs and jumps before gaps and steps (Dusk Dash), or jumps from side to side (Dusk
 Climb), until the run ends; a run that lasts is let go after a while, and the darkness ends it.
 After each run the game's peak resident memory (VmHWM) is read; the figure is the peak after the
-last run beside the peak after the first.
+last run beside the peak after the first, with the longest run and the peak it reached.
 
   bench/restarts.py build/release/app/mimicat [--runs 50] [--variant dash|climb|both]
 """
@@ -134,9 +134,9 @@ def measure(binary, name, runs):
         game = Game(binary, variant["scene"], data)
         try:
             game.run(10)
-            peaks, frames = [], 0
+            peaks, lengths = [], []
             for i in range(runs):
-                frames += play_run(game, variant)
+                lengths.append(play_run(game, variant))
                 peaks.append(game.peak_kb())
                 game.run(30)  # the game-over card
                 game.key(variant["restart"], "down")
@@ -148,8 +148,12 @@ def measure(binary, name, runs):
                     raise RuntimeError(f"run {i + 1}: the restart did not start a new run ({scene})")
         finally:
             game.close()
-    print(f"{name}: {runs} runs, {frames} frames of play; peak after the first run {peaks[0]} KB, "
-          f"after the last {peaks[-1]} KB: {peaks[-1] / peaks[0]:.3f}x")
+    # A longer run reaches further and holds more of the level at once: the peak steps up on a run
+    # longer than all before it, so that run is named beside the figure.
+    longest = max(range(runs), key=lambda i: lengths[i])
+    print(f"{name}: {runs} runs, {sum(lengths)} frames of play; peak after the first run ({lengths[0]} frames) "
+          f"{peaks[0]} KB, after the last {peaks[-1]} KB: {peaks[-1] / peaks[0]:.3f}x (the longest, run "
+          f"{longest + 1} of {lengths[longest]} frames, took it to {peaks[longest]} KB)")
     return peaks[-1] / peaks[0]
 
 

@@ -19,6 +19,7 @@ void ScoreManager::describe(eng::Describe<ScoreManager>& d) {
       .field("highScoreLabel", &ScoreManager::highScoreLabel)
       .field("currentScoreGameOverLabel", &ScoreManager::currentScoreGameOverLabel)
       .field("highScoreGameOverLabel", &ScoreManager::highScoreGameOverLabel)
+      .field("newBestMark", &ScoreManager::newBestMark)
       .state("currentScore", &ScoreManager::currentScore)
       .state("highScore", &ScoreManager::highScore)
       .op("UpdateScore", &ScoreManager::UpdateScore)
@@ -54,6 +55,7 @@ void ScoreManager::UpdateHighScore() {
 }
 
 void ScoreManager::UpdateScoreGameover() {
+  if (eng::GameObject* mark = newBestMark.get()) mark->SetActive(currentScore > highScore);
   UpdateHighScore();
   show(currentScoreGameOverLabel, currentScore);
   show(highScoreGameOverLabel, highScore);

@@ -12,6 +12,7 @@ class ScoreManager : public eng::Component {
   eng::Weak<eng::Text> highScoreLabel;
   eng::Weak<eng::Text> currentScoreGameOverLabel;
   eng::Weak<eng::Text> highScoreGameOverLabel;
+  eng::Weak<eng::GameObject> newBestMark;  // optional: shown on the game-over panel when a run beat the best
   int currentScore = 0;
   int highScore = 0;
 

@@ -1,6 +1,7 @@
 // The jumper's cat, its head and its score.
 #include "jumper/Player.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "house/HouseState.h"
@@ -84,6 +85,7 @@ void PlayerOf<Rules>::describe(eng::Describe<PlayerOf>& d) {
   d.state("isGrounded", &PlayerOf::_isGrounded)
       .state("canDoubleJump", &PlayerOf::_canDoubleJump)
       .state("dead", &PlayerOf::_dead)
+      .state("fell", &PlayerOf::_fell)
       .op("MoveLeft", &PlayerOf::MoveLeft)
       .op("MoveRight", &PlayerOf::MoveRight)
       .op("StopMovingLeft", &PlayerOf::StopMovingLeft)
@@ -127,12 +129,14 @@ void PlayerOf<Rules>::StopMovingRight() {
 template <class Rules>
 void PlayerOf<Rules>::Update() {
   const eng::Input& in = eng::input(eng::engine());
-  // While the run is paused a key let go still stops the cat, but nothing starts it.
+  // While the run is paused a key let go still stops the cat, but nothing starts it. A key let
+  // go stops the run only when no key for that way is still held: one let go and pressed again
+  // within a frame, or the other of the pair held on, keeps the cat running.
   const bool running = eng::engine().clock().timeScale > 0;
   if (running && (in.keyDown("A") || in.keyDown("Left"))) _moveLeft = true;
-  if (in.keyUp("A") || in.keyUp("Left")) StopMovingLeft();
+  if ((in.keyUp("A") || in.keyUp("Left")) && !in.key("A") && !in.key("Left")) StopMovingLeft();
   if (running && (in.keyDown("D") || in.keyDown("Right"))) _moveRight = true;
-  if (in.keyUp("D") || in.keyUp("Right")) StopMovingRight();
+  if ((in.keyUp("D") || in.keyUp("Right")) && !in.key("D") && !in.key("Right")) StopMovingRight();
   if (running && in.buttonDown("Jump")) Jump();
   ScoreOf<Rules>* s = score.get();
   // Caught, the cat is paid for its score: what the body still travels before it is gone
@@ -186,7 +190,12 @@ void PlayerOf<Rules>::FixedUpdate() {
     const eng::Vec3 to = check->transform.position();
     hit = eng::Physics2D::Linecast({p.x, p.y}, {to.x, to.y}, groundMask);
   }
-  if (hit) {
+  // A top the feet pass while the cat rises (jumping up through a platform, or past the edge of
+  // one beside it), or one the cat is still passing through, is not ground: standing there would
+  // give a second push to one press, and mark a platform the cat never stood on.
+  if (hit && (rb->velocity.y > kRisingSpeed || rb->passingThrough(*hit->collider))) {
+    _isGrounded = false;
+  } else if (hit) {
     _isGrounded = true;
     if (hit->collider != _previousCollision.get()) {
       if (auto* platform = hit->collider->gameObject().template GetComponent<typename PlatformFor<Rules>::type>())
@@ -211,6 +220,8 @@ void PlayerOf<Rules>::OnDeath() {
   // The head may report the end in every frame until the cat is gone: it is one death.
   if (_dead) return;
   _dead = true;
+  // The head below the level reports a fall; the body is lower still.
+  _fell = Rules::kFallsOut && transform().position().y < kBelowLevel;
   eng::vibrate(eng::Buzz::Death);
   playOneOf(audioOnDeath);
   if (eng::GameObject* body = playerSpriteContainer.get()) body->SetActive(false);
@@ -257,6 +268,7 @@ void CatPoseOf<Rules>::describe(eng::Describe<CatPoseOf>& d) {
       .field("jump", &CatPoseOf::jump)
       .field("airJump", &CatPoseOf::airJump)
       .field("landingScale", &CatPoseOf::landingScale)
+      .field("jumpScale", &CatPoseOf::jumpScale)
       .field("landClip", &CatPoseOf::landClip)
       .field("airJumpClip", &CatPoseOf::airJumpClip);
 }
@@ -279,7 +291,7 @@ void CatPoseOf<Rules>::Update() {
   const float dt = eng::deltaTime();
   // Just after the air jump the feet report ground for a step while the jump's push is still
   // to come: rising is never standing.
-  const bool grounded = p->grounded() && v.y <= 0.5f;
+  const bool grounded = p->grounded() && v.y <= PlayerOf<Rules>::kRisingSpeed;
   auto play = [&](const std::string& clip) {
     auto* a = p->gameObject().template GetComponent<eng::AudioSource>();
     if (a && !clip.empty())
@@ -287,13 +299,16 @@ void CatPoseOf<Rules>::Update() {
   };
   if (grounded && !_wasGrounded) {
     _squash = kSquashTime;
+    _stretch = 0;
     play(landClip);
   }
+  if (!grounded && _wasGrounded && v.y > PlayerOf<Rules>::kRisingSpeed) _stretch = kStretchTime;
   // The air jump is the second jump going while the cat is off the ground.
   if (grounded) {
     _airJumped = false;
   } else if (_hadSecondJump && !p->canDoubleJump()) {
     _airJumped = true;
+    _stretch = kStretchTime;
     play(airJumpClip);
   }
   _hadSecondJump = !grounded && p->canDoubleJump();
@@ -311,9 +326,10 @@ void CatPoseOf<Rules>::Update() {
   else if (v.x > 0.1f) r->flipX = false;
 
   eng::Transform& t = r->gameObject().transform;
-  if (_squash > 0) {
-    _squash -= dt;
-    t.localScale = _squash > 0 ? landingScale : eng::Vec3(1, 1, 1);
+  if (_squash > 0 || _stretch > 0) {
+    _squash = std::max(0.f, _squash - dt);
+    _stretch = std::max(0.f, _stretch - dt);
+    t.localScale = _squash > 0 ? landingScale : _stretch > 0 ? jumpScale : eng::Vec3(1, 1, 1);
   }
 }
 

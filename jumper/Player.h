@@ -42,6 +42,8 @@ class PlayerOf : public eng::Component {
  public:
   static constexpr float kBelowLevel = -4;
   static constexpr int kLandingDust = 50;
+  /// Faster than this upwards the cat is rising, never standing, whatever its feet touch.
+  static constexpr float kRisingSpeed = 0.5f;
 
   float maxSpeed = 600;
   float jumpForce = 700;
@@ -70,6 +72,8 @@ class PlayerOf : public eng::Component {
   /// The end of the run: once, however often the head reports it.
   void OnDeath();
   bool dead() const { return _dead; }
+  /// Whether the run ended in a fall out of the level rather than in the dark's reach.
+  bool fell() const { return _fell; }
   bool grounded() const { return _isGrounded; }
   bool canDoubleJump() const { return _canDoubleJump; }
 
@@ -88,6 +92,7 @@ class PlayerOf : public eng::Component {
   eng::Weak<eng::AudioSource> _audio;
   eng::Weak<eng::Rigidbody2D> _rigidbody;
   bool _dead = false;
+  bool _fell = false;
 };
 
 /// The cat's head: the darkness or a fall below the level ends the run.
@@ -108,11 +113,13 @@ class CatPoseOf : public eng::Component {
  public:
   static constexpr float kStepTime = 0.12f;   // one run step
   static constexpr float kSquashTime = 0.12f;
+  static constexpr float kStretchTime = 0.2f;
   eng::Weak<PlayerOf<Rules>> player;
   eng::Weak<eng::SpriteRenderer> body;
   std::string idle, jump, airJump;
   std::vector<std::string> run;
   eng::Vec3 landingScale{1.2f, 0.8f, 1};
+  eng::Vec3 jumpScale{1, 1, 1};  // the drawing's stretch as a jump or an air jump sets off
   std::string landClip, airJumpClip;  // under sounds/, played on the player's audio source
   static void describe(eng::Describe<CatPoseOf>& d);
   void validate(const eng::ReadContext& ctx) const override;
@@ -124,6 +131,7 @@ class CatPoseOf : public eng::Component {
   bool _hadSecondJump = false;
   float _stepClock = 0;
   float _squash = 0;
+  float _stretch = 0;
 };
 
 /// Registers both variants' players, heads and score counters by their namespaced names.

@@ -227,7 +227,13 @@ void GameOverOf<Rules>::describe(eng::Describe<GameOverOf>& d) {
       .field("controls", &GameOverOf::controls)
       .field("finalScore", &GameOverOf::finalScore)
       .field("bestScore", &GameOverOf::bestScore)
+      .field("player", &GameOverOf::player)
+      .field("caughtTitle", &GameOverOf::caughtTitle)
+      .field("fellTitle", &GameOverOf::fellTitle)
+      .field("newBest", &GameOverOf::newBest)
       .state("gameOver", &GameOverOf::_gameOver)
+      .state("fell", &GameOverOf::_fell)
+      .state("newBestShown", &GameOverOf::_newBest)
       .op("OnGameOver", &GameOverOf::OnGameOver);
   if constexpr (!Rules::kRestartByAnyPress) d.op("restartGame", &GameOverOf::restartGame);
 }
@@ -242,6 +248,8 @@ template <class Rules>
 void GameOverOf<Rules>::Awake() {
   show(controls, true);
   show(gameOverUI, false);
+  for (const auto* o : {&newBest, &fellTitle})
+    if (eng::GameObject* g = o->get()) g->SetActive(false);
 }
 
 template <class Rules>
@@ -250,9 +258,19 @@ void GameOverOf<Rules>::OnGameOver() {
   if (UIFlash* f = uiFlash.get()) f->GameOverUIFlash();
   auto* scores = ScoresFor<Rules>::type::instance();
   ScoreOf<Rules>* s = score.get();
-  if (scores && s) scores->Save(s->currentScore());
+  if (scores && s) {
+    // A new best is one the keeper took: it may know a better one on file than it had loaded.
+    const int before = scores->Score();
+    scores->Save(s->currentScore());
+    _newBest = s->currentScore() > before && scores->Score() == s->currentScore();
+  }
   if (eng::Text* t = finalScore.get()) t->text = std::to_string(s ? s->currentScore() : 0);
   if (eng::Text* t = bestScore.get(); t && scores) t->text = std::to_string(scores->Score());
+  if (eng::GameObject* o = fellTitle.get()) {
+    o->SetActive(_fell);
+    if (eng::GameObject* c = caughtTitle.get()) c->SetActive(!_fell);
+  }
+  if (eng::GameObject* o = newBest.get()) o->SetActive(_newBest);
   show(gameOverUI, true);
   show(controls, false);
 }
@@ -264,6 +282,8 @@ void GameOverOf<Rules>::restartGame() {
 
 template <class Rules>
 void GameOverOf<Rules>::Update() {
+  // The cat is gone by the time the dark hands the run over: what ended it is read while it lives.
+  if (const PlayerOf<Rules>* p = player.get(); p && p->dead()) _fell = p->fell();
   if constexpr (Rules::kRestartByAnyPress)
     if (_gameOver && startPressed()) eng::engine().LoadScene(Rules::kGameScene);
 }

@@ -130,6 +130,8 @@ class FadeIn : public eng::Component {
 
 template <class Rules>
 class ScoreOf;
+template <class Rules>
+class PlayerOf;
 
 /// The end of a run: the best score saved, the screen dimmed, the game-over objects shown in
 /// place of the on-screen controls; then the way to the next run.
@@ -145,6 +147,12 @@ class GameOverOf : public eng::Component, public RunEnd {
   // Optional labels of the game-over card: the run's score and the best after the save.
   eng::Weak<eng::Text> finalScore;
   eng::Weak<eng::Text> bestScore;
+  // Optional: the card says what ended the run, showing `fellTitle` in place of `caughtTitle`
+  // after a fall (the cat is watched for it while it lives), and shows `newBest` when the run
+  // beat the best score.
+  eng::Weak<PlayerOf<Rules>> player;
+  eng::Weak<eng::GameObject> caughtTitle, fellTitle;
+  eng::Weak<eng::GameObject> newBest;
 
   static void describe(eng::Describe<GameOverOf>& d);
   void Awake() override;
@@ -156,6 +164,8 @@ class GameOverOf : public eng::Component, public RunEnd {
  private:
   static void show(const std::vector<eng::Weak<eng::GameObject>>& list, bool shown);
   bool _gameOver = false;
+  bool _fell = false;
+  bool _newBest = false;
 };
 
 /// The label with the best score ("Highscore: 30").

@@ -5,9 +5,11 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/core/Engine.h"
@@ -23,6 +25,15 @@ constexpr int kPositionIterations = 3;
 // Box2D welds points closer than half its linear slop; smaller shapes cannot be simulated.
 constexpr float kMinExtent = 0.5f * b2_linearSlop;
 constexpr float kLongestCast = 1e6f;
+// How far below a one-way top a body may begin touching and still land on it: more than a
+// resting body sinks in (a linear slop) and than a fast fall stopped at its time of impact.
+constexpr float kOneWayTolerance = 10 * b2_linearSlop;
+// How far past a face its neighbour is looked for, and how closely a contact's normal must
+// match the face's to be a push on it.
+constexpr float kInnerFaceProbe = 0.1f;
+constexpr float kSameDirection = 0.999f;
+// Slower than this away from a one-way top, a body that has risen clear of it settles onto it.
+constexpr float kSettling = 0.1f;
 
 b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 Vec2 toVec(const b2Vec2& v) { return {v.x, v.y}; }
@@ -155,7 +166,8 @@ Describe<T>& describeCollider(Describe<T>& d) {
   return d.template field<Vec2>("offset", &T::offset)
       .template field<bool>("isTrigger", &T::isTrigger)
       .template field<float>("friction", &T::friction)
-      .template field<float>("bounciness", &T::bounciness);
+      .template field<float>("bounciness", &T::bounciness)
+      .template field<bool>("oneWay", &T::oneWay);
 }
 void validateCollider(const Collider2D& c, const ReadContext& ctx) {
   if (c.friction < 0) ctx.fail("friction must not be negative");
@@ -259,6 +271,7 @@ struct ShapeSlot {
   bool trigger = false;
   bool unusable = false;  // the shape could not be simulated (logged once)
   float friction = 0, bounciness = 0;
+  bool oneWay = false;
   // What the geometry was made from: the transform's stamp and the collider's own fields.
   std::uint64_t stamp = 0;
   Vec2 offset{0, 0};
@@ -268,6 +281,106 @@ struct ShapeSlot {
 };
 
 ShapeSlot* slotOf(b2Fixture* f) { return reinterpret_cast<ShapeSlot*>(f->GetUserData().pointer); }
+
+/// The highest (or lowest) point of the fixture's shape along `up`, in the world, skin included.
+float reachAlong(b2Fixture& f, b2Vec2 up, bool highest) {
+  const b2Transform& xf = f.GetBody()->GetTransform();
+  const b2Shape* shape = f.GetShape();
+  float best = highest ? -FLT_MAX : FLT_MAX;
+  auto take = [&](b2Vec2 local) {
+    const float d = b2Dot(b2Mul(xf, local), up);
+    best = highest ? std::max(best, d) : std::min(best, d);
+  };
+  if (shape->GetType() == b2Shape::e_circle) {
+    take(static_cast<const b2CircleShape*>(shape)->m_p);
+  } else if (shape->GetType() == b2Shape::e_polygon) {
+    const auto* p = static_cast<const b2PolygonShape*>(shape);
+    for (int i = 0; i < p->m_count; ++i) take(p->m_vertices[i]);
+  } else {
+    return best;
+  }
+  return highest ? best + shape->m_radius : best - shape->m_radius;
+}
+
+/// Whether `other` would pass through the one-way shape `oneWay`: it is not above its top.
+bool wouldPass(b2Fixture& oneWay, b2Fixture& other) {
+  const b2Vec2 up = b2Mul(oneWay.GetBody()->GetTransform().q, b2Vec2(0, 1));
+  return reachAlong(other, up, false) < reachAlong(oneWay, up, true) - kOneWayTolerance;
+}
+
+/// Whether a solid contact that has just begun touches a one-way shape from anywhere but
+/// above it: such a contact is a pass, not a collision, for as long as it lasts.
+bool passesThrough(b2Contact* c) {
+  b2Fixture* a = c->GetFixtureA();
+  b2Fixture* b = c->GetFixtureB();
+  if (a->IsSensor() || b->IsSensor()) return false;
+  const ShapeSlot* sa = slotOf(a);
+  const ShapeSlot* sb = slotOf(b);
+  if (sa && sa->oneWay) return wouldPass(*a, *b);
+  if (sb && sb->oneWay) return wouldPass(*b, *a);
+  return false;
+}
+
+/// Whether the body on the other side of a one-way contact moves away from its top.
+bool risingFrom(b2Contact* c) {
+  b2Fixture* a = c->GetFixtureA();
+  b2Fixture* b = c->GetFixtureB();
+  const ShapeSlot* sa = slotOf(a);
+  b2Fixture* oneWay = sa && sa->oneWay ? a : b;
+  b2Fixture* other = oneWay == a ? b : a;
+  const b2Vec2 up = b2Mul(oneWay->GetBody()->GetTransform().q, b2Vec2(0, 1));
+  return b2Dot(other->GetBody()->GetLinearVelocity() - oneWay->GetBody()->GetLinearVelocity(), up) > kSettling;
+}
+
+/// Whether a solid that `other` cannot pass through holds the point `p`, apart from `self`.
+bool solidAt(const b2World& world, b2Vec2 p, const b2Fixture& self, b2Fixture& other) {
+  struct Query final : b2QueryCallback {
+    b2Vec2 p;
+    const b2Fixture* self;
+    b2Fixture* other;
+    bool found = false;
+    bool ReportFixture(b2Fixture* g) override {
+      if (g == self || g->IsSensor() || g->GetBody() == other->GetBody() || g->GetBody()->GetType() == b2_dynamicBody ||
+          !g->TestPoint(p))
+        return true;
+      const ShapeSlot* s = slotOf(g);
+      if (s && s->oneWay && wouldPass(*g, *other)) return true;
+      found = true;
+      return false;
+    }
+  } query;
+  query.p = p;
+  query.self = &self;
+  query.other = &other;
+  b2AABB box;
+  box.lowerBound = p - b2Vec2(b2_linearSlop, b2_linearSlop);
+  box.upperBound = p + b2Vec2(b2_linearSlop, b2_linearSlop);
+  world.QueryAABB(&query, box);
+  return query.found;
+}
+
+/// Whether the contact pushes along a face of a resting polygon that lies flush against another
+/// solid: a face inside the solid the two make, which nothing can reach. A box sliding along a
+/// row of tiles would otherwise catch on the seam between each two, as if on a step.
+bool onInnerFace(const b2World& world, b2Contact* c) {
+  b2WorldManifold wm;
+  c->GetWorldManifold(&wm);
+  for (int side = 0; side < 2; ++side) {
+    b2Fixture* f = side == 0 ? c->GetFixtureA() : c->GetFixtureB();
+    b2Fixture* other = side == 0 ? c->GetFixtureB() : c->GetFixtureA();
+    if (f->GetBody()->GetType() == b2_dynamicBody || f->GetShape()->GetType() != b2Shape::e_polygon) continue;
+    const b2Vec2 out = side == 0 ? wm.normal : -wm.normal;  // from this side towards the other
+    const auto* poly = static_cast<const b2PolygonShape*>(f->GetShape());
+    const b2Transform& xf = f->GetBody()->GetTransform();
+    for (int i = 0; i < poly->m_count; ++i) {
+      const b2Vec2 n = b2Mul(xf.q, poly->m_normals[i]);
+      if (b2Dot(n, out) < kSameDirection) continue;
+      const b2Vec2 mid = b2Mul(xf, 0.5f * (poly->m_vertices[i] + poly->m_vertices[(i + 1) % poly->m_count]));
+      if (solidAt(world, mid + kInnerFaceProbe * n, *f, *other)) return true;
+    }
+  }
+  return false;
+}
 
 /// A contact that began or ended, for both sides once the world is unlocked.
 struct Report {
@@ -301,6 +414,9 @@ struct Physics2DSystem::World final : b2ContactListener {
     int stepsLeft = 2;
   };
   std::vector<Resuming> resuming;
+  // Contacts with a one-way shape that are passes: not solved, not reported, until they end or
+  // the body has risen clear of the top.
+  std::unordered_set<b2Contact*> passing;
   std::vector<Vec2> scratch;
   Engine* engine = nullptr;  // the one whose components these are (set by the first sync)
 
@@ -315,12 +431,18 @@ struct Physics2DSystem::World final : b2ContactListener {
 
   // Only recorded here: nothing may change the world while it steps.
   void BeginContact(b2Contact* c) override {
+    if (passesThrough(c)) {
+      passing.insert(c);
+      return;
+    }
     const ShapeSlot* a = slotOf(c->GetFixtureA());
     const ShapeSlot* b = slotOf(c->GetFixtureB());
     if (a && b) {
+      const bool trigger = c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor();
       auto same = [&](const Resuming& p) {
         const Report& r = p.end;
-        return (r.a == a->collider && r.b == b->collider) || (r.a == b->collider && r.b == a->collider);
+        return r.trigger == trigger &&
+               ((r.a == a->collider && r.b == b->collider) || (r.a == b->collider && r.b == a->collider));
       };
       if (auto it = std::find_if(resuming.begin(), resuming.end(), same); it != resuming.end()) {
         resuming.erase(it);
@@ -329,7 +451,22 @@ struct Physics2DSystem::World final : b2ContactListener {
     }
     record(c, true);
   }
-  void EndContact(b2Contact* c) override { record(c, false); }
+  void EndContact(b2Contact* c) override {
+    if (passing.erase(c) == 0) record(c, false);
+  }
+  // Box2D enables every contact again before each solve.
+  void PreSolve(b2Contact* c, const b2Manifold*) override {
+    if (auto it = passing.find(c); it != passing.end()) {
+      if (passesThrough(c) || risingFrom(c)) {
+        c->SetEnabled(false);
+        return;
+      }
+      // Clear of the top, still touching it and not rising away: from here it stands on it.
+      passing.erase(it);
+      record(c, true);
+    }
+    if (onInnerFace(world, c)) c->SetEnabled(false);
+  }
   void record(b2Contact* c, bool begin) {
     const ShapeSlot* a = slotOf(c->GetFixtureA());
     const ShapeSlot* b = slotOf(c->GetFixtureB());
@@ -347,6 +484,16 @@ struct Physics2DSystem::World final : b2ContactListener {
       r.normal = toVec(wm.normal);
     }
     reports.push_back(r);
+  }
+
+  /// Moves the ends recorded since `before` (solid ones, or with `triggersToo` all) to wait
+  /// for their pair to touch again.
+  void resumeEndsSince(std::size_t before, bool triggersToo) {
+    auto waits = [triggersToo](const Report& r) { return !r.begin && (triggersToo || !r.trigger); };
+    for (std::size_t i = before; i < reports.size(); ++i)
+      if (waits(reports[i])) resuming.push_back({reports[i]});
+    reports.erase(std::remove_if(reports.begin() + static_cast<std::ptrdiff_t>(before), reports.end(), waits),
+                  reports.end());
   }
 
   // --- Slots ---
@@ -454,6 +601,7 @@ struct Physics2DSystem::World final : b2ContactListener {
     s->trigger = c.isTrigger;
     s->friction = c.friction;
     s->bounciness = c.bounciness;
+    s->oneWay = c.oneWay;
     s->unusable = false;
     b2PolygonShape polygon;
     b2CircleShape circle;
@@ -522,8 +670,7 @@ struct Physics2DSystem::World final : b2ContactListener {
       const Vec3 scale = c.transform().lossyScale();
       c.geometry({scale.x, scale.y}, scratch);
       if (scratch != s.geometry || c.isTrigger != s.trigger) {
-        detachShape(&s);
-        placeShape(c, false);
+        placeShape(c, false);  // rebuilt as a changed shape is, keeping what it touches
         return;
       }
       keepFields(s, c);
@@ -531,6 +678,7 @@ struct Physics2DSystem::World final : b2ContactListener {
     if (!s.fixture) return;  // unusable until its shape changes
     if (c.friction != s.friction) s.fixture->SetFriction(s.friction = c.friction);
     if (c.bounciness != s.bounciness) s.fixture->SetRestitution(s.bounciness = c.bounciness);
+    s.oneWay = c.oneWay;
   }
 
   /// The collider's fixture on the body it belongs to now, rebuilt when its shape changed. One
@@ -558,7 +706,14 @@ struct Physics2DSystem::World final : b2ContactListener {
     if (s->body && (s->body->lone ? want != nullptr : s->body != want)) detachShape(s);
     const Vec3 scale = c.transform().lossyScale();
     c.geometry({scale.x, scale.y}, scratch);
-    if (s->body && (scratch != s->geometry || c.isTrigger != s->trigger || c.kind() != s->kind)) detachShape(s);
+    if (s->body && (c.isTrigger != s->trigger || c.kind() != s->kind)) detachShape(s);
+    if (s->body && scratch != s->geometry) {
+      // A new size or shape (a body squashed for a moment) is the same collider where it was: its
+      // contacts wait to see if they touch again.
+      const std::size_t before = reports.size();
+      detachShape(s);
+      resumeEndsSince(before, true);
+    }
     if (!s->body) {
       s->body = want ? want : addBody(c.gameObject(), nullptr);
       s->body->shapes.push_back(s);
@@ -569,6 +724,7 @@ struct Physics2DSystem::World final : b2ContactListener {
     if (!s->fixture) return;  // unusable until its shape changes
     if (c.friction != s->friction) s->fixture->SetFriction(s->friction = c.friction);
     if (c.bounciness != s->bounciness) s->fixture->SetRestitution(s->bounciness = c.bounciness);
+    s->oneWay = c.oneWay;
   }
 
   // --- Before and after the step ---
@@ -632,11 +788,7 @@ struct Physics2DSystem::World final : b2ContactListener {
       const std::size_t before = reports.size();
       body.SetType(b2TypeOf(rb.bodyType));
       // SetType ends the body's contacts; those that touched wait to see if they touch again.
-      for (std::size_t i = before; i < reports.size(); ++i)
-        if (!reports[i].begin && !reports[i].trigger) resuming.push_back({reports[i]});
-      reports.erase(std::remove_if(reports.begin() + static_cast<std::ptrdiff_t>(before), reports.end(),
-                                   [](const Report& r) { return !r.begin && !r.trigger; }),
-                    reports.end());
+      resumeEndsSince(before, false);
       b.type = rb.bodyType;
       b.massDirty = true;
     }
@@ -939,6 +1091,16 @@ std::optional<RaycastHit2D> Physics2DSystem::linecast(Engine& e, Vec2 a, Vec2 b,
   return hit;
 }
 
+bool Rigidbody2D::passingThrough(const Collider2D& c) const {
+  const auto* b = static_cast<const BodySlot*>(slot_);
+  const auto* s = static_cast<const ShapeSlot*>(c.slot_);
+  if (!b || !s || !s->fixture) return false;
+  for (const b2ContactEdge* e = b->body->GetContactList(); e; e = e->next)
+    if ((e->contact->GetFixtureA() == s->fixture || e->contact->GetFixtureB() == s->fixture) &&
+        b->owner->passing.count(e->contact))
+      return true;
+  return false;
+}
 namespace {
 /// Tells the world of `c`'s engine that it came (or came back).
 void placeLater(Component* c) {

@@ -51,6 +51,9 @@ class Rigidbody2D : public Component {
   /// Rotation about z in degrees.
   float rotation() const;
   void setRotation(float degrees);
+  /// Whether the body is passing through the one-way collider `c`: it met it from below or
+  /// from a side, and they have not parted yet.
+  bool passingThrough(const Collider2D& c) const;
 
   static void describe(Describe<Rigidbody2D>& d);
   void validate(const ReadContext& ctx) const override;
@@ -72,6 +75,10 @@ class Collider2D : public Component {
   bool isTrigger = false;
   float friction = 0.4f;    // pairs mix as the square root of the product
   float bounciness = 0;     // pairs take the larger; slow impacts (under 1 unit/s) never bounce
+  /// Solid only to what comes down onto it along the object's up: a body that meets it from
+  /// below or from a side passes through until the two part or the body has risen clear of its
+  /// top, and that passage reports no collision. Casts still hit it.
+  bool oneWay = false;
 
   /// The body this collider belongs to, null for a lone static collider.
   Rigidbody2D* attachedRigidbody() const;
@@ -87,6 +94,7 @@ class Collider2D : public Component {
 
  private:
   friend class Physics2DSystem;
+  friend class Rigidbody2D;
   void* slot_ = nullptr;
 };
 

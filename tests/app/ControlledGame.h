@@ -32,7 +32,8 @@ class ControlledGame {
   /// error goes to `errorFile` when one is named.
   explicit ControlledGame(const std::vector<std::string>& args, const std::string& errorFile = "") {
     int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    // Closed on exec: a game started from another thread must not hold this one's pipes open.
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {

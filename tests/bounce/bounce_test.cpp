@@ -238,6 +238,7 @@ TEST_F(BounceTest, ARunPaysItsScoreOnce) {
   EXPECT_EQ(gm->coins->text, "+7");
   EXPECT_EQ(settings->getInt("HighScore"), 7);
   EXPECT_TRUE(GameManager::gamended());
+  EXPECT_TRUE(engine.FindPath("HUD/GameOver/Card/NewBest")->activeSelf()) << "7 beat the best of 0";
 
   click("HUD/GameOver/Card/Restart");
   ASSERT_EQ(ui->gameState, GameState::PLAYING);
@@ -247,6 +248,7 @@ TEST_F(BounceTest, ARunPaysItsScoreOnce) {
   EXPECT_EQ(settings->getInt("money"), 17);
   EXPECT_EQ(gm->coins->text, "+0");
   EXPECT_EQ(settings->getInt("HighScore"), 7);
+  EXPECT_FALSE(engine.FindPath("HUD/GameOver/Card/NewBest")->activeSelf());
 }
 
 TEST_F(BounceTest, RestartAndMenuFromThePauseRunTimeAgain) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <queue>
 #include <set>
@@ -33,16 +34,22 @@ constexpr float kDt = 0.02f, kRun = 12, kJump = 14, kGravity = 9.81f * 3;
 constexpr float kHalfW = 0.4f + 0.03f, kHalfH = 0.45f + 0.03f;
 constexpr char16_t kPlatform = u'p';
 
-/// The solid cells of a small world, by integer centre.
+/// The platform cells of a small world, by integer centre, and its side walls. Platforms are
+/// solid boxes, or (`oneWay`) tops that are only landed on from above.
 class World {
  public:
+  bool oneWay = false;
+  float wallLeft = -std::numeric_limits<float>::infinity(), wallRight = std::numeric_limits<float>::infinity();
+
   void add(int x, int y) {
     solid_.insert({x, y});
     if (x >= kMin && x < kMax && y >= kMin && y < kMax) grid_[index(x, y)] = true;
   }
   bool solid(int x, int y) const { return x >= kMin && x < kMax && y >= kMin && y < kMax && grid_[index(x, y)]; }
-  /// Whether the player's box centred at (px, py) overlaps a solid cell.
+  /// Whether the player's box centred at (px, py) overlaps a wall or a solid cell.
   bool blocked(float px, float py) const {
+    if (px - kHalfW < wallLeft || px + kHalfW > wallRight) return true;
+    if (oneWay) return false;
     for (int x = static_cast<int>(std::floor(px - kHalfW - 0.5f)); x <= static_cast<int>(std::ceil(px + kHalfW + 0.5f)); ++x)
       for (int y = static_cast<int>(std::floor(py - kHalfH - 0.5f)); y <= static_cast<int>(std::ceil(py + kHalfH + 0.5f)); ++y)
         if (solid(x, y) && std::abs(px - static_cast<float>(x)) < 0.5f + kHalfW &&
@@ -174,24 +181,37 @@ class Search {
       px += static_cast<float>(dir) * kRun * kDt;
       if (world_.blocked(px, py)) return std::nullopt;
       const float ny = py + vy * kDt;
+      if (world_.oneWay) {
+        // Falling, the box lands on the highest top its bottom passes.
+        if (vy < 0)
+          for (int y = static_cast<int>(std::floor(py - kHalfH - 0.5f)); y >= static_cast<int>(std::floor(ny - kHalfH - 0.5f)); --y)
+            if (const float top = static_cast<float>(y) + 0.5f; top <= py - kHalfH && top > ny - kHalfH)
+              if (auto l = landingOn(px, y, airJump ? false : airJumpLeftAfter)) return l;
+        py = ny;
+        if (py < deathY_) return std::nullopt;
+        continue;
+      }
       if (world_.blocked(px, ny)) {
         if (vy > 0) return std::nullopt;
-        // The highest top under the box, with enough of it under the box to stand on.
-        const int y = static_cast<int>(std::round(ny - kHalfH - 0.5f));
-        int best = -1;
-        float most = 0.1f;
-        for (int x = static_cast<int>(std::floor(px - kHalfW)); x <= static_cast<int>(std::ceil(px + kHalfW)); ++x) {
-          const float overlap = std::min(px + kHalfW, static_cast<float>(x) + 0.5f) - std::max(px - kHalfW, static_cast<float>(x) - 0.5f);
-          auto it = segmentOf_.find({x, y});
-          if (it != segmentOf_.end() && overlap >= most) best = it->second, most = overlap;
-        }
-        if (best < 0) return std::nullopt;
-        return Landing{best, airJump ? false : airJumpLeftAfter};
+        return landingOn(px, static_cast<int>(std::round(ny - kHalfH - 0.5f)), airJump ? false : airJumpLeftAfter);
       }
       py = ny;
       if (py < deathY_) return std::nullopt;
     }
     return std::nullopt;
+  }
+
+  /// The segment of row `y` with enough of it under the box at `px` to stand on.
+  std::optional<Landing> landingOn(float px, int y, bool airJumpLeft) const {
+    int best = -1;
+    float most = 0.1f;
+    for (int x = static_cast<int>(std::floor(px - kHalfW)); x <= static_cast<int>(std::ceil(px + kHalfW)); ++x) {
+      const float overlap = std::min(px + kHalfW, static_cast<float>(x) + 0.5f) - std::max(px - kHalfW, static_cast<float>(x) - 0.5f);
+      auto it = segmentOf_.find({x, y});
+      if (it != segmentOf_.end() && overlap >= most) best = it->second, most = overlap;
+    }
+    if (best < 0) return std::nullopt;
+    return Landing{best, airJumpLeft};
   }
 
   const World& world_;
@@ -235,13 +255,13 @@ class PassabilityTest : public ::testing::Test {
   /// built at `next`: from each start, some goal is reached.
   template <class T>
   void crossEveryPair(Vec2 next, float deathY, const std::function<bool(const Segment&)>& start,
-                      const std::function<bool(const Segment&)>& goal) {
+                      const std::function<bool(const Segment&)>& goal, const World& shape = World{}) {
     const auto chunks = shipped(std::string(T::kLocalLocation).substr(0, std::strlen(T::kLocalLocation) - 1));
     EXPECT_GE(chunks.size(), 8u);
     for (const auto& a : chunks)
       for (const auto& b : chunks) {
         if (b == kStartPiece) continue;  // built before the stream, so it only ever comes first
-        World w;
+        World w = shape;
         place<jumper::LevelLoader<T>, jumper::LevelBuilder<T>>(w, a, {0, 0});
         place<jumper::LevelLoader<T>, jumper::LevelBuilder<T>>(w, b, next);
         Search search(w, deathY);
@@ -277,9 +297,23 @@ TEST_F(PassabilityTest, EveryHorizontalChunkCanBeCrossedAfterAnyOther) {
 }
 
 TEST_F(PassabilityTest, EveryVerticalChunkCanBeClimbedAfterAnyOther) {
-  // From the first chunk's bottom rows to the second one's.
+  // From the first chunk's bottom rows to the second one's, jumping up through the ledges
+  // between the climb's walls.
+  World climb;
+  climb.oneWay = true;
+  climb.wallLeft = -0.5f;
+  climb.wallRight = 10.5f;
   crossEveryPair<jumper::ClimbingRules>({0, 20}, -3, [](const Segment& s) { return s.y <= 3; },
-                                        [](const Segment& s) { return s.y >= 20 && s.y <= 23; });
+                                        [](const Segment& s) { return s.y >= 20 && s.y <= 23; }, climb);
+}
+
+TEST_F(PassabilityTest, EveryClimbLedgeLiesBetweenTheWalls) {
+  // Column 0 (x -1) is inside the left wall; the wall's inner faces are at -0.5 and 10.5.
+  for (const auto& name : shipped("Vertical_Levels")) {
+    World w;
+    place<jumper::LevelLoader<jumper::VerticalLevel>, jumper::LevelBuilder<jumper::VerticalLevel>>(w, name, {0, 0});
+    for (const auto& [x, y] : w.cells()) EXPECT_TRUE(x >= 0 && x <= 10) << name << ": a ledge at x " << x;
+  }
 }
 
 }  // namespace

@@ -114,6 +114,53 @@ TYPED_TEST(JumperPlayerTest, AJumpAnAirJumpAndNoMore) {
   EXPECT_NEAR(this->body->velocity.y, before - 9.81f * kStep, 0.05f) << "a third press does nothing";
 }
 
+TYPED_TEST(JumperPlayerTest, AKeyStillHeldKeepsTheCatRunning) {
+  this->load();
+  auto events = [&](std::initializer_list<std::pair<const char*, bool>> keys) {
+    for (const auto& [k, down] : keys) queueInput(this->engine, {down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, 0, 0, k});
+    this->frames(3);
+  };
+  events({{"D", true}});
+  EXPECT_NEAR(this->body->velocity.x, 12, 0.2f);
+  events({{"D", false}, {"D", true}});  // let go and pressed again within one frame
+  EXPECT_NEAR(this->body->velocity.x, 12, 0.2f);
+  events({{"Right", true}, {"D", false}});  // the other key of the pair held on
+  EXPECT_NEAR(this->body->velocity.x, 12, 0.2f);
+  events({{"Right", false}});
+  EXPECT_EQ(this->body->velocity.x, 0);
+  events({{"A", true}, {"A", false}});  // a tap within one frame does not set it going
+  EXPECT_EQ(this->body->velocity.x, 0);
+}
+
+TYPED_TEST(JumperPlayerTest, ATopTheCatRisesPastIsNoGroundToJumpFrom) {
+  this->load();
+  // Rising past the ground's top, close enough for the feet's probe to reach it, with the air
+  // jump spent: a press must not push the cat up again.
+  this->engine.FindPath("Cat")->transform.setPosition({0, 0.55f, 0});
+  this->body->velocity = {0, 8};
+  this->key("Space", true);  // read after the frame's physics step, whose probe found the top
+  EXPECT_FALSE(this->player->grounded());
+  this->frames(2);
+  EXPECT_LT(this->body->velocity.y, 8) << "one press, one push: the jump that brought it here";
+  EXPECT_FALSE(this->player->canDoubleJump());
+}
+
+TYPED_TEST(JumperPlayerTest, AOneWayTopTheCatSinksThroughIsNoGround) {
+  this->load();
+  this->engine.FindPath("Ground")->template GetComponent<BoxCollider2D>()->oneWay = true;
+  this->place(0, 5);
+  // A jump that fell short: the feet below the top, the probe's start above it.
+  this->engine.FindPath("Cat")->transform.setPosition({0, 0.3f, 0});
+  this->body->velocity = {0, -0.2f};
+  this->frames(2);
+  this->key("Space", true);
+  EXPECT_FALSE(this->player->grounded());
+  this->frames(2);
+  EXPECT_LT(this->body->velocity.y, 0) << "no jump from inside a ledge";
+  this->frames(30);
+  EXPECT_LT(this->body->position().y, -1) << "through it";
+}
+
 TYPED_TEST(JumperPlayerTest, LeftWinsAndReleasingRightStopsTheRun) {
   this->load();
   this->key("Left", true);

@@ -353,6 +353,31 @@ TEST_F(Physics2DTest, ChangingABodysTypeKeepsItsContactsGoing) {
   EXPECT_EQ(take(), (std::vector<std::string>{"Ball:part:Block", "Block:part:Ball"}));
 }
 
+TEST_F(Physics2DTest, ABodyThatChangesSizeStaysInTheTriggersItIsIn) {
+  // A box in a resting platform's trigger, squashed and stretched (a jump's pose): it has not
+  // left. Shrunk out of the trigger, it has.
+  load(object("Zone", "", R"({"type": "Rigidbody2D", "bodyType": 1}, )"
+                          R"({"type": "BoxCollider2D", "isTrigger": true, "offset": [0, 1], "size": [2, 2]}, )" +
+                              kReporter) +
+       ", " +
+       object("Box", R"("position": [0, 1, 0])",
+              R"({"type": "Rigidbody2D", "gravityScale": 0}, {"type": "BoxCollider2D", "size": [0.8, 0.9]}, )" + kReporter));
+  step(2);
+  ASSERT_EQ(take(), (std::vector<std::string>{"Box:in:Zone", "Zone:in:Box"}));
+  GameObject* box = engine.Find("Box");
+  for (const Vec3 scale : {Vec3(0.88f, 1.14f, 1), Vec3(1, 1, 1), Vec3(1.18f, 0.82f, 1), Vec3(1, 1, 1)}) {
+    box->transform.localScale = scale;
+    step(5);
+    EXPECT_EQ(take(), std::vector<std::string>{}) << "scaled to " << scale.x << " x " << scale.y;
+  }
+  box->transform.setPosition({0, 2.3f, 0});  // its lower edge just inside
+  step(2);
+  EXPECT_EQ(take(), std::vector<std::string>{});
+  box->transform.localScale = {1, 0.2f, 1};
+  step(3);
+  EXPECT_EQ(take(), (std::vector<std::string>{"Box:out:Zone", "Zone:out:Box"}));
+}
+
 TEST_F(Physics2DTest, ALoneTriggerHearsAKinematicBody) {
   // A trigger placed in the scene without a body of its own (a shadow under a resting platform)
   // hears a kinematic body come and go, and does not move.
@@ -367,6 +392,80 @@ TEST_F(Physics2DTest, ALoneTriggerHearsAKinematicBody) {
   step(20);
   EXPECT_EQ(take(), (std::vector<std::string>{"Mover:out:Zone", "Zone:out:Mover"}));
   EXPECT_EQ(at("Zone"), Vec2(0, 0));
+}
+
+TEST_F(Physics2DTest, AOneWayPlatformIsPassedFromBelowAndFromTheSideAndLandedOnFromAbove) {
+  // A kinematic slab whose top is at 0.5, and a box that comes at it.
+  auto slab = [&](int rotation, const std::string& boxPlace, const std::string& boxBody) {
+    load(object("Slab", R"("rotation": [0, 0, )" + std::to_string(rotation) + "]",
+                R"({"type": "Rigidbody2D", "bodyType": 1}, {"type": "BoxCollider2D", "size": [4, 1], "oneWay": true}, )" +
+                    kReporter) +
+         ", " +
+         object("Box", boxPlace, R"({"type": "Rigidbody2D", "freezeRotation": true, )" + boxBody +
+                                     R"(}, {"type": "BoxCollider2D", "size": [0.8, 0.9]}, )" + kReporter));
+  };
+  // Up from below at 14 units/s under three times gravity: through, and down onto the top.
+  slab(0, R"("position": [0, -2, 0])", R"("gravityScale": 3, "velocity": [0, 14])");
+  step(24);  // the top of the rise
+  EXPECT_TRUE(take().empty()) << "a pass is no collision";
+  EXPECT_GT(at("Box").y, 0.95f) << "through the slab";
+  step(48);
+  EXPECT_EQ(take(), (std::vector<std::string>{"Box:hit:Slab", "Slab:hit:Box"}));
+  EXPECT_NEAR(at("Box").y, 0.5f + 0.45f, 0.03f) << "standing on its top";
+  EXPECT_NEAR(body("Box")->velocity.y, 0, 1e-3f);
+  // Walked off its end and back in from the side below its top: a pass again.
+  body("Box")->gravityScale = 0;
+  engine.Find("Box")->transform.setPosition({-4, 0, 0});
+  body("Box")->velocity = {6, 0};
+  step(80);
+  EXPECT_GT(at("Box").x, 3.5f) << "through its side";
+  EXPECT_EQ(take(), (std::vector<std::string>{"Box:part:Slab", "Slab:part:Box"})) << "only the end of the stand";
+  // Up through it just far enough to clear its top, never parting from it: it stands there.
+  slab(0, R"("position": [0, 0.75, 0])", R"("gravityScale": 3, "velocity": [0, 3.6])");
+  step(60);
+  EXPECT_NEAR(at("Box").y, 0.5f + 0.45f, 0.03f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"Box:hit:Slab", "Slab:hit:Box"}));
+  // A fast fall lands too: a step of it is longer than the slab is thick.
+  slab(0, R"("position": [0, 8, 0])", R"("gravityScale": 3, "velocity": [0, -60])");
+  step(10);
+  EXPECT_NEAR(at("Box").y, 0.5f + 0.45f, 0.03f);
+  take();
+  // Turned over, its one solid side faces down: the same rise stops under it.
+  slab(180, R"("position": [0, -2, 0])", R"("gravityScale": 3, "velocity": [0, 14])");
+  step(6);
+  EXPECT_EQ(take(), (std::vector<std::string>{"Box:hit:Slab", "Slab:hit:Box"}));
+  EXPECT_LT(at("Box").y, -0.9f);
+  EXPECT_LE(body("Box")->velocity.y, 0) << "stopped by its underside";
+}
+
+TEST_F(Physics2DTest, ABoxSlidesOverTheSeamsOfARowOfTilesAndStillMeetsAWall) {
+  // A row of unit tiles along y 0 (solid or one-way), a wall of two at x 12, and a box pushed
+  // right along the row at 12 units/s from every offset against the seams.
+  for (const char* oneWay : {"false", "true"})
+    for (int i = 0; i < 10; ++i) {
+      std::string objects;
+      for (int x = -2; x <= 14; ++x)
+        objects += object("T" + std::to_string(x), R"("position": [)" + std::to_string(x) + ", 0, 0]",
+                          std::string(R"({"type": "Rigidbody2D", "bodyType": 1}, {"type": "BoxCollider2D", "oneWay": )") +
+                              oneWay + "}") +
+                   ", ";
+      objects += object("W1", R"("position": [12, 1, 0])", R"({"type": "BoxCollider2D"})") + ", " +
+                 object("W2", R"("position": [12, 2, 0])", R"({"type": "BoxCollider2D"})") + ", ";
+      const float x0 = 0.1f * static_cast<float>(i);
+      objects += object("Box", R"("position": [)" + std::to_string(x0) + ", 0.965, 0]",
+                        R"({"type": "Rigidbody2D", "gravityScale": 3, "freezeRotation": true}, )"
+                        R"({"type": "BoxCollider2D", "size": [0.8, 0.9], "friction": 0})");
+      load(objects);
+      int slowed = 0;
+      for (int s = 0; s < 60; ++s) {
+        body("Box")->velocity.x = 12;
+        step();
+        if (at("Box").x < 11 && (body("Box")->velocity.x < 11.99f || std::abs(body("Box")->velocity.y) > 0.01f)) ++slowed;
+      }
+      EXPECT_EQ(slowed, 0) << "one-way " << oneWay << ", from x " << x0;
+      EXPECT_NEAR(at("Box").x, 12 - 0.5f - 0.4f, 0.02f) << "the wall's face stops it";
+      EXPECT_NEAR(at("Box").y, 0.5f + 0.45f, 0.03f) << "on the row";
+    }
 }
 
 // A body at rest is one Box2D has put to sleep, and the world only compares it with what it was

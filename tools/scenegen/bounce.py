@@ -6,7 +6,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenekit import BROWN, WHITE, call, icon_button, img, label, panel, row, rt, score_plate, text, write_json  # noqa: E402# noqa: E402,F401
+from scenekit import (BROWN, WHITE, call, icon_button, img, label, new_best, panel, row, rt, score_plate,  # noqa: E402,F401
+                      text, write_json)
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scenes")
 
@@ -73,7 +74,7 @@ def hud():
     over = panel("GameOver", "Game over", [
         score_plate("ScorePlate", "Score", "Value", -120),
         score_plate("BestPlate", "Best", "Value", -15),
-        score_plate("CoinsPlate", "Coins won", "Value", 90, "+0", coin=True)] + row([
+        score_plate("CoinsPlate", "Coins won", "Value", 90, "+0", coin=True), new_best()] + row([
             icon_button("Restart", "bounce_icon_restart.svg", [0, 0], [call("GameController", "GameManager.RestartGame")]),
             icon_button("Menu", "bounce_icon_menu.svg", [0, 0], [call("GameController", "UIManager.ShowMainMenu")]),
             home()], 190))
@@ -135,7 +136,7 @@ def scene():
          "gameOverGui": "HUD/GameOver"},
         {"type": "ScoreManager", "currentScoreLabel": "HUD/Gameplay/Score", "highScoreLabel": "HUD/MainMenu/Best/Value",
          "currentScoreGameOverLabel": "HUD/GameOver/Card/ScorePlate/Value",
-         "highScoreGameOverLabel": "HUD/GameOver/Card/BestPlate/Value"},
+         "highScoreGameOverLabel": "HUD/GameOver/Card/BestPlate/Value", "newBestMark": "HUD/GameOver/Card/NewBest"},
         {"type": "AudioManager", "efxSource": "Sounds/Effects", "musicSource": "Sounds/Music",
          "menuMusic": "bounce_menu.wav", "gameMusic": "bounce_game.wav", "buttonClick": "bounce_click.wav",
          "hit": "bounce_hit.wav", "gameOver": "bounce_gameover.wav", "perfect": "bounce_perfect.wav"},

@@ -96,6 +96,14 @@ def score_plate(name, caption, value_name, y, value="0", coin=False):
                                                                 img("bounce_plate.svg")], "children": kids}
 
 
+def new_best(name="NewBest"):
+    # A game-over card's "New best!" ribbon, beside the caption of its best score's plate (see
+    # score_plate at -15) and over the plate's corner; the game shows it when a run beat the best.
+    return {"name": name, "active": False, "position": [124, -40, 0],
+            "components": [rt([0.5, 0.5], [0.5, 0.5], [168, 50]), img("new_best_ribbon.svg", raycastTarget=False)],
+            "children": [label("Label", "New best!", 18, [0, -5], [132, 30], BROWN, wrap=False, min_size=11)]}
+
+
 def row(buttons, y, step=116):
     # Icon buttons side by side, centred.
     x0 = -step * (len(buttons) - 1) / 2
