@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "app/ScriptPlayer.h"
+#include "app/StartFailure.h"
 #include "platform/ads/Ads.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/Microphone.h"
 #include "platform/audio/OpenALMicrophone.h"
 #include "platform/audio/WavWriter.h"
 #include "platform/core/Calendar.h"
@@ -60,6 +62,8 @@ int Game::run() {
   const auto engineOwner = std::make_unique<eng::Engine>(assetDir());
   eng::Engine& engine = *engineOwner;
   engine_ = &engine;
+  // Set first: a start that fails says why in the player's language.
+  if (auto* t = eng::i18n::Translator::of(engine)) t->setDirectory(i18nDir());
   // A first scene that was never loaded goes before the engine it was built for.
   struct DropFirstScene {
     eng::PreparedScene& scene;
@@ -70,25 +74,21 @@ int Game::run() {
   try {
     firstScene_ = engine.prepareScene(opts_.scene);
   } catch (const eng::SceneError& e) {
-    std::fprintf(stderr, "mimicat: %s\n", e.what());
-    return 1;
+    return failStart(kCannotStart, e.what());
   }
   std::string error;
   auto dir = eng::prepareDataDir(opts_.dataDir, error);
-  if (!dir) {
-    std::fprintf(stderr, "mimicat: %s\n", error.c_str());
-    return 1;
-  }
-  dirLock_ = eng::DataDirLock::acquire(*dir, error);
+  if (!dir) return failStart(kNoDataFolder, error);
+  bool inUse = false;
+  dirLock_ = eng::DataDirLock::acquire(*dir, error, &inUse);
   if (!dirLock_) {
-    std::fprintf(stderr, "mimicat: %s\n", error.c_str());
-    return 1;
+    if (!inUse) return failStart(kNoDataFolder, error);
+    // The player most likely lost sight of the window they have: it comes forward.
+    if (!opts_.headless) eng::DataDirLock::callHolder(*dir);
+    return failStart(kAlreadyOpen, error);
   }
   settings_ = eng::Settings::open(*dir, error);
-  if (!settings_) {
-    std::fprintf(stderr, "mimicat: %s\n", error.c_str());
-    return 1;
-  }
+  if (!settings_) return failStart(kNoDataFolder, error);
   if (!settings_->recovery().empty()) std::fprintf(stderr, "mimicat: %s\n", settings_->recovery().c_str());
   for (const auto& [k, v] : opts_.prefs) settings_->preset(k, v);
   // Without waiting: a store locked now keeps them for the frames to try again, as it keeps
@@ -103,11 +103,23 @@ int Game::run() {
     std::fprintf(stderr, "mimicat: %s\n", error.c_str());
 
   const bool headless = opts_.headless;
-  backend_ = headless ? eng::Backend::headless(opts_.width, opts_.height, error)
-                      : eng::Backend::openWindow("mimicat", opts_.width, opts_.height, error);
+  if (headless) {
+    backend_ = eng::Backend::headless(opts_.width, opts_.height, error);
+  } else {
+    eng::WindowSetup setup;
+    setup.iconSvg = (assetDir() / "sprites" / "window_icon.svg").string();
+    setup.last = eng::WindowKeeper::stored(*settings_);
+    backend_ = eng::Backend::openWindow("mimicat", opts_.width, opts_.height, error, setup);
+  }
   if (!backend_) {
-    std::fprintf(stderr, "mimicat: %s%s\n", error.c_str(), headless ? "" : " (try --headless)");
-    return 1;
+    if (headless) return failStart("", error);
+    return failStart(kNoWindow, error + " (try --headless)");
+  }
+  if (!headless) {
+    // A second copy started on this folder calls this one's window forward.
+    std::string why;
+    calls_ = dirLock_->watchCalls([b = backend_.get()] { b->requestRaise(); }, why);
+    if (!calls_) eng::log().info("A second copy cannot call this window forward: " + why);
   }
   engine.setWindow(backend_.get());
   // Headless runs render their sound in step with the frames, so it is the same on every
@@ -132,7 +144,6 @@ int Game::run() {
   eng::input(engine).setTouchScreen(backend_->touchScreen());
   // Videos are of what this run draws.
   if (auto* video = engine.system<eng::VideoRecorder>()) video->setRenderDevice(&backend_->device());
-  if (auto* t = eng::i18n::Translator::of(engine)) t->setDirectory(i18nDir());
   eng::setCjkFontDir((i18nDir() / "fonts").string());
   if (auto* prefs = eng::Preferences::of(engine)) {
     if (!opts_.lang.empty()) prefs->askLanguage(opts_.lang);
@@ -164,7 +175,25 @@ int Game::run() {
   return rc;
 }
 
+int Game::failStart(const char* sentence, const std::string& why) {
+  std::fprintf(stderr, "mimicat: %s\n", why.c_str());
+  if (opts_.headless || !*sentence) return 1;
+  // The language the player would have been spoken to in, as far as the start got.
+  eng::Engine& e = *engine_;
+  if (auto* prefs = eng::Preferences::of(e)) {
+    if (!opts_.lang.empty()) prefs->askLanguage(opts_.lang);
+    prefs->apply(e);
+  }
+  const std::string text = eng::i18n::Translator::of(e)->translate(std::string(sentence));
+  eng::Backend::showStartFailure("mimicat", text + "\n\n" + why);
+  return 1;
+}
+
 int Game::finish() {
+  if (const auto state = backend_->windowState()) {
+    windowKeeper_.frame(*settings_, *state);
+    windowKeeper_.flush(*settings_);
+  }
   int rc = writeOutputs() ? 0 : 1;
   if (!storeSettings()) rc = 1;
   // Nobody watches an input file play: a line it could not carry out fails the run, once its
@@ -177,7 +206,7 @@ bool Game::start() {
   try {
     engine_->loadPrepared(std::move(firstScene_));
   } catch (const eng::SceneError& e) {
-    std::fprintf(stderr, "mimicat: %s\n", e.what());
+    failStart(kCannotStart, e.what());
     return false;
   }
   windowLast_ = std::chrono::steady_clock::now();  // the first frame's time starts now
@@ -225,9 +254,27 @@ bool Game::windowFrame() {
   windowLast_ = now;
   if (opts_.dt) real = *opts_.dt;
   step(f, static_cast<float>(std::min(real, 0.1)));
+  if (const auto state = backend_->windowState()) windowKeeper_.frame(*settings_, *state);
   // The window closed, or the game asked to quit; in the browser there is nothing to quit to.
   return !(eng::desktopBuild() && eng::input(*engine_).quitRequested());
 }
+
+void Game::hold(bool held) {
+  eng::log().info(std::string(held ? "The window is away at frame " : "The window is back at frame ") +
+                  std::to_string(frames_) + (held ? ": the game waits" : ": the game goes on"));
+  audio_->hold(held);
+  eng::Microphone::hold(held);
+  if (held) {
+    // Nothing commits while no frames run, and the player may well end the game from here.
+    windowKeeper_.flush(*settings_);
+    settings_->commit();
+  } else {
+    // The time away is no time in the game: it goes on from where it stood.
+    windowLast_ = std::chrono::steady_clock::now();
+  }
+}
+
+void Game::redraw() { player_->redraw(); }
 
 namespace {
 enum class LineRead { Line, TooLong, End };

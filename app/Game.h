@@ -14,9 +14,11 @@
 #include "platform/audio/Microphone.h"
 #include "platform/backend/Backend.h"
 #include "platform/core/PreparedScene.h"
+#include "platform/prefs/WindowKeeper.h"
 
 namespace eng {
 class AudioDevice;
+class DataDirCalls;
 class DataDirLock;
 class Engine;
 class Settings;
@@ -50,6 +52,11 @@ class Game : private eng::FrameLoop {
   int frameRate() const override;
   /// What every run does at its end: the outputs asked for, and the last commit. The exit code.
   int finish() override;
+  void hold(bool held) override;
+  void redraw() override;
+  /// A start that cannot go on: `why` on standard error and, for a window, in a message box
+  /// after `sentence`, which the player reads in their language. The exit code.
+  int failStart(const char* sentence, const std::string& why);
   /// One headless frame; false once the frames asked for have run.
   bool headlessFrame();
   /// One frame of a window: its events and its step; false once the player quits or the
@@ -73,6 +80,8 @@ class Game : private eng::FrameLoop {
   std::unique_ptr<eng::DataDirLock> dirLock_;
   std::unique_ptr<eng::Settings> settings_;
   std::unique_ptr<eng::Backend> backend_;
+  std::unique_ptr<eng::DataDirCalls> calls_;  // calls the backend: goes first
+  eng::WindowKeeper windowKeeper_;
   // The engine lives inside run(), so its sources give back their voices before this closes.
   std::unique_ptr<eng::AudioDevice> audio_;
   std::unique_ptr<eng::WavFileWriter> audioOut_;

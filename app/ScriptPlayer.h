@@ -35,6 +35,8 @@ class ScriptPlayer : public eng::System {
   std::string dumpText(int indent = 1) const;
   /// Draws the current frame unless it was drawn already (for a picture taken after the run).
   void drawIfNeeded();
+  /// Draws the current frame again (what the window showed has gone).
+  void redraw() { draw(); }
   /// Lines of `source` that could not be carried out so far.
   long failures(int source) const;
 

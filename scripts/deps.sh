@@ -28,12 +28,17 @@ BUILD_PACKAGES="
   libswresample-dev
   python3
 "
-# The tests also read the videos the game keeps back with FFmpeg's tools.
+# The tests also read the videos the game keeps back with FFmpeg's tools; the desktop window's
+# test needs a virtual display, a window manager, and a player's hands.
 TEST_PACKAGES="
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
   ffmpeg
+  xvfb
+  openbox
+  xdotool
+  x11-utils
 "
 # The end-to-end sound test runs a private sound server with a pipe as its microphone.
 E2E_PACKAGES="

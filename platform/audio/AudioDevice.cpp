@@ -603,6 +603,23 @@ bool AudioDevice::setMixTap(MixTap tap) {
   return heard;
 }
 
+void AudioDevice::hold(bool held) {
+  if (held == held_ || kind_ != Kind::Playback) return;
+  held_ = held;
+  Impl& m = *impl_;
+#ifndef __EMSCRIPTEN__
+  // The card stops asking for sound, so the mix, and every voice in it, stands still.
+  if (m.card) {
+    SDL_PauseAudioDevice(m.card, held ? 1 : 0);
+    return;
+  }
+#endif
+  if (!m.device || alcIsExtensionPresent(m.device, "ALC_SOFT_pause_device") != ALC_TRUE) return;
+  using PauseFn = void(ALC_APIENTRY*)(ALCdevice*);
+  auto fn = reinterpret_cast<PauseFn>(alcGetProcAddress(m.device, held ? "alcDevicePauseSOFT" : "alcDeviceResumeSOFT"));
+  if (fn) fn(m.device);
+}
+
 void AudioDevice::setListenerGain(float gain) {
   listenerGain_ = clampGain(gain);
   if (!impl_->context) return;

@@ -52,6 +52,12 @@ class AudioDevice {
   /// the mix on the loopback device, silence on the others.
   void renderFrames(int sampleFrames, std::vector<std::int16_t>& outInterleaved);
 
+  /// Holds all sound where it is (the window went away), or lets it go on from there. A
+  /// loopback device only sounds when rendered, and the silent one keeps the game's time, so
+  /// only a sound card has anything to hold.
+  void hold(bool held);
+  bool held() const { return held_; }
+
   /// Hears the mix as it is made (after the master limiter): interleaved stereo, -1..1.
   using MixTap = std::function<void(const float* stereo, std::size_t frames)>;
   /// Sets the tap (an empty one removes it). It is called on whichever thread mixes: the caller
@@ -122,6 +128,7 @@ class AudioDevice {
   int rate_;
   std::uint64_t serial_;
   float listenerGain_ = 1;
+  bool held_ = false;
   bool makesCurrent_;
   std::unique_ptr<Impl> impl_;
   AudioDevice* nextLive_ = nullptr;  // the live devices, newest first

@@ -14,6 +14,8 @@ struct Capture {
   std::shared_ptr<AudioClip> clip;
   bool loop = true;
   bool recording = false;
+  bool held = false;  // the device stopped while the game waits
+  int frequency = 0;
   int position = 0;
   std::uint64_t written = 0;
   std::vector<float> scratch;
@@ -49,6 +51,8 @@ std::shared_ptr<AudioClip> Microphone::Start(const std::string& device, bool loo
   if (c.recording) End(c.device);
   if (!c.backend->begin(device, frequency)) return nullptr;
   c.device = device;
+  c.frequency = frequency;
+  c.held = false;
   c.clip = AudioClip::Create("Microphone", lengthSec * frequency, 1, frequency);
   c.loop = loop;
   c.recording = c.clip != nullptr;
@@ -70,8 +74,21 @@ std::uint64_t Microphone::GetWrittenCount(const std::string& device) {
 void Microphone::End(const std::string& device) {
   Capture& c = capture();
   if (!c.recording || device != c.device) return;
-  c.backend->end();
+  if (!c.held) c.backend->end();
   c.recording = false;
+  c.held = false;
+}
+
+void Microphone::hold(bool held) {
+  Capture& c = capture();
+  if (!c.recording || !c.backend || held == c.held) return;
+  c.held = held;
+  if (held) {
+    c.backend->end();
+  } else if (!c.backend->begin(c.device, c.frequency)) {
+    // The device went while the game waited (its backend has said why): the ring stays quiet.
+    c.recording = false;
+  }
 }
 
 bool Microphone::IsRecording(const std::string& device) {

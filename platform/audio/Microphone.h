@@ -42,6 +42,10 @@ class Microphone {
   static void End(const std::string& device);
   static bool IsRecording(const std::string& device);
 
+  /// Stops the device while the game is held (the window went away), so nothing is heard
+  /// meanwhile, and starts it again into the same clip afterwards.
+  static void hold(bool held);
+
   /// Moves the samples that arrived this frame into the clip (an engine early system).
   static void pump(double frameSeconds);
   /// Installs the backend (null: no microphone).

@@ -13,6 +13,10 @@
 
 namespace eng {
 
+namespace {
+constexpr ALCuint kProbeRate = 44100;
+}  // namespace
+
 struct OpenALMicrophone::Impl {
   ALCdevice* device = nullptr;
   bool floats = false;
@@ -75,6 +79,20 @@ OpenALMicrophone::OpenALMicrophone() : impl_(std::make_unique<Impl>()) {
     auto it = std::find(devices_.begin(), devices_.end(), std::string(def));
     if (it != devices_.end()) std::rotate(devices_.begin(), it, it + 1);
   }
+#ifndef __EMSCRIPTEN__
+  // A listed device need not be there: ALSA names its default one on a machine with no sound
+  // card at all. The first that opens leads; with none, there is no microphone, and the game
+  // says so as it does for an empty list. (The browser would ask the player at once, so its
+  // device is tried when the cat first listens.)
+  while (!devices_.empty() && !opens(devices_.front())) devices_.erase(devices_.begin());
+#endif
+}
+
+bool OpenALMicrophone::opens(const std::string& device) {
+  ALCdevice* d = alcCaptureOpenDevice(device.c_str(), kProbeRate, AL_FORMAT_MONO16, static_cast<ALCsizei>(kProbeRate));
+  if (!d) return false;
+  alcCaptureCloseDevice(d);
+  return true;
 }
 
 OpenALMicrophone::~OpenALMicrophone() { impl_->close(); }

@@ -9,8 +9,9 @@
 
 namespace eng {
 
-/// Captures mono samples from an OpenAL capture device. No device: an empty device list; a
-/// device that will not open: begin fails with one error line naming the OpenAL failure.
+/// Captures mono samples from an OpenAL capture device. No device, or none that opens: an empty
+/// device list; a device that opened once and will not now: begin fails with one error line
+/// naming the OpenAL failure.
 class OpenALMicrophone : public MicrophoneBackend {
  public:
   OpenALMicrophone();
@@ -27,6 +28,9 @@ class OpenALMicrophone : public MicrophoneBackend {
   void idle(double frameSeconds) override;
 
  private:
+  /// Whether `device` opens for capture (it is closed again at once).
+  static bool opens(const std::string& device);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::vector<std::string> devices_;

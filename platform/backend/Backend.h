@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,18 @@ class FrameLoop {
   virtual int frameRate() const = 0;
   /// What the run does at its end; the exit code.
   virtual int finish() = 0;
+  /// The window went away (minimised, hidden, another window in front): no frames run until
+  /// it is back, and the run holds its sound and its microphone meanwhile (`held` false: it
+  /// goes on where it was).
+  virtual void hold(bool held) { (void)held; }
+  /// Draws the last frame again without running one (the held window was uncovered).
+  virtual void redraw() {}
+};
+
+/// How a desktop window opens (the page's canvas takes none of it).
+struct WindowSetup {
+  std::string iconSvg;      // its icon, drawn from this SVG file; empty for none
+  WindowPlacement last;     // as the player left it (its place kept on a display there is)
 };
 
 /// A backend is also the window the game may ask to fill the screen (only a desktop one can).
@@ -36,12 +49,16 @@ class Backend : public WindowControls {
  public:
   /// This build's window (a resizable desktop window, or the page's canvas) showing a picture
   /// of w x h logical pixels, letterboxed; null, with the reason in `error`, when there is none.
-  static std::unique_ptr<Backend> openWindow(const std::string& title, int w, int h, std::string& error);
+  static std::unique_ptr<Backend> openWindow(const std::string& title, int w, int h, std::string& error,
+                                             const WindowSetup& setup = {});
   /// No window: drawing onto a w x h surface in memory, no input of its own.
   static std::unique_ptr<Backend> headless(int w, int h, std::string& error);
   /// The game has stopped with exit code `rc` outside a backend's loop (before any began, or
   /// after one returned): the page, which has no terminal, hears of it; a desktop needs nothing.
   static void stopped(int rc);
+  /// A start that cannot go on says why in a message box on the desktop, where the player may
+  /// have no terminal (the page says it where its loading bar was). Returns once it is closed.
+  static void showStartFailure(const std::string& title, const std::string& text);
   virtual ~Backend() = default;
 
   virtual RenderDevice& device() = 0;
@@ -55,6 +72,11 @@ class Backend : public WindowControls {
   /// the page calls each frame and this never returns: the run goes on, and ends, in the
   /// page's loop (so what the loop uses must not live on the caller's stack).
   virtual int run(FrameLoop& loop) = 0;
+  /// How the desktop window stands now; none for the others.
+  virtual std::optional<WindowState> windowState() const { return std::nullopt; }
+  /// Another copy of the game asked for this one: its window comes forward, where the system
+  /// lets it. Safe from any thread.
+  virtual void requestRaise() {}
 };
 
 }  // namespace eng

@@ -86,7 +86,8 @@ PageCanvas* PageCanvas::running = nullptr;
 
 }  // namespace
 
-std::unique_ptr<Backend> Backend::openWindow(const std::string& title, int w, int h, std::string& error) {
+std::unique_ptr<Backend> Backend::openWindow(const std::string& title, int w, int h, std::string& error,
+                                             const WindowSetup&) {
   if (!SdlWindow::startVideo(w, h, error)) return nullptr;
   auto canvas = std::make_unique<PageCanvas>(w, h);
   // The page asks for the picture in device pixels, so it is sharp on dense screens; the
@@ -101,6 +102,8 @@ std::unique_ptr<Backend> Backend::openWindow(const std::string& title, int w, in
 }
 
 void Backend::stopped(int rc) { tellPageGameStopped(rc); }
+
+void Backend::showStartFailure(const std::string&, const std::string&) {}
 
 }  // namespace eng
 

@@ -79,10 +79,12 @@ bool SdlWindow::startVideo(int w, int h, std::string& error) {
   return true;
 }
 
-bool SdlWindow::open(const std::string& title, int winW, int winH, bool vsync, std::string& error) {
+bool SdlWindow::open(const std::string& title, int winW, int winH, bool vsync, std::string& error,
+                     std::optional<std::array<int, 2>> corner) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const int x = corner ? (*corner)[0] : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  const int y = corner ? (*corner)[1] : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  window_ = SDL_CreateWindow(title.c_str(), x, y, winW, winH, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     fail(error, "Could not open a window");
     return false;
@@ -146,31 +148,46 @@ void SdlWindow::composeForNewShape() {
   input_.setLogical({static_cast<float>(w), static_cast<float>(h)});
 }
 
-void SdlWindow::pollEvents(std::vector<InputEvent>& out) {
-  bool quit = false;
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    if (input_.translate(e, out)) continue;
-    switch (e.type) {
-      case SDL_QUIT:
-        quit = true;
-        break;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && recompose_) composeForNewShape();
-        device_->pictureLost();  // shown, uncovered, resized: what is on screen may be gone
-        break;
-      case SDL_RENDER_TARGETS_RESET:
-        device_->pictureLost();
-        break;
-      case SDL_RENDER_DEVICE_RESET:
-        device_->texturesLost();
-        break;
-      default:
-        break;
-    }
+void SdlWindow::handle(const SDL_Event& e, std::vector<InputEvent>& out) {
+  if (takeEvent(e) || input_.translate(e, out)) return;
+  switch (e.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && recompose_) composeForNewShape();
+      device_->pictureLost();  // shown, uncovered, resized: what is on screen may be gone
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      device_->pictureLost();
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      device_->texturesLost();
+      break;
+    default:
+      break;
   }
-  if (quit) out.push_back({InputEvent::Kind::Quit, 0, 0, {}});
+}
+
+void SdlWindow::collect(const SDL_Event& e) {
+  const std::size_t before = waiting_.size();
+  handle(e, waiting_);
+  // A pointer moving over a window that is away for hours needs only its last place kept.
+  const auto moved = [&](std::size_t i) { return waiting_[i].kind == InputEvent::Kind::PointerMove; };
+  if (before > 0 && waiting_.size() == before + 1 && moved(before - 1) && moved(before)) {
+    waiting_[before - 1] = waiting_[before];
+    waiting_.pop_back();
+  }
+}
+
+void SdlWindow::pollEvents(std::vector<InputEvent>& out) {
+  out.insert(out.end(), waiting_.begin(), waiting_.end());
+  waiting_.clear();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e, out);
+  if (quit_) out.push_back({InputEvent::Kind::Quit, 0, 0, {}});
+  quit_ = false;
 }
 
 }  // namespace eng

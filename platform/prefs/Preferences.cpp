@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Window.h"
 #include "platform/i18n/Translator.h"
+#include "platform/prefs/WindowKeeper.h"
 #include "platform/storage/Settings.h"
 
 namespace eng {
@@ -96,6 +97,8 @@ void Preferences::setSoundVolume(Engine& e, float volume) {
 std::vector<std::pair<std::string, int>> Preferences::storedChoices(const Settings& s) {
   std::vector<std::pair<std::string, int>> out;
   for (const char* key : {kLanguageKey, kMusicKey, kSoundKey})
+    if (s.hasKey(key)) out.emplace_back(key, s.getInt(key));
+  for (const char* key : WindowKeeper::kKeys)
     if (s.hasKey(key)) out.emplace_back(key, s.getInt(key));
   return out;
 }

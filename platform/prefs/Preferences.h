@@ -45,8 +45,8 @@ class Preferences : public Service {
   /// Where the language came from: "asked", "stored", "system", "default" or "chosen".
   const std::string& languageFrom() const { return from_; }
 
-  /// The player's choices in the store, to keep them through a start over (they are not the
-  /// game's progress).
+  /// The player's choices in the store (the window's place with them), to keep them through a
+  /// start over (they are not the game's progress).
   static std::vector<std::pair<std::string, int>> storedChoices(const Settings& s);
 
   /// What the dump shows.

@@ -1352,6 +1352,14 @@ std::unique_ptr<RenderDevice> makeWindowDevice(SDL_Window* window, SDL_Renderer*
   return std::make_unique<SdlRenderDevice>(window, nullptr, renderer, w, h);
 }
 
+SDL_Surface* svgSurface(const std::string& path, int w, int h, std::string& error) {
+  std::string bytes;
+  if (!readFile(path, FileKind::Sprite, bytes, error)) return nullptr;
+  SurfacePtr s = rasteriseSvg(bytes, w, h);
+  if (!s) error = "cannot draw '" + path + "' as an SVG picture";
+  return s.release();
+}
+
 std::unique_ptr<RenderDevice> RenderDevice::createHeadless(int w, int h, std::string& error, bool ownPaths) {
   if (!sizeOk(w, h, error)) return nullptr;
   // ARGB8888 is the layout SDL's software blitters are written for; with RGBA every blend took

@@ -17,6 +17,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Engine.h"
 #include "tests/app/ControlledGame.h"
+#include "platform/prefs/WindowKeeper.h"
 #include "platform/storage/DataDirLock.h"
 #include "platform/storage/Settings.h"
 
@@ -218,6 +219,32 @@ TEST_F(BinaryTest, AWindowKeepsItsInformationInALogBesideTheSettingsAndOnTheTerm
   fs::remove(path("data/mimicat.log"));
   ASSERT_EQ(run("--frames 2").code, 0);
   EXPECT_FALSE(fs::exists(path("data/mimicat.log")));
+}
+
+TEST_F(BinaryTest, AMachineWithoutAMicrophoneGetsTheGamesInformationLineAndNoError) {
+  // ALSA names a default capture device whether or not one is there; this one is not.
+  write("alsoft.conf", "[alsa]\ncapture = mimicat_no_such_pcm\n");
+  const std::string window = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
+                             "ASAN_OPTIONS=detect_leaks=0 ALSOFT_DRIVERS=alsa ALSOFT_CONF=" + path("alsoft.conf");
+  // The house opens in the living room, where the cat listens.
+  const RunResult r = run("--frames 90", window, false);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("Microphone"), std::string::npos) << r.err;
+  const std::string log = "\n" + read(path("data/mimicat.log"));
+  EXPECT_NE(log.find("\nMicrophone devices not found!\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("error: Microphone"), std::string::npos) << log;
+}
+
+TEST_F(BinaryTest, AWindowKeepsItsPlaceAndAHeadlessRunStoresNone) {
+  const std::string window =
+      "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ALSOFT_DRIVERS=none";
+  ASSERT_EQ(run("--frames 1 --dump " + path("h.json")).code, 0);
+  for (const char* key : eng::WindowKeeper::kKeys) EXPECT_FALSE(json("h.json")["settings"].contains(key)) << key;
+  const RunResult r = run("--frames 3 --dump " + path("w.json"), window, false);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const Json kept = json("w.json")["settings"];
+  for (const char* key : eng::WindowKeeper::kKeys) EXPECT_TRUE(kept.contains(key)) << key;
+  EXPECT_GT(kept.value(eng::WindowKeeper::kWidth, 0), 0);
 }
 
 TEST_F(BinaryTest, AWindowedHouseQuitsOnlyWhenTheQuestionIsAnsweredYes) {

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/StartFailure.h"
 #include "house/Wardrobe.h"
 #include "platform/adcards/AdCards.h"
 #include "platform/core/Engine.h"
@@ -219,6 +220,8 @@ TEST_F(TextFitTest, EveryCatalogTextHasAPlaceOnScreen) {
         for (std::size_t i = 1; i < m.size(); ++i) placed.insert(m[i].str());
     }
   }
+  // The system's message box sizes itself to its text.
+  placed.insert(app::kStartFailures.begin(), app::kStartFailures.end());
   for (const auto& [key, text] : de->messages())
     EXPECT_TRUE(placed.count(key)) << "no control shows \"" << key << "\"";
 }

@@ -258,7 +258,7 @@ TEST_F(StoreTest, ASockLetGoOnTheCatHasLeftIt) {
 }
 
 TEST_F(StoreTest, StartOverAsksFirstThenOpensAFreshHouse) {
-  start({{"money", 300}, {"food2", 3}});
+  start({{"money", 300}, {"food2", 3}, {"windowWidth", 600}});
   auto press = [this](const std::string& path) {
     GameObject* o = engine.FindPath(path);
     ASSERT_NE(o, nullptr) << path;
@@ -283,6 +283,7 @@ TEST_F(StoreTest, StartOverAsksFirstThenOpensAFreshHouse) {
   EXPECT_EQ(store->foodCount[2], 0);
   EXPECT_EQ(engine.FindPath("HUD/Coins/Label")->GetComponent<Text>()->text, "0");
   EXPECT_FALSE(engine.FindPath("StartOverDialog")->activeSelf());
+  EXPECT_EQ(settings->getInt("windowWidth"), 600) << "the window's place is the player's, not the cat's";
   StoreController::AddCoins(100);
   EXPECT_EQ(settings->getInt("money"), 100);
   // Paid in from outside the store, the balance shows at the next frame.

@@ -89,6 +89,44 @@ TEST_F(MicTest, ScriptedRingAdvancesWrapsAndHoldsWhenStarved) {
   EXPECT_EQ(Microphone::GetPosition(name), 0);
 }
 
+TEST_F(MicTest, HeldTheDeviceStopsAndThenGoesOnIntoTheSameRing) {
+  struct Mic : ScriptedMicrophone {
+    bool refuse = false;
+    int begins = 0;
+    bool begin(const std::string& d, int f) override {
+      ++begins;
+      return !refuse && ScriptedMicrophone::begin(d, f);
+    }
+  };
+  auto owned = std::make_unique<Mic>();
+  Mic* mic = owned.get();
+  Microphone::setBackend(std::move(owned));
+  const std::string name = Microphone::devices().at(0);
+  auto clip = Microphone::Start(name, true, 1, 1000);
+  ASSERT_NE(clip, nullptr);
+  mic->pending.assign(600, 0.25f);
+  Microphone::pump(kDt);
+
+  Microphone::hold(true);
+  EXPECT_FALSE(mic->started) << "nothing is heard while the game is away";
+  EXPECT_TRUE(Microphone::IsRecording(name));
+  Microphone::hold(false);
+  EXPECT_TRUE(mic->started);
+  EXPECT_EQ(mic->frequency, 1000);
+  EXPECT_EQ(mic->begins, 2);
+  mic->pending.assign(100, 0.5f);
+  Microphone::pump(kDt);
+  EXPECT_EQ(Microphone::GetPosition(name), 700) << "on from where it stood";
+  Microphone::hold(false);
+  EXPECT_EQ(mic->begins, 2) << "not held: nothing to start again";
+
+  // A device gone while the game was away: the ring stays as it is, and nothing records.
+  Microphone::hold(true);
+  mic->refuse = true;
+  Microphone::hold(false);
+  EXPECT_FALSE(Microphone::IsRecording(name));
+}
+
 TEST_F(MicTest, WavArrivesFrameByFrameThenSilence) {
   // 0.5 s at 8 kHz heard at 16 kHz: each frame brings 1/60 of 16000 samples, the fraction carried.
   std::string why;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -17,8 +19,10 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -542,6 +546,41 @@ TEST_F(SettingsTest, OneLockPerDataDir) {
   EXPECT_NE(error.find("'" + dir_.string() + "'"), std::string::npos) << error;
   first.reset();
   EXPECT_NE(eng::DataDirLock::acquire(dir_, error), nullptr) << error;
+}
+
+TEST_F(SettingsTest, ACopyThatFindsTheDirTakenCallsTheOneHoldingIt) {
+  std::string error;
+  auto first = eng::DataDirLock::acquire(dir_, error);
+  ASSERT_NE(first, nullptr) << error;
+  std::mutex m;
+  std::condition_variable called;
+  int calls = 0;
+  auto watch = first->watchCalls(
+      [&] {
+        std::lock_guard<std::mutex> lock(m);
+        ++calls;
+        called.notify_all();
+      },
+      error);
+  ASSERT_NE(watch, nullptr) << error;
+  bool inUse = false;
+  EXPECT_EQ(eng::DataDirLock::acquire(dir_, error, &inUse), nullptr);
+  EXPECT_TRUE(inUse);
+  ASSERT_TRUE(eng::DataDirLock::callHolder(dir_));
+  {
+    std::unique_lock<std::mutex> lock(m);
+    // Generous: the call arrives in microseconds; only a stalled machine needs the rest.
+    EXPECT_TRUE(called.wait_for(lock, std::chrono::seconds(30), [&] { return calls > 0; }));
+  }
+  watch.reset();  // stops its thread; nothing is called after
+  EXPECT_TRUE(eng::DataDirLock::callHolder(dir_));
+  EXPECT_EQ(calls, 1);
+  // A folder taken for another reason is not in use by a copy, and has nobody to call.
+  const fs::path plain = dir_ / "plain";
+  std::ofstream(plain).put('x');
+  EXPECT_EQ(eng::DataDirLock::acquire(plain, error, &inUse), nullptr);
+  EXPECT_FALSE(inUse);
+  EXPECT_FALSE(eng::DataDirLock::callHolder(plain));
 }
 
 TEST_F(SettingsTest, DataDirOverrideCreatesNestedDirs) {
