@@ -23,6 +23,7 @@
 #include "platform/core/Window.h"
 #include "platform/i18n/Translator.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/input/Input.h"
 #include "platform/standard/Standard.h"
 #include "platform/storage/DataDirLock.h"
@@ -57,9 +58,9 @@ Game::Game(Options opts, ScriptQueue script, std::unique_ptr<eng::MicrophoneBack
 Game::~Game() = default;
 
 int Game::run() {
-  // On the heap: in the browser, run() leaves its frame for the page's loop, and the engine
-  // must stay where it is.
-  const auto engineOwner = std::make_unique<eng::Engine>(assetDir());
+  // On the heap: in the browser the page's loop runs on after run() has returned, and the
+  // engine must stay where it is.
+  auto engineOwner = std::make_unique<eng::Engine>(assetDir());
   eng::Engine& engine = *engineOwner;
   engine_ = &engine;
   // Set first: a start that fails says why in the player's language.
@@ -67,7 +68,10 @@ int Game::run() {
   // A first scene that was never loaded goes before the engine it was built for.
   struct DropFirstScene {
     eng::PreparedScene& scene;
-    ~DropFirstScene() { scene = {}; }
+    bool armed = true;
+    ~DropFirstScene() {
+      if (armed) scene = {};
+    }
   } dropFirstScene{firstScene_};
   // Bad scene data stops the game before anything is written; the scene built to check it is
   // the one that loads.
@@ -133,7 +137,10 @@ int Game::run() {
   eng::Microphone::setBackend(std::move(mic_));
   // The capture device closes with the run, whichever way it ends.
   struct MicOff {
-    ~MicOff() { eng::Microphone::setBackend(nullptr); }
+    bool armed = true;
+    ~MicOff() {
+      if (armed) eng::Microphone::setBackend(nullptr);
+    }
   } micOff;
   engine.setScreenSize({static_cast<float>(opts_.width), static_cast<float>(opts_.height)});
   const unsigned seed = opts_.seed ? *opts_.seed : (headless ? 1u : static_cast<unsigned>(std::random_device{}()));
@@ -169,6 +176,13 @@ int Game::run() {
     }
   } else {
     rc = backend_->run(*this);
+    if (rc == eng::Backend::kRunsOn) {
+      // The page's loop has the run now, and ends it.
+      (void)engineOwner.release();
+      micOff.armed = false;
+      dropFirstScene.armed = false;
+      return rc;
+    }
   }
   engine_ = nullptr;
   player_ = nullptr;
@@ -209,6 +223,17 @@ bool Game::start() {
     failStart(kCannotStart, e.what());
     return false;
   }
+  windowLast_ = std::chrono::steady_clock::now();  // the first frame's time starts now
+  return true;
+}
+
+bool Game::warm(double sliceMs) {
+  if (!warming_) warming_ = std::make_unique<eng::WarmingDevice>(backend_->device(), sliceMs);
+  warming_->beginPass();
+  eng::drawScene(*engine_, *warming_);
+  warming_->endFrame();
+  if (!warming_->passComplete()) return false;
+  warming_.reset();
   windowLast_ = std::chrono::steady_clock::now();  // the first frame's time starts now
   return true;
 }

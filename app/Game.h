@@ -15,6 +15,7 @@
 #include "platform/backend/Backend.h"
 #include "platform/core/PreparedScene.h"
 #include "platform/prefs/WindowKeeper.h"
+#include "platform/render/WarmingDevice.h"
 
 namespace eng {
 class AudioDevice;
@@ -41,12 +42,14 @@ class Game : private eng::FrameLoop {
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
-  /// Runs the game to its end; the process exit code.
+  /// Runs the game to its end; the process exit code, or eng::Backend::kRunsOn when the page's
+  /// loop has taken the run over (it lives on, and ends there).
   int run();
 
  private:
   // The frames as the backend drives them.
   bool start() override;
+  bool warm(double sliceMs) override;
   bool frame() override;
   bool store() override;
   int frameRate() const override;
@@ -82,6 +85,7 @@ class Game : private eng::FrameLoop {
   std::unique_ptr<eng::Backend> backend_;
   std::unique_ptr<eng::DataDirCalls> calls_;  // calls the backend: goes first
   eng::WindowKeeper windowKeeper_;
+  std::unique_ptr<eng::WarmingDevice> warming_;  // while the first scene's pictures are made
   // The engine lives inside run(), so its sources give back their voices before this closes.
   std::unique_ptr<eng::AudioDevice> audio_;
   std::unique_ptr<eng::WavFileWriter> audioOut_;

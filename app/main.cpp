@@ -40,11 +40,14 @@ int main(int argc, char** argv) {
   }
   eng::log().setEcho(opts.verbose);
   app::registerGameComponents();
-  // On the heap: in the browser the page's loop runs the game on after main has been left
-  // without unwinding, so the game must outlive this frame; run() comes back there only when
-  // the game stopped before that loop began.
-  const auto game = std::make_unique<app::Game>(std::move(opts), std::move(script), std::move(mic));
+  // On the heap: in the browser the page's loop runs the game on after main has returned, so
+  // the game must outlive this frame.
+  auto game = std::make_unique<app::Game>(std::move(opts), std::move(script), std::move(mic));
   const int rc = game->run();
+  if (rc == eng::Backend::kRunsOn) {
+    (void)game.release();
+    return 0;
+  }
   eng::Backend::stopped(rc);
   return rc;
 }

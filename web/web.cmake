@@ -2,8 +2,28 @@
 # our page, all in the build folder's app/ (served as they are).
 set(web_dir ${PROJECT_SOURCE_DIR}/web)
 set(font_dir /usr/share/fonts/truetype/dejavu)
+set(web_font_dir ${CMAKE_BINARY_DIR}/web-fonts)
+set(web_fonts ${web_font_dir}/DejaVuSans.ttf ${web_font_dir}/DejaVuSans-Bold.ttf)
+# The folders whose texts (scenes, code) the cut keeps the characters of, beside the catalogs'.
+set(web_font_scan)
+set(web_font_texts ${PROJECT_SOURCE_DIR}/po/languages.txt)
+foreach(dir assets app house pet voice bounce jumper ads effects platform po)
+  list(APPEND web_font_scan --scan ${PROJECT_SOURCE_DIR}/${dir})
+  file(GLOB_RECURSE texts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.json ${PROJECT_SOURCE_DIR}/${dir}/*.cpp
+    ${PROJECT_SOURCE_DIR}/${dir}/*.h ${PROJECT_SOURCE_DIR}/${dir}/*.po ${PROJECT_SOURCE_DIR}/${dir}/*.pot)
+  list(APPEND web_font_texts ${texts})
+endforeach()
+add_custom_command(OUTPUT ${web_fonts}
+  COMMAND ${MIMICAT_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/tools/i18n/cut_fonts.py latin
+          --po-dir ${PROJECT_SOURCE_DIR}/po --regular ${font_dir}/DejaVuSans.ttf
+          --bold ${font_dir}/DejaVuSans-Bold.ttf --out ${web_font_dir} ${web_font_scan}
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/i18n/cut_fonts.py ${web_font_texts}
+  COMMENT "Cutting DejaVu Sans to the glyphs the game can show"
+  VERBATIM)
+add_custom_target(mimicat_web_fonts DEPENDS ${web_fonts})
+add_dependencies(mimicat mimicat_web_fonts)
 target_link_options(mimicat PRIVATE
-  -fexceptions
+  -fwasm-exceptions
   -lidbfs.js
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=64MB
@@ -17,11 +37,12 @@ target_link_options(mimicat PRIVATE
   "SHELL:--preload-file ${CMAKE_BINARY_DIR}/web-assets@/assets"
   # The catalogs and the CJK typefaces, made at build time.
   "SHELL:--preload-file ${MIMICAT_I18N_DIR}@/i18n"
-  # The fonts sit where the desktop build looks for them.
-  "SHELL:--preload-file ${font_dir}/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
-  "SHELL:--preload-file ${font_dir}/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf")
+  # DejaVu cut to the glyphs the game can show (a tenth of the whole), where the desktop build
+  # looks for the whole fonts.
+  "SHELL:--preload-file ${web_font_dir}/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
+  "SHELL:--preload-file ${web_font_dir}/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf")
 set_property(TARGET mimicat APPEND PROPERTY LINK_DEPENDS ${web_dir}/pre.js ${web_dir}/library_funcs.json
-  ${MIMICAT_I18N_OUTPUTS})
+  ${MIMICAT_I18N_OUTPUTS} ${web_fonts})
 configure_file(${web_dir}/index.html ${CMAKE_CURRENT_BINARY_DIR}/index.html COPYONLY)
 # The pack is made at link time from a staging copy of assets/ whose sounds are IMA ADPCM, a
 # quarter of their PCM size (the desktop keeps the PCM files). The copy is made again when an
@@ -67,3 +88,10 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/sw.js
   COMMENT "The app's manifest, icons and service worker"
   VERBATIM)
 add_custom_target(mimicat_pwa ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/sw.js)
+
+# A build that keeps the functions' names in the wasm, for the browser's profiler:
+# cmake --preset web -B build/web-profile -DMIMICAT_WEB_PROFILE=ON.
+option(MIMICAT_WEB_PROFILE "Keep function names in the browser build for profiling" OFF)
+if(MIMICAT_WEB_PROFILE)
+  target_link_options(mimicat PRIVATE --profiling-funcs)
+endif()

@@ -21,6 +21,13 @@ class FrameLoop {
   /// What comes before the first frame (the first scene's load), which the page runs in a task
   /// of its own; false, having said why, when the run cannot begin.
   virtual bool start() { return true; }
+  /// Draws the first scene without stepping it, making its pictures for `sliceMs` at most (the
+  /// page runs this in tasks of their own behind its loading screen); true once a pass has drawn
+  /// the whole picture, and the frames may begin.
+  virtual bool warm(double sliceMs) {
+    (void)sliceMs;
+    return true;
+  }
   /// Runs one frame; false once the run is over.
   virtual bool frame() = 0;
   /// Stores now what the frames have not stored yet (the page is being hidden); false when the
@@ -67,10 +74,13 @@ class Backend : public WindowControls {
   /// The player's input since the last call, positions in logical pixels, and Quit once the
   /// window is closed.
   virtual void pollEvents(std::vector<InputEvent>& out) = 0;
+  /// What run() gives when the page has taken the loop over and runs it on after the caller
+  /// has returned: the caller keeps alive everything the loop uses and tears nothing down.
+  static constexpr int kRunsOn = -1;
   /// Runs `loop` frame after frame until it is over, then its finish(); its exit code. Headless
   /// frames run back to back, a desktop window's at the frame rate asked for. In the browser
-  /// the page calls each frame and this never returns: the run goes on, and ends, in the
-  /// page's loop (so what the loop uses must not live on the caller's stack).
+  /// the page calls each frame: this returns kRunsOn at once, and the run goes on, and ends,
+  /// in the page's loop.
   virtual int run(FrameLoop& loop) = 0;
   /// How the desktop window stands now; none for the others.
   virtual std::optional<WindowState> windowState() const { return std::nullopt; }

@@ -32,16 +32,16 @@ class PageCanvas final : public SdlWindow {
   PageCanvas(int w, int h) : SdlWindow(w, h, true) {}
   bool touchScreen() const override { return pageHasTouch() != 0; }
 
-  // The browser owns the loop and calls a frame per display refresh. Simulating an endless loop
-  // leaves run() by a JavaScript throw that runs no destructors, so what the run made on the
-  // heap lives on; its stack does not. When the run ends (its frames have run, or the page
-  // asks), its outputs are written as on the desktop and the page hears of it, with the median
-  // time a frame's work took.
+  // The browser owns the loop and calls a frame per display refresh, after run() has returned
+  // (no simulated endless loop: leaving by a throw would unwind the callers' destructors under
+  // native wasm exceptions). When the run ends (its frames have run, or the page asks), its
+  // outputs are written as on the desktop and the page hears of it, with the median time a
+  // frame's work took.
   int run(FrameLoop& loop) override {
     loop_ = &loop;
     running = this;
-    emscripten_set_main_loop_arg([](void* self) { static_cast<PageCanvas*>(self)->frame(); }, this, 0, 1);
-    return 0;  // not reached
+    emscripten_set_main_loop_arg([](void* self) { static_cast<PageCanvas*>(self)->frame(); }, this, 0, 0);
+    return kRunsOn;
   }
 
   /// The canvas whose loop runs, for the page's own calls.
@@ -51,13 +51,24 @@ class PageCanvas final : public SdlWindow {
  private:
   void frame() {
     // The page stays responsive through the start: the set-up ran in the task that began the
-    // loop, the first scene loads in the loop's first call, and the first frame runs in the next.
+    // loop, the first scene loads in the loop's first call, its first picture is drawn in the
+    // calls after that until every raster it needs is made, and the first frame runs next.
     if (!started_) {
       started_ = true;
-      if (loop_->start()) return;
+      if (loop_->start()) {
+        // The first picture is made in slices, in tasks that follow one another without
+        // waiting for the display, while the loading screen shows.
+        emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
+        return;
+      }
       emscripten_cancel_main_loop();
       running = nullptr;
       tellPageGameStopped(1);
+      return;
+    }
+    if (!warmed_) {
+      warmed_ = loop_->warm(kWarmSliceMs);
+      if (warmed_) emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
       return;
     }
     const double start = emscripten_get_now();
@@ -77,8 +88,12 @@ class PageCanvas final : public SdlWindow {
     tellPageGameEnded(rc, static_cast<double>(frameMs_.size()), median);
   }
 
+  // A slice short enough that a phone four times slower still keeps a task under 50 ms.
+  static constexpr double kWarmSliceMs = 8;
+
   FrameLoop* loop_ = nullptr;
   bool started_ = false;
+  bool warmed_ = false;
   std::vector<double> frameMs_;  // each frame's work, for the page's report
 };
 
