@@ -36,7 +36,8 @@ inline constexpr const char* kEmptyScene =
 /// meters are held where they start, so every frame does the same work.
 class RealFrame {
  public:
-  RealFrame(const std::string& scene, int room, int width, int height, bool draw) {
+  /// Without `ownPaths` the picture is drawn by SDL's renderer alone (the device's baseline).
+  RealFrame(const std::string& scene, int room, int width, int height, bool draw, bool ownPaths = true) {
     app::registerGameComponents();
     auto m = std::make_unique<eng::ScriptedMicrophone>();
     mic_ = m.get();
@@ -44,7 +45,7 @@ class RealFrame {
     eng::AudioDevice::renderOnly();  // as a headless run: no sound servers probed
     audio_ = eng::AudioDevice::openLoopback();
     std::string error;
-    device_ = eng::RenderDevice::createHeadless(width, height, error);
+    device_ = eng::RenderDevice::createHeadless(width, height, error, ownPaths);
     if (!device_) throw std::runtime_error(error);
     engine_ = std::make_unique<eng::Engine>(MIMICAT_ASSET_DIR);
     engine_->setScreenSize({static_cast<float>(width), static_cast<float>(height)});

@@ -10,6 +10,7 @@ the while (the jumpers run and jump, Block Hop hops), so the games are measured 
 house and the effects gallery as they idle.
 
 Usage: bench/phone_speed.py [--web build/web/app] [--frames 300] [--rate 4] [--scenes A,B]
+                            [--page 390x844x3]  (--page 540x960x1 --rate 1: a desktop's page)
 (needs chromium and python3-websocket, as the browser tests do).
 """
 import argparse
@@ -52,8 +53,9 @@ def percentile(xs, p):
     return xs[min(len(xs) - 1, int(round(p / 100 * (len(xs) - 1))))]
 
 
-def measure(url, scene, frames, rate, warm, tmp):
-    b = cdp.Browser(os.path.join(tmp, scene), 390, 844, scale=3, mobile=True)
+def measure(url, scene, frames, rate, warm, tmp, page=(390, 844, 3)):
+    w, h, scale = page
+    b = cdp.Browser(os.path.join(tmp, scene), w, h, scale=scale, mobile=scale > 1)
     try:
         files = {"/tmp/play.txt": PLAY.get(scene, ""), f"/assets/scenes/{EMPTY}.json": json.dumps(EMPTY_SCENE)}
         b.before_load("window.mimicatFiles = " + json.dumps(files) + ";")
@@ -84,7 +86,9 @@ def main():
     ap.add_argument("--warm", type=int, default=240, help="frames run before the measuring starts")
     ap.add_argument("--rate", type=float, default=4)
     ap.add_argument("--scenes", help="comma-separated (default: every shipped scene)")
+    ap.add_argument("--page", default="390x844x3", help="the page's width, height and device pixels to one")
     a = ap.parse_args()
+    page = tuple(int(v) for v in a.page.split("x"))
     scenes_dir = os.path.join(ROOT, "assets", "scenes")
     scenes = a.scenes.split(",") if a.scenes else sorted(
         f[:-5] for f in os.listdir(scenes_dir) if f.endswith(".json") and f != "game2.json")
@@ -95,13 +99,14 @@ def main():
     try:
         with tempfile.TemporaryDirectory() as tmp:
             for scene in [EMPTY] + scenes:
-                work, errors = measure(url, scene, a.frames, a.rate, a.warm, tmp)
+                work, errors = measure(url, scene, a.frames, a.rate, a.warm, tmp, page)
                 rows.append((scene, statistics.median(work), percentile(work, 95), max(work), errors))
     finally:
         server.terminate()
         server.wait(timeout=10)
     empty = rows[0][1]
-    print(f"\nA frame's work at {a.rate:g}x CPU throttling, 390x844 at 3x, {a.frames} frames after {a.warm}:")
+    print(f"\nA frame's work at {a.rate:g}x CPU throttling, {page[0]}x{page[1]} at {page[2]}x, {a.frames} frames"
+          f" after {a.warm}:")
     print(f"  {'scene':<18} {'median':>8} {'p95':>8} {'max':>8} {'own (median - empty)':>22}")
     for scene, med, p95, top, errors in rows:
         print(f"  {scene:<18} {med:8.2f} {p95:8.2f} {top:8.2f} {med - empty:22.2f}" +

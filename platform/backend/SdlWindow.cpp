@@ -90,6 +90,14 @@ bool SdlWindow::open(const std::string& title, int winW, int winH, bool vsync, s
     return false;
   }
   const Uint32 sync = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  // The software renderer shows its frames through the window's framebuffer, which SDL would
+  // otherwise hand to OpenGL as a texture: a software rasteriser's work, every frame, for a copy.
+  auto software = [&] {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  };
+  if (const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER); named && SDL_strcasecmp(named, "software") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | sync);
   // OpenGL on a software rasteriser (a virtual display, a machine without a graphics driver)
   // costs several times SDL's own software renderer; real hardware keeps the accelerated one.
@@ -98,7 +106,7 @@ bool SdlWindow::open(const std::string& title, int winW, int winH, bool vsync, s
       !gl.empty()) {
     if (SDL_Renderer* soft = [&] {
           SDL_DestroyRenderer(renderer);
-          return SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+          return software();
         }()) {
       log().info("OpenGL here is a software rasteriser (" + gl + "); drawing with the software renderer");
       renderer = soft;
@@ -108,7 +116,7 @@ bool SdlWindow::open(const std::string& title, int winW, int winH, bool vsync, s
   }
   if (!renderer) {
     log().info("No hardware renderer (" + sdlError() + "); drawing in software");
-    renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    renderer = software();
   }
   if (!renderer || SDL_RenderSetLogicalSize(renderer, width_, height_) != 0) {
     fail(error, "Could not create a renderer");

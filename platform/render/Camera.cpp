@@ -74,14 +74,15 @@ glm::mat4 Camera::viewMatrix() const { return view().view; }
 
 glm::mat4 Camera::projectionMatrix() const { return view().projection; }
 
-Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
-  const View& cam = view();
-  const glm::vec4 v = cam.view * glm::vec4(world, 1);
-  const glm::vec4 c = cam.projection * v;
+Vec3 Camera::ScreenMapping::operator()(Vec3 world) const {
+  const glm::vec4 v = view * glm::vec4(world, 1);
+  const glm::vec4 c = projection * v;
   const Vec3 ndc = c.w != 0 ? Vec3(c) / c.w : Vec3(c);
-  const Rect& r = cam.pixels;
+  const Rect& r = pixels;
   return {r.x + (ndc.x + 1) * 0.5f * r.w, r.y + (1 - ndc.y) * 0.5f * r.h, -v.z};
 }
+
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const { return view()(world); }
 
 Ray Camera::ScreenPointToRay(Vec2 pixel) const {
   const Rect r = pixelRect();

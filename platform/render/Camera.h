@@ -30,8 +30,19 @@ class Camera : public Component {
   /// The active cameras in drawing order: by depth, then creation order.
   static std::vector<Camera*> allActive();
 
+  /// The camera's matrices and viewport as they stand: a copy maps many points to window pixels
+  /// without looking at the camera again for each (WorldToScreenPoint maps through it).
+  struct ScreenMapping {
+    glm::mat4 view{1};
+    glm::mat4 projection{1};
+    Rect pixels{};
+    /// Window pixels (x, y) and the depth in front of the camera (z).
+    Vec3 operator()(Vec3 world) const;
+  };
+
   glm::mat4 viewMatrix() const;
   glm::mat4 projectionMatrix() const;
+  const ScreenMapping& screenMapping() const { return view(); }
   /// Window pixels (x, y) and the depth in front of the camera (z).
   Vec3 WorldToScreenPoint(Vec3 world) const;
   /// The point at depth p.z in front of the camera under window pixel (p.x, p.y).
@@ -44,11 +55,7 @@ class Camera : public Component {
  private:
   /// The matrices and viewport as the settings, the pose and the screen are now; kept between
   /// calls and made again when one of them has changed.
-  struct View {
-    glm::mat4 view{1};
-    glm::mat4 projection{1};
-    Rect pixels{};
-  };
+  using View = ScreenMapping;
   // What the view was made from: the pose's stamp, then the settings and the screen size.
   struct ViewKey {
     std::uint64_t pose;

@@ -118,6 +118,10 @@ Vec3 ParticleSystem::worldPosition(const Particle& p) const {
   return localSpace ? transform().transformPoint(p.position) : p.position;
 }
 
+Vec3 ParticleSystem::worldPosition(const Particle& p, const glm::mat4& toWorld) const {
+  return localSpace ? Vec3(toWorld * glm::vec4(p.position, 1)) : p.position;
+}
+
 Color ParticleSystem::colorOf(const Particle& p) const {
   const float t = std::clamp(p.age / p.lifetime, 0.f, 1.f);
   auto mix = [t](float a, float b) { return a + (b - a) * t; };

@@ -61,6 +61,8 @@ class ParticleSystem : public Component {
   const std::vector<Particle>& particles() const { return particles_; }
   /// Where a particle is in the world.
   Vec3 worldPosition(const Particle& p) const;
+  /// The same with `toWorld`, transform().worldMatrix(), taken once for many particles.
+  Vec3 worldPosition(const Particle& p, const glm::mat4& toWorld) const;
   Color colorOf(const Particle& p) const;
 
  private:

@@ -23,4 +23,19 @@ void blendRow(const std::uint32_t* in, std::uint32_t* out, int n);
 /// replaces it.
 void overRow(const std::uint32_t* in, std::uint32_t* out, int n);
 
+/// `in` tinted by (r, g, b, a) and added onto `out`, as SDL's additive blend adds it: each colour
+/// channel times its tint ÷ 255, then times the tinted alpha ÷ 255, added and held at 255; the
+/// alpha of `out` stays.
+void addRow(const std::uint32_t* in, std::uint32_t* out, int n, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+            std::uint8_t a);
+
+/// A colour laid over `out` by its alpha, as SDL's blended rectangle fill lays it: the colour
+/// premultiplied (each channel times alpha ÷ 255), then each channel becomes that plus what is
+/// there times (255 − alpha) ÷ 255, every quotient rounded down.
+void fillRow(std::uint32_t* out, int n, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+
+/// Whether rows may go eight pixels a step where the processor can (on by default); tests turn
+/// it off to check the pixel-by-pixel rows that the browser and older processors draw with.
+void allowWideRows(bool allow);
+
 }  // namespace eng

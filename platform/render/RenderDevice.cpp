@@ -1,5 +1,5 @@
-// The SDL drawing surface: a window's renderer or a headless software renderer, with SVG and
-// text caches.
+// The SDL drawing surface: a window's accelerated renderer, or the software renderer on a surface
+// of the device's own (headless, or a window drawn in software), with SVG and text caches.
 #include "platform/render/RenderDevice.h"
 
 #include <SDL.h>
@@ -19,6 +19,7 @@
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/render/PixelRows.h"
+#include "platform/render/PixelTurn.h"
 #include "platform/render/SdlRenderDevice.h"
 
 namespace eng {
@@ -26,7 +27,10 @@ namespace {
 
 // Sprites animate in size, so every size gets its own texture; unused ones must go.
 constexpr std::uint64_t kEvictAfterFrames = 300;
-constexpr std::uint64_t kEvictScaledAfterFrames = 5;
+// A sprite that breathes or sways comes back to the same few sizes over and over: its rasters at
+// those sizes stay a second, within a budget, the least recently drawn going first.
+constexpr std::uint64_t kEvictScaledAfterFrames = 60;
+constexpr std::size_t kScaledBudgetBytes = std::size_t{48} << 20;
 constexpr int kMaxTextureSide = 4096;
 constexpr int kMaxFontSize = 1024;
 constexpr int kMaxScreenSide = 16384;
@@ -76,10 +80,45 @@ SurfacePtr rasteriseSvg(const std::string& bytes, int w, int h) {
   return dst;
 }
 
+/// A window drawn in software: the window's own renderer only shows `picture`, a texture whose
+/// pixels are the device's surface, drawn there as a headless run draws.
+struct Shown {
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* picture = nullptr;
+};
+
+/// A w x h texture of the software renderer `shower`, its pixels as a surface, and a software
+/// renderer drawing on them; all null if any could not be made.
+struct Picture {
+  SDL_Texture* picture = nullptr;
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* drawer = nullptr;
+};
+Picture makePicture(SDL_Renderer* shower, int w, int h) {
+  Picture p;
+  p.picture = SDL_CreateTexture(shower, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (p.picture && SDL_LockTexture(p.picture, nullptr, &pixels, &pitch) == 0) {
+    SDL_UnlockTexture(p.picture);  // the software renderer's texture is its surface: the pixels stay
+    SDL_SetTextureBlendMode(p.picture, SDL_BLENDMODE_NONE);
+    p.surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
+    p.drawer = p.surface ? SDL_CreateSoftwareRenderer(p.surface) : nullptr;
+  }
+  if (!p.drawer) {
+    if (p.surface) SDL_FreeSurface(p.surface);
+    if (p.picture) SDL_DestroyTexture(p.picture);
+    p = {};
+  }
+  return p;
+}
+
 class SdlRenderDevice final : public RenderDevice {
  public:
-  SdlRenderDevice(SDL_Window* window, SDL_Surface* surface, SDL_Renderer* renderer, int w, int h)
-      : window_(window), surface_(surface), renderer_(renderer), width_(w), height_(h) {
+  SdlRenderDevice(SDL_Window* window, SDL_Surface* surface, SDL_Renderer* renderer, int w, int h, Shown shown = {},
+                  bool ownPaths = true)
+      : window_(window), surface_(surface), renderer_(renderer), width_(w), height_(h), shown_(shown),
+        ownPaths_(ownPaths && surface) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     ttfReady_ = TTF_Init() == 0;
     if (!ttfReady_) log().error(std::string("Could not start the font library: ") + TTF_GetError());
@@ -91,6 +130,8 @@ class SdlRenderDevice final : public RenderDevice {
     fonts_.clear();
     SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
+    if (shown_.picture) SDL_DestroyTexture(shown_.picture);
+    if (shown_.renderer) SDL_DestroyRenderer(shown_.renderer);
     if (ttfReady_) TTF_Quit();
   }
 
@@ -220,12 +261,21 @@ class SdlRenderDevice final : public RenderDevice {
   void endFrame() override {
     // A frame that draws exactly what is already shown is not drawn again: an idle screen costs
     // next to nothing. The window asks again when it is uncovered or resized.
-    if (stale_ || !(current_ == finished_)) {
-      replay(current_);
-      if (window_)
-        SDL_RenderPresent(renderer_);
-      else
-        SDL_RenderFlush(renderer_);
+    const bool same = current_ == finished_;
+    if (stale_ || !same) {
+      // A picture of the device's own that the window lost is only shown again; one that holds
+      // the last frame has only what changed drawn again.
+      const std::vector<SDL_Rect>* parts = nullptr;  // all that changed on a picture still shown
+      if (!same || !surfaceHolds_) {
+        if (!surfaceHolds_ || !ownPaths_ || !changedAreas(finished_, current_, dirtyAreas_)) {
+          replay(current_);
+        } else {
+          for (const SDL_Rect& area : dirtyAreas_) replay(current_, &area);
+          if (!stale_) parts = &dirtyAreas_;
+        }
+      }
+      surfaceHolds_ = surface_ != nullptr;
+      present(current_.background, parts);
       stale_ = false;
       ++drawnFrames_;
     }
@@ -239,7 +289,7 @@ class SdlRenderDevice final : public RenderDevice {
   bool savePNG(const std::string& path, std::string& error) override {
     SurfacePtr shot;
     SDL_Surface* image = surface_;
-    if (window_) {
+    if (!surface_) {
       shot.reset(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32));
       if (!shot) error = "Could not take a screenshot: " + sdlError();
       if (!shot || !replayLastFrame(SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch, error)) return false;
@@ -256,7 +306,7 @@ class SdlRenderDevice final : public RenderDevice {
   }
 
   bool readPixels(std::uint32_t* argb, std::string& error) override {
-    if (window_) return replayLastFrame(SDL_PIXELFORMAT_ARGB8888, argb, width_ * 4, error);
+    if (!surface_) return replayLastFrame(SDL_PIXELFORMAT_ARGB8888, argb, width_ * 4, error);
     flushClear();
     SDL_RenderFlush(renderer_);
     const auto rowBytes = static_cast<std::size_t>(width_) * 4;
@@ -278,6 +328,7 @@ class SdlRenderDevice final : public RenderDevice {
     current_.clear();
     finished_.clear();
     stale_ = true;
+    surfaceHolds_ = false;
   }
 
   bool resizePicture(int w, int h, std::string& error) override {
@@ -287,10 +338,26 @@ class SdlRenderDevice final : public RenderDevice {
       return false;
     }
     if (!sizeOk(w, h, error)) return false;
-    if (SDL_RenderSetLogicalSize(renderer_, w, h) != 0) {
+    auto failed = [&] {
       error = "Could not compose the picture at " + std::to_string(w) + "x" + std::to_string(h) + ": " + sdlError();
       return false;
+    };
+    if (shown_.renderer) {
+      // A picture of its own at the new size, with a renderer of its own: the textures go with
+      // the old one and are made again as they are drawn.
+      Picture p = makePicture(shown_.renderer, w, h);
+      if (!p.drawer) return failed();
+      dropTextures();
+      SDL_DestroyRenderer(renderer_);
+      SDL_FreeSurface(surface_);
+      SDL_DestroyTexture(shown_.picture);
+      renderer_ = p.drawer;
+      surface_ = p.surface;
+      shown_.picture = p.picture;
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+      surfaceHolds_ = false;
     }
+    if (SDL_RenderSetLogicalSize(shown_.renderer ? shown_.renderer : renderer_, w, h) != 0) return failed();
     width_ = w;
     height_ = h;
     current_.clear();  // drawn for the old shape
@@ -308,18 +375,23 @@ class SdlRenderDevice final : public RenderDevice {
     SDL_Texture* tex;
     int sx, sy, sw, sh, w, h;
     bool flip;
+    double angle = 0;  // turned rasters: the turn, and (unless by right angles) the drawn size,
+    float turnW = 0, turnH = 0;  // about whose middle the pixels are sampled
     bool operator==(const ScaledKey&) const = default;
   };
   struct ScaledKeyHash {
     std::size_t operator()(const ScaledKey& k) const {
       std::size_t v = std::hash<const void*>()(k.tex);
       for (int i : {k.sx, k.sy, k.sw, k.sh, k.w, k.h, k.flip ? 1 : 0}) v = v * 1000003u ^ std::hash<int>()(i);
-      return v;
+      v = v * 1000003u ^ std::hash<double>()(k.angle);
+      v = v * 1000003u ^ std::hash<float>()(k.turnW);
+      return v * 1000003u ^ std::hash<float>()(k.turnH);
     }
   };
   struct ScaledTexture {
     SDL_Texture* tex = nullptr;
     std::uint64_t lastUse = 0;
+    std::size_t bytes = 0;
   };
   struct CachedFont {
     TTF_Font* font = nullptr;
@@ -376,25 +448,200 @@ class SdlRenderDevice final : public RenderDevice {
     }
   };
 
+  /// Shows what the target holds: on a window drawn in software, its picture, letterboxed by
+  /// the window's renderer in `bars` (only its `parts` where the window shows the rest already).
+  void present(Color bars, const std::vector<SDL_Rect>* parts = nullptr) {
+    if (!shown_.renderer) {
+      if (window_)
+        SDL_RenderPresent(renderer_);
+      else
+        SDL_RenderFlush(renderer_);
+      return;
+    }
+    SDL_RenderFlush(renderer_);
+    int w = 0, h = 0;
+    const bool asLarge = SDL_GetRendererOutputSize(shown_.renderer, &w, &h) == 0 && w == width_ && h == height_;
+    int rc = 0;
+    if (parts && asLarge) {  // unscaled, so a part copied is what the whole would give there
+      for (const SDL_Rect& r : *parts) rc |= SDL_RenderCopy(shown_.renderer, shown_.picture, &r, &r);
+    } else {
+      if (!asLarge) {
+        const SDL_Color b = toSdl(bars);
+        SDL_SetRenderDrawColor(shown_.renderer, b.r, b.g, b.b, b.a);
+        SDL_RenderClear(shown_.renderer);
+      }
+      rc = SDL_RenderCopy(shown_.renderer, shown_.picture, nullptr, nullptr);
+    }
+    if (rc != 0 && !geometryErrorLogged_) {
+      geometryErrorLogged_ = true;
+      log().error("Could not show the picture: " + sdlError());
+    }
+    SDL_RenderPresent(shown_.renderer);
+  }
+
   void clearTo(Color c) {
     const SDL_Color b = toSdl(c);
     SDL_SetRenderDrawColor(renderer_, b.r, b.g, b.b, b.a);
     SDL_RenderClear(renderer_);
   }
 
-  void replay(const FrameRecord& f) {
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    clip_.reset();
-    // Headless, the clear waits: a camera's clear or an opaque picture over the whole surface
-    // would only paint over it.
+  /// Draws `f`, or (on the device's own surface) only its part inside `area`: every draw made as
+  /// if the rest were drawn too, each pixel inside as a whole replay sets it.
+  void replay(const FrameRecord& f, const SDL_Rect* area = nullptr) {
+    area_ = area ? std::optional<SDL_Rect>(*area) : std::nullopt;
+    SDL_RenderSetClipRect(renderer_, area);
+    clip_ = area_;
+    frameClip_.reset();
+    // On the device's own surface the clear waits: a camera's clear or an opaque picture over the
+    // whole surface would only paint over it.
     if (surface_)
       pendingClear_ = toSdl(f.background);
     else
       clearTo(f.background);
-    for (const Draw& d : f.draws) submit(f, d);
+    for (const Draw& d : f.draws)
+      if (!area || d.clip || touches(f, d, *area)) submit(f, d);
     flushClear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     clip_.reset();
+    frameClip_.reset();
+    area_.reset();
+  }
+
+  /// The pixels a draw can set, on the target: whole pixels round what it covers (of geometry,
+  /// what its triangles from index `from`, `count` indices, cover).
+  SDL_Rect reach(const FrameRecord& f, const Draw& d, int from = 0, int count = -1) const {
+    float x0, y0, x1, y1;
+    if (d.copy && d.angle != 0) {
+      const SDL_Rect r = turnedPlace(d.dst, d.angle);
+      x0 = static_cast<float>(r.x), y0 = static_cast<float>(r.y);
+      x1 = static_cast<float>(r.x + r.w), y1 = static_cast<float>(r.y + r.h);
+    } else if (d.copy) {
+      x0 = d.dst.x, y0 = d.dst.y;
+      x1 = d.dst.x + std::max(d.dst.w, 1.f), y1 = d.dst.y + std::max(d.dst.h, 1.f);
+    } else {
+      x0 = y0 = 1e30f, x1 = y1 = -1e30f;
+      auto take = [&](int v) {
+        const SDL_FPoint p = f.vertices[static_cast<std::size_t>(d.firstVertex + v)].position;
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+      };
+      if (count < 0 && d.indexCount > 0) count = d.indexCount;
+      if (count < 0)
+        for (int i = 0; i < d.vertexCount; ++i) take(i);
+      else
+        for (int i = from; i < from + count && i < d.indexCount; ++i) {
+          const int v = f.indices[static_cast<std::size_t>(d.firstIndex + i)];
+          if (v >= 0 && v < d.vertexCount) take(v);
+        }
+    }
+    // Far outside (or not numbers): the whole target.
+    constexpr float kFar = 1e7f;
+    if (!(x0 > -kFar && y0 > -kFar && x1 < kFar && y1 < kFar)) return {0, 0, width_, height_};
+    const int left = static_cast<int>(std::floor(x0)) - 2, top = static_cast<int>(std::floor(y0)) - 2;
+    return {left, top, static_cast<int>(std::ceil(x1)) + 2 - left, static_cast<int>(std::ceil(y1)) + 2 - top};
+  }
+
+  bool touches(const FrameRecord& f, const Draw& d, const SDL_Rect& area) const {
+    const SDL_Rect r = reach(f, d);
+    return SDL_HasIntersection(&r, &area);
+  }
+
+  /// Whether two draws of two frames draw the same, wherever their triangles sit in the frames.
+  static bool sameDraw(const FrameRecord& fa, const Draw& a, const FrameRecord& fb, const Draw& b) {
+    Draw x = a, y = b;
+    x.firstVertex = y.firstVertex = x.firstIndex = y.firstIndex = 0;
+    if (!(x == y)) return false;
+    for (int i = 0; i < a.vertexCount; ++i) {
+      const SDL_Vertex& p = fa.vertices[static_cast<std::size_t>(a.firstVertex + i)];
+      const SDL_Vertex& q = fb.vertices[static_cast<std::size_t>(b.firstVertex + i)];
+      if (p.position.x != q.position.x || p.position.y != q.position.y || p.color.r != q.color.r ||
+          p.color.g != q.color.g || p.color.b != q.color.b || p.color.a != q.color.a ||
+          p.tex_coord.x != q.tex_coord.x || p.tex_coord.y != q.tex_coord.y)
+        return false;
+    }
+    return std::equal(fa.indices.begin() + a.firstIndex, fa.indices.begin() + a.firstIndex + a.indexCount,
+                      fb.indices.begin() + b.firstIndex);
+  }
+
+  /// Where `now` differs from `before`, whose picture the surface holds: the reach of the draws
+  /// between the two lists' common start and end, in a few rectangles. False where the whole
+  /// frame must be drawn: its clipping changed, a copy is stretched by SDL to fit its clip (which
+  /// a smaller clip would change), or too much changed to be worth the parts.
+  bool changedAreas(const FrameRecord& before, const FrameRecord& now, std::vector<SDL_Rect>& areas) const {
+    if (!(before.background == now.background)) return false;
+    const auto& a = before.draws;
+    const auto& b = now.draws;
+    std::size_t head = 0, tail = 0;
+    while (head < a.size() && head < b.size() && sameDraw(before, a[head], now, b[head])) ++head;
+    while (tail < a.size() - head && tail < b.size() - head &&
+           sameDraw(before, a[a.size() - 1 - tail], now, b[b.size() - 1 - tail]))
+      ++tail;
+    std::optional<SDL_Rect> clip;
+    for (const Draw& d : b) {
+      if (d.clip) {
+        clip = d.src.w < 0 ? std::nullopt : std::optional<SDL_Rect>(d.src);
+        continue;
+      }
+      if (d.copy && d.tex && d.angle == 0 && clip && stretchedToClip(d, *clip)) return false;
+    }
+    areas.clear();
+    const SDL_Rect target{0, 0, width_, height_};
+    // Geometry of a few triangles (particles, a trail) by its triangles: they are often far apart.
+    constexpr int kFewTriangles = 96;
+    auto add = [&](const FrameRecord& f, const std::vector<Draw>& list, std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) {
+        const Draw& d = list[i];
+        if (d.clip) return false;
+        const bool apart = !d.copy && d.indexCount > 0 && d.indexCount <= 3 * kFewTriangles;
+        for (int t = 0; t < (apart ? d.indexCount : 1); t += 3) {
+          SDL_Rect r = apart ? reach(f, d, t, 3) : reach(f, d);
+          if (SDL_IntersectRect(&r, &target, &r)) areas.push_back(r);
+        }
+      }
+      return true;
+    };
+    if (!add(before, a, head, a.size() - tail) || !add(now, b, head, b.size() - tail)) return false;
+    constexpr std::size_t kMostPieces = 400;
+    if (areas.size() > kMostPieces) return false;
+    // Rectangles that meet or nearly meet become one, until none do.
+    constexpr int kNear = 8;
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (std::size_t i = 0; i < areas.size() && !merged; ++i)
+        for (std::size_t j = i + 1; j < areas.size() && !merged; ++j) {
+          const SDL_Rect grown{areas[i].x - kNear, areas[i].y - kNear, areas[i].w + 2 * kNear, areas[i].h + 2 * kNear};
+          if (!SDL_HasIntersection(&grown, &areas[j])) continue;
+          SDL_UnionRect(&areas[i], &areas[j], &areas[i]);
+          areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
+          merged = true;
+        }
+    }
+    // Then the two whose union wastes least, until few are left.
+    constexpr std::size_t kMostAreas = 12;
+    auto size = [](const SDL_Rect& r) { return static_cast<long>(r.w) * r.h; };
+    while (areas.size() > kMostAreas) {
+      std::size_t bi = 0, bj = 1;
+      long best = -1;
+      for (std::size_t i = 0; i < areas.size(); ++i)
+        for (std::size_t j = i + 1; j < areas.size(); ++j) {
+          SDL_Rect u;
+          SDL_UnionRect(&areas[i], &areas[j], &u);
+          const long waste = size(u) - size(areas[i]) - size(areas[j]);
+          if (best < 0 || waste < best) best = waste, bi = i, bj = j;
+        }
+      SDL_UnionRect(&areas[bi], &areas[bj], &areas[bi]);
+      areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(bj));
+    }
+    long covered = 0;
+    for (const SDL_Rect& r : areas) covered += static_cast<long>(r.w) * r.h;
+    return covered * 2 < static_cast<long>(width_) * height_;
+  }
+
+  /// Whether SDL would stretch copy `d` itself, fitting the stretch to the part of it inside `clip`.
+  bool stretchedToClip(const Draw& d, const SDL_Rect& clip) const {
+    const int x = static_cast<int>(d.dst.x), y = static_cast<int>(d.dst.y);
+    const int w = static_cast<int>(d.dst.w), h = static_cast<int>(d.dst.h);
+    if (w <= 0 || h <= 0 || (w == d.src.w && h == d.src.h && !d.flipX)) return false;
+    return x < clip.x || y < clip.y || x + w > clip.x + clip.w || y + h > clip.y + clip.h;
   }
 
   void record(const Texture* tex, int firstVertex, int vertexCount, int indexCount) {
@@ -454,9 +701,9 @@ class SdlRenderDevice final : public RenderDevice {
     return true;
   }
 
-  /// Whether `d` sets every pixel of the headless surface, whatever was there.
+  /// Whether `d` sets every pixel of the device's own surface, whatever was there.
   bool coversAll(const Draw& d) const {
-    if (!surface_ || clip_ || !d.copy || d.clip || !d.opaque) return false;
+    if (!surface_ || frameClip_ || !d.copy || d.clip || !d.opaque) return false;
     const int x = static_cast<int>(d.dst.x), y = static_cast<int>(d.dst.y);
     const int w = static_cast<int>(d.dst.w), h = static_cast<int>(d.dst.h);
     return x <= 0 && y <= 0 && x + w >= surface_->w && y + h >= surface_->h;
@@ -466,6 +713,11 @@ class SdlRenderDevice final : public RenderDevice {
     if (!pendingClear_) return;
     const SDL_Color c = *pendingClear_;
     pendingClear_.reset();
+    if (area_) {  // a clear ignores the clip: only the part being drawn again is cleared
+      SDL_RenderFlush(renderer_);
+      SDL_FillRect(surface_, &*area_, SDL_MapRGBA(surface_->format, c.r, c.g, c.b, c.a));
+      return;
+    }
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderClear(renderer_);
   }
@@ -483,6 +735,9 @@ class SdlRenderDevice final : public RenderDevice {
       // An empty rectangle would mean "no clipping" to SDL, so nothing-visible gets one outside.
       static constexpr SDL_Rect kNowhere{-2, -2, 1, 1};
       const SDL_Rect* clip = d.src.w < 0 ? nullptr : d.src.w == 0 || d.src.h == 0 ? &kNowhere : &d.src;
+      frameClip_ = clip ? std::optional<SDL_Rect>(*clip) : std::nullopt;
+      SDL_Rect inArea;
+      if (area_) clip = !clip ? &*area_ : SDL_IntersectRect(clip, &*area_, &inArea) ? &inArea : &kNowhere;
       SDL_RenderSetClipRect(renderer_, clip);
       clip_ = clip ? std::optional<SDL_Rect>(*clip) : std::nullopt;
       return;
@@ -490,27 +745,9 @@ class SdlRenderDevice final : public RenderDevice {
     if (d.copy) {
       int rc = 0;
       if (d.tex) {
-        SDL_Texture* tex = d.tex;
-        const SDL_Rect* src = &d.src;
-        SDL_FRect dst = d.dst;
-        bool flip = d.flipX;
-        SDL_Rect whole{};
-        if (SDL_Texture* ready = d.angle == 0 ? prescaled(d) : nullptr) {
-          tex = ready;
-          whole = {0, 0, static_cast<int>(dst.w), static_cast<int>(dst.h)};
-          src = &whole;
-          dst.w = std::trunc(dst.w);
-          dst.h = std::trunc(dst.h);
-          flip = false;
-        }
-        const bool tinted = d.mod.r != 255 || d.mod.g != 255 || d.mod.b != 255 || d.mod.a != 255;
-        const Rows rows = tinted ? Rows::Tint : d.opaque ? Rows::None : textLike_.count(tex) ? Rows::Text : Rows::Blend;
-        if (rows != Rows::None && !flip && d.angle == 0 && !d.additive && blitExact(tex, *src, dst, d.mod, !d.opaque, rows)) return;
-        SDL_SetTextureColorMod(tex, d.mod.r, d.mod.g, d.mod.b);
-        SDL_SetTextureAlphaMod(tex, d.mod.a);
-        SDL_SetTextureBlendMode(tex, d.additive ? SDL_BLENDMODE_ADD : d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        rc = SDL_RenderCopyExF(renderer_, tex, src, &dst, d.angle, nullptr, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        rc = copyTexture(d);
       } else {
+        if (!d.opaque && fillExact(d.dst, d.mod)) return;
         SDL_SetRenderDrawBlendMode(renderer_, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, d.mod.r, d.mod.g, d.mod.b, d.mod.a);
         rc = SDL_RenderFillRectF(renderer_, &d.dst);
@@ -524,6 +761,7 @@ class SdlRenderDevice final : public RenderDevice {
       return;
     }
     const int* idx = d.indexCount > 0 ? f.indices.data() + d.firstIndex : nullptr;
+    if (geometryAsCopies(f, d)) return;
     // A copy of the same texture may have left it opaque or additive.
     if (d.tex) SDL_SetTextureBlendMode(d.tex, SDL_BLENDMODE_BLEND);
     // Indices are relative to the draw's own vertices.
@@ -535,12 +773,126 @@ class SdlRenderDevice final : public RenderDevice {
     }
   }
 
+  /// A texture copied into a rectangle: by the device's own paths where they draw what SDL would,
+  /// else by the renderer. SDL's result code.
+  int copyTexture(const Draw& d) {
+    SDL_Texture* tex = d.tex;
+    const SDL_Rect* src = &d.src;
+    SDL_FRect dst = d.dst;
+    bool flip = d.flipX;
+    double angle = d.angle;
+    SDL_Rect whole{}, at{};
+    if (SDL_Texture* ready = d.angle == 0 ? prescaled(d) : nullptr) {
+      tex = ready;
+      whole = {0, 0, static_cast<int>(dst.w), static_cast<int>(dst.h)};
+      src = &whole;
+      dst.w = std::trunc(dst.w);
+      dst.h = std::trunc(dst.h);
+      flip = false;
+    } else if (SDL_Texture* turnedTex = d.angle != 0 ? turned(d, at) : nullptr) {
+      tex = turnedTex;
+      whole = {0, 0, at.w, at.h};
+      src = &whole;
+      dst = {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.w), static_cast<float>(at.h)};
+      flip = false;
+      angle = 0;
+    }
+    const bool tinted = d.mod.r != 255 || d.mod.g != 255 || d.mod.b != 255 || d.mod.a != 255;
+    const Rows rows = d.additive ? Rows::Add
+                      : tinted   ? Rows::Tint
+                      : d.opaque ? Rows::None
+                      : textLike_.count(tex) ? Rows::Text
+                                             : Rows::Blend;
+    if (rows != Rows::None && !flip && angle == 0 && blitExact(tex, *src, dst, d.mod, !d.opaque, rows)) return 0;
+    SDL_SetTextureColorMod(tex, d.mod.r, d.mod.g, d.mod.b);
+    SDL_SetTextureAlphaMod(tex, d.mod.a);
+    SDL_SetTextureBlendMode(tex, d.additive ? SDL_BLENDMODE_ADD : d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    return SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, nullptr, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  }
+
+  /// The software renderer takes textured triangles apart, two by two, into upright rectangle
+  /// copies where each pair makes an upright rectangle of one colour (particles, sprites in a
+  /// batch). On the device's own surface, geometry made only of such pairs is drawn here as those
+  /// same copies, through the device's own paths; false, having drawn nothing, for any other.
+  bool geometryAsCopies(const FrameRecord& f, const Draw& d) {
+    if (!d.tex || !ownPaths_ || SDL_GetRenderTarget(renderer_) || d.indexCount <= 0 || d.indexCount % 6 != 0)
+      return false;
+    const SDL_Vertex* v = f.vertices.data() + d.firstVertex;
+    const int* idx = f.indices.data() + d.firstIndex;
+    for (int i = 0; i < d.vertexCount; ++i) {
+      const SDL_FPoint uv = v[i].tex_coord;
+      if (uv.x < 0.0f || uv.y < 0.0f || uv.x > 1.0f || uv.y > 1.0f) return false;  // SDL refuses these
+    }
+    for (int i = 0; i < d.indexCount; ++i)
+      if (idx[i] < 0 || idx[i] >= d.vertexCount) return false;
+    int texW = 0, texH = 0;
+    if (SDL_QueryTexture(d.tex, nullptr, nullptr, &texW, &texH) != 0) return false;
+    auto sameColour = [&](int a, int b) {
+      const SDL_Color x = v[a].color, y = v[b].color;
+      return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+    };
+    quadCopies_.clear();
+    for (int i = 0; i < d.indexCount; i += 6) {
+      const int* prev = idx + i;
+      const int* k = idx + i + 3;
+      int shared = 0;
+      for (int j = 0; j < 3; ++j) shared += prev[j] == k[0] || prev[j] == k[1] || prev[j] == k[2];
+      if (shared != 2) return false;
+      // The corners as the renderer names them: top-left, bottom-right, and the third of each.
+      auto at = [&](int n) { return v[n].position; };
+      const SDL_FPoint p0 = at(k[0]), p1 = at(k[1]), p2 = at(k[2]);
+      int a, b;
+      if (p0.x <= p1.x && p0.y <= p1.y)
+        a = p0.x <= p2.x && p0.y <= p2.y ? k[0] : k[2];
+      else
+        a = p1.x <= p2.x && p1.y <= p2.y ? k[1] : k[2];
+      if (p0.x >= p1.x && p0.y >= p1.y)
+        b = p0.x >= p2.x && p0.y >= p2.y ? k[0] : k[2];
+      else
+        b = p1.x >= p2.x && p1.y >= p2.y ? k[1] : k[2];
+      const int c = k[0] != a && k[0] != b ? k[0] : k[1] != a && k[1] != b ? k[1] : k[2];
+      const int c2 = prev[0] != a && prev[0] != b ? prev[0] : prev[1] != a && prev[1] != b ? prev[1] : prev[2];
+      const SDL_FPoint tl = at(a), br = at(b);
+      auto rectangle = [&](SDL_FPoint third) {
+        return (tl.x == third.x && br.y == third.y) || (tl.y == third.y && br.x == third.x);
+      };
+      if (!rectangle(at(c)) || !rectangle(at(c2))) return false;
+      if (!sameColour(a, b) || !sameColour(a, c) || !sameColour(a, c2)) return false;
+      Draw q{d.tex, 0, 0, 0, 0};
+      q.copy = true;
+      q.mod = v[k[0]].color;
+      q.src.x = static_cast<int>(v[a].tex_coord.x * static_cast<float>(texW));
+      q.src.y = static_cast<int>(v[a].tex_coord.y * static_cast<float>(texH));
+      q.src.w = static_cast<int>(v[b].tex_coord.x * static_cast<float>(texW) - static_cast<float>(q.src.x));
+      q.src.h = static_cast<int>(v[b].tex_coord.y * static_cast<float>(texH) - static_cast<float>(q.src.y));
+      if (q.src.w <= 0 || q.src.h <= 0) return false;  // nothing, a fill or a mirrored copy: SDL's own
+      q.dst = {tl.x, tl.y, br.x - tl.x, br.y - tl.y};
+      quadCopies_.push_back(q);
+    }
+    const SDL_FRect view{0, 0, static_cast<float>(surface_->w), static_cast<float>(surface_->h)};
+    for (const Draw& q : quadCopies_) {
+      // As the renderer's copy: a part outside the texture is cut off, a rectangle off the
+      // target is passed by.
+      SDL_Rect part;
+      const SDL_Rect whole{0, 0, texW, texH};
+      if (!SDL_IntersectRect(&q.src, &whole, &part) || !SDL_HasIntersectionF(&q.dst, &view)) continue;
+      Draw c = q;
+      c.src = part;
+      if (copyTexture(c) != 0 && !geometryErrorLogged_) {
+        geometryErrorLogged_ = true;
+        log().error("Could not draw triangles: " + sdlError());
+      }
+    }
+    return true;
+  }
+
   struct Pixels {
     void* data = nullptr;
     int pitch = 0, w = 0, h = 0;
   };
-  /// A headless texture's own pixels (every headless texture is ARGB8888 and streaming; locking
-  /// one on the software renderer hands out its surface, after the draws queued on it).
+  /// A texture's own pixels, on the device's own surface (where every texture is ARGB8888 and
+  /// streaming; locking one on the software renderer hands out its surface, after the draws
+  /// queued on it).
   static Pixels pixels(SDL_Texture* t) {
     Pixels p;
     Uint32 format = 0;
@@ -552,12 +904,13 @@ class SdlRenderDevice final : public RenderDevice {
     return p;
   }
 
-  /// A tinted, faded or blended copy, headless: the same arithmetic as the renderer's blitters,
+  /// A tinted, faded or blended copy, on the device's own surface: the same arithmetic as the renderer's blitters,
   /// exact to the last bit (the pictures stay those it drew), in loops the compiler vectorises.
   /// False where the renderer must draw it.
-  enum class Rows { None, Tint, Blend, Text };
+  enum class Rows { None, Tint, Blend, Text, Add };
   bool blitExact(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dstF, SDL_Color mod, bool blend, Rows rows) {
-    if (!surface_ || SDL_GetRenderTarget(renderer_) || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    // Text keeps the arithmetic of the pictures it was first drawn in, even where SDL alone draws.
+    if (!surface_ || (!ownPaths_ && rows != Rows::Text) || SDL_GetRenderTarget(renderer_) || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
     const int w = static_cast<int>(dstF.w), h = static_cast<int>(dstF.h);
     if (w != src.w || h != src.h) return false;  // a stretch the cache could not take
     Pixels from = pixels(tex);
@@ -586,6 +939,8 @@ class SdlRenderDevice final : public RenderDevice {
       const auto draw = [&](int x0, int x1) {
         if (rows == Rows::Text)
           overRow(in + x0, out + x0, x1 - x0);
+        else if (rows == Rows::Add)
+          addRow(in + x0, out + x0, x1 - x0, mod.r, mod.g, mod.b, mod.a);
         else if (rows == Rows::Blend)
           blendRow(in + x0, out + x0, x1 - x0);
         else
@@ -600,12 +955,32 @@ class SdlRenderDevice final : public RenderDevice {
         const Run& r = runs->runs[k];
         const int x0 = std::max(r.x0, sx), x1 = std::min(r.x1, sx + visible.w);
         if (x0 >= x1 || r.kind == Run::Clear) continue;
-        if (r.kind == Run::Opaque && rows != Rows::Tint)
+        if (r.kind == Run::Opaque && rows != Rows::Tint && rows != Rows::Add)
           std::memcpy(out + x0, in + x0, static_cast<std::size_t>(x1 - x0) * 4);
         else
           draw(x0, x1);
       }
     }
+    return true;
+  }
+
+  /// A blended rectangle fill on the device's own surface (a fade, a dimmed backdrop), by the
+  /// device's rows with SDL's own arithmetic; false where the renderer must fill it.
+  bool fillExact(const SDL_FRect& r, SDL_Color c) {
+    if (!ownPaths_ || SDL_GetRenderTarget(renderer_) || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    flushClear();
+    SDL_RenderFlush(renderer_);
+    // Whole pixels as the renderer takes them, at least one each way.
+    SDL_Rect area{static_cast<int>(r.x), static_cast<int>(r.y), std::max(static_cast<int>(r.w), 1),
+                  std::max(static_cast<int>(r.h), 1)};
+    const SDL_Rect bounds{0, 0, surface_->w, surface_->h};
+    SDL_Rect visible;
+    if (!SDL_IntersectRect(&area, clip_ ? &*clip_ : &bounds, &visible) || !SDL_IntersectRect(&visible, &bounds, &visible))
+      return true;
+    for (int row = 0; row < visible.h; ++row)
+      fillRow(reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface_->pixels) + (visible.y + row) * surface_->pitch) +
+                  visible.x,
+              visible.w, c.r, c.g, c.b, c.a);
     return true;
   }
 
@@ -650,19 +1025,15 @@ class SdlRenderDevice final : public RenderDevice {
   }
 
   /// The software renderer scales a texture by stretching it into a fresh temporary surface at
-  /// every draw (and flips through another). Headless, a copy drawn at another size or flipped
-  /// gets its raster made once at the drawn size, by the very stretch SDL would use, and kept
-  /// while it is drawn; null where SDL must do it itself (a window, a draw cut by the clip
-  /// rectangle, whose stretch SDL fits to the visible part).
+  /// every draw (and flips through another). On the device's own surface, a copy drawn at another
+  /// size or flipped gets its raster made once at the drawn size, by the very stretch SDL would
+  /// use, and kept while it is drawn; null where SDL must do it itself (an accelerated window, a
+  /// draw cut by the clip rectangle, whose stretch SDL fits to the visible part).
   SDL_Texture* prescaled(const Draw& d) {
-    if (!surface_ || SDL_GetRenderTarget(renderer_)) return nullptr;
-    const int x = static_cast<int>(d.dst.x), y = static_cast<int>(d.dst.y);
+    if (!surface_ || (!ownPaths_ && !textLike_.count(d.tex)) || SDL_GetRenderTarget(renderer_)) return nullptr;
     const int w = static_cast<int>(d.dst.w), h = static_cast<int>(d.dst.h);  // as the renderer truncates
     if (w <= 0 || h <= 0 || (w == d.src.w && h == d.src.h && !d.flipX)) return nullptr;
-    if (clip_) {
-      const SDL_Rect& c = *clip_;
-      if (x < c.x || y < c.y || x + w > c.x + c.w || y + h > c.y + c.h) return nullptr;
-    }
+    if (frameClip_ && stretchedToClip(d, *frameClip_)) return nullptr;
     const ScaledKey key{d.tex, d.src.x, d.src.y, d.src.w, d.src.h, w, h, d.flipX};
     if (auto it = scaled_.find(key); it != scaled_.end()) {
       it->second.lastUse = frame_;
@@ -690,7 +1061,39 @@ class SdlRenderDevice final : public RenderDevice {
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     if (textLike_.count(d.tex)) textLike_.insert(t);
-    scaled_[key] = {t, frame_};
+    keepScaled(key, t, w, h);
+    return t;
+  }
+
+  /// The software renderer turns a copy by stretching it to the drawn size, then turning that into
+  /// a fresh surface, at every draw. On the device's own surface, the turned raster is made once
+  /// by the same steps and kept while it is drawn; it then lands as an upright copy, of which
+  /// only what is inside the target is drawn. Its place is set in `at`. Null where SDL must turn
+  /// it itself (a texture whose pixels the device cannot read).
+  SDL_Texture* turned(const Draw& d, SDL_Rect& at) {
+    if (!ownPaths_ || SDL_GetRenderTarget(renderer_)) return nullptr;
+    at = turnedPlace(d.dst, d.angle);
+    if (at.w <= 0 || at.h <= 0) return nullptr;
+    // A right-angled turn copies pixels wherever its centre lies; any other samples about it.
+    const bool right = rightAngled(d.angle);
+    const ScaledKey key{d.tex, d.src.x, d.src.y, d.src.w, d.src.h, static_cast<int>(d.dst.w), static_cast<int>(d.dst.h),
+                        d.flipX, d.angle, right ? 0.f : d.dst.w, right ? 0.f : d.dst.h};
+    if (auto it = scaled_.find(key); it != scaled_.end()) {
+      it->second.lastUse = frame_;
+      return it->second.tex;
+    }
+    Pixels from = pixels(d.tex);
+    SurfacePtr whole(from.data ? SDL_CreateRGBSurfaceWithFormatFrom(from.data, from.w, from.h, 32, from.pitch, SDL_PIXELFORMAT_ARGB8888) : nullptr);
+    SurfacePtr raster(whole ? turnedRaster(*whole, d.src, d.dst, d.angle, d.flipX) : nullptr);
+    if (!raster || raster->w != at.w || raster->h != at.h) return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, at.w, at.h);
+    if (!t || SDL_UpdateTexture(t, nullptr, raster->pixels, raster->pitch) != 0) {
+      if (t) SDL_DestroyTexture(t);
+      return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    keepScaled(key, t, at.w, at.h);
     return t;
   }
 
@@ -735,7 +1138,7 @@ class SdlRenderDevice final : public RenderDevice {
   CachedTexture makeTexture(SDL_Surface* s) {
     CachedTexture c;
     if (!s) return c;
-    // Headless textures share the target's layout, for which the software blitters are fast.
+    // Textures for the device's own surface share its layout, for which the software blitters are fast.
     // Those that came in that layout already (text) were blended by the generic blitter while
     // the target had another; they keep its arithmetic, so the pictures stay as they were.
     const bool textLike = surface_ && s->format->format == SDL_PIXELFORMAT_ARGB8888;
@@ -816,14 +1219,24 @@ class SdlRenderDevice final : public RenderDevice {
         it = cache->erase(it);
       }
     }
-    // A size drawn only while something grows or shrinks is not drawn again: these go fast.
     for (auto it = scaled_.begin(); it != scaled_.end();) {
       if (frame_ - it->second.lastUse <= kEvictScaledAfterFrames) {
         ++it;
         continue;
       }
+      scaledBytes_ -= it->second.bytes;
       destroy(it->second.tex);
       it = scaled_.erase(it);
+    }
+    while (scaledBytes_ > kScaledBudgetBytes) {
+      auto oldest = scaled_.end();
+      for (auto it = scaled_.begin(); it != scaled_.end(); ++it)
+        if (it->second.lastUse + 1 < frame_ && (oldest == scaled_.end() || it->second.lastUse < oldest->second.lastUse))
+          oldest = it;
+      if (oldest == scaled_.end()) break;  // all drawn in the last frame
+      scaledBytes_ -= oldest->second.bytes;
+      destroy(oldest->second.tex);
+      scaled_.erase(oldest);
     }
     for (auto it = fonts_.begin(); it != fonts_.end();) {
       if (!stale(it->second.lastUse)) {
@@ -835,6 +1248,12 @@ class SdlRenderDevice final : public RenderDevice {
     }
   }
 
+  void keepScaled(const ScaledKey& key, SDL_Texture* t, int w, int h) {
+    const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    scaled_[key] = {t, frame_, bytes};
+    scaledBytes_ += bytes;
+  }
+
   /// Destroys a cached texture and the rasters made from it.
   void forget(SDL_Texture* t) {
     for (auto it = scaled_.begin(); it != scaled_.end();) {
@@ -842,6 +1261,7 @@ class SdlRenderDevice final : public RenderDevice {
         ++it;
         continue;
       }
+      scaledBytes_ -= it->second.bytes;
       destroy(it->second.tex);
       it = scaled_.erase(it);
     }
@@ -859,6 +1279,7 @@ class SdlRenderDevice final : public RenderDevice {
     readTarget_ = nullptr;
     for (auto& [key, c] : scaled_) SDL_DestroyTexture(c.tex);
     scaled_.clear();
+    scaledBytes_ = 0;
     textLike_.clear();
     runs_.clear();
     for (auto* cache : {&svgTextures_, &texts_}) {
@@ -869,6 +1290,9 @@ class SdlRenderDevice final : public RenderDevice {
   }
 
   SDL_Window* window_;  // the backend's, null headless
+  // The device's own ARGB8888 surface, which the software renderer draws on: headless, or a
+  // window drawn in software (over the pixels of the picture it shows); null on an accelerated
+  // window.
   SDL_Surface* surface_;
   SDL_Renderer* renderer_;
   SDL_Texture* readTarget_ = nullptr;  // where a window's last frame is drawn again to be read
@@ -879,17 +1303,25 @@ class SdlRenderDevice final : public RenderDevice {
   std::unordered_map<std::string, SvgFile> svgFiles_;
   std::unordered_map<std::string, CachedTexture> svgTextures_, texts_;
   std::unordered_map<int, CachedFont> fonts_;
-  // Rasters at a drawn size (headless), by the texture and part they come from; each goes a few
-  // frames after its last draw, or with its texture.
+  // Rasters at a drawn size or turn (on the device's own surface), by the texture and part they
+  // come from; each goes a few frames after its last draw, or with its texture.
   std::unordered_map<ScaledKey, ScaledTexture, ScaledKeyHash> scaled_;
-  std::optional<SDL_Rect> clip_;
-  std::optional<SDL_Color> pendingClear_;  // headless: a clear of the whole surface not made yet
-  std::unordered_set<SDL_Texture*> textLike_;  // headless textures blended with the generic arithmetic
+  std::size_t scaledBytes_ = 0;
+  std::optional<SDL_Rect> clip_;       // where draws land now: the frame's clip within area_
+  std::optional<SDL_Rect> frameClip_;  // the clip the frame's draws set
+  std::optional<SDL_Rect> area_;       // the part of the target being drawn again, if not all
+  std::vector<SDL_Rect> dirtyAreas_;
+  std::optional<SDL_Color> pendingClear_;  // own surface: a clear of all of it not made yet
+  std::unordered_set<SDL_Texture*> textLike_;  // own surface: textures blended with the generic arithmetic
   std::unordered_map<SDL_Texture*, Runs> runs_;
+  std::vector<Draw> quadCopies_;  // a geometry draw's rectangles, kept for its capacity
   std::unordered_set<std::string> failedPaths_, textErrors_;
   std::unordered_set<int> fontFailed_;  // typeface and weight whose file would not open
   bool geometryErrorLogged_ = false, textureErrorLogged_ = false;
   bool stale_ = true;  // what the target shows is not finished_
+  bool surfaceHolds_ = false;  // the device's own surface holds finished_'s picture
+  Shown shown_;
+  bool ownPaths_;  // the device's own ways of drawing on its own surface, else SDL's renderer's
   std::uint64_t drawnFrames_ = 0;
 };
 
@@ -909,6 +1341,14 @@ bool RenderDevice::sizeOk(int w, int h, std::string& error) {
 }
 
 std::unique_ptr<RenderDevice> makeWindowDevice(SDL_Window* window, SDL_Renderer* renderer, int w, int h) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+    // Drawn as headless runs draw, with their kept rasters and exact rows, onto the pixels of
+    // one texture that the window's renderer only has to show.
+    if (Picture p = makePicture(renderer, w, h); p.drawer)
+      return std::make_unique<SdlRenderDevice>(window, p.surface, p.drawer, w, h, Shown{renderer, p.picture});
+    log().warning("Could not draw the window's picture on its own (" + sdlError() + "); the renderer draws it");
+  }
   return std::make_unique<SdlRenderDevice>(window, nullptr, renderer, w, h);
 }
 
@@ -920,7 +1360,7 @@ SDL_Surface* svgSurface(const std::string& path, int w, int h, std::string& erro
   return s.release();
 }
 
-std::unique_ptr<RenderDevice> RenderDevice::createHeadless(int w, int h, std::string& error) {
+std::unique_ptr<RenderDevice> RenderDevice::createHeadless(int w, int h, std::string& error, bool ownPaths) {
   if (!sizeOk(w, h, error)) return nullptr;
   // ARGB8888 is the layout SDL's software blitters are written for; with RGBA every blend took
   // the generic per-pixel path.
@@ -935,7 +1375,7 @@ std::unique_ptr<RenderDevice> RenderDevice::createHeadless(int w, int h, std::st
     SDL_FreeSurface(surface);
     return nullptr;
   }
-  return std::make_unique<SdlRenderDevice>(nullptr, surface, renderer, w, h);
+  return std::make_unique<SdlRenderDevice>(nullptr, surface, renderer, w, h, Shown{}, ownPaths);
 }
 
 namespace {

@@ -30,8 +30,10 @@ struct Vertex {
 
 class RenderDevice {
  public:
-  /// A software renderer on a w x h RGBA surface; needs no display.
-  static std::unique_ptr<RenderDevice> createHeadless(int w, int h, std::string& error);
+  /// A software renderer on a w x h RGBA surface; needs no display. Without `ownPaths` SDL's
+  /// renderer draws everything itself, as the device's own faster ways draw it (text apart, which
+  /// keeps its own arithmetic): far slower, for comparing the two.
+  static std::unique_ptr<RenderDevice> createHeadless(int w, int h, std::string& error, bool ownPaths = true);
   /// Whether a picture of w x h pixels can be drawn; if not, says why in `error` and the log.
   static bool sizeOk(int w, int h, std::string& error);
   virtual ~RenderDevice() = default;
@@ -67,14 +69,16 @@ class RenderDevice {
   /// How wide text() would draw the line, without drawing it; 0 when no font.
   virtual float textWidth(const std::string& utf8, int pixelSize, bool bold, i18n::Face face = i18n::Face::Latin) = 0;
   /// Presents the frame (window) and advances the cache's frame counter. A frame whose draws are
-  /// the same as the last one's is not drawn again (unless the window lost its picture).
+  /// the same as the last one's is not drawn again (unless the window lost its picture); on a
+  /// picture of the device's own, one that differs in a few places has only those drawn again.
   virtual void endFrame() = 0;
   /// How many frames were really drawn (diagnostics and tests).
   virtual std::uint64_t drawnFrames() const = 0;
   /// Writes the last finished frame (the one the latest endFrame completed) as a width() x height()
-  /// PNG; call it any time after endFrame. Headless writes the surface itself. A window's back
-  /// buffer is undefined once presented, so the device keeps the frame's draw list and redraws it
-  /// into an offscreen target for the picture (the letterbox bars are not in it).
+  /// PNG; call it any time after endFrame. Headless, or a window drawn in software, writes its
+  /// own picture. An accelerated window's back buffer is undefined once presented, so the device
+  /// keeps the frame's draw list and redraws it into an offscreen target for the picture (the
+  /// letterbox bars are not in it).
   virtual bool savePNG(const std::string& path, std::string& error) = 0;
   /// The picture savePNG writes, as width() x height() ARGB8888 pixels (0xAARRGGBB), row after
   /// row, into `argb`; false with the reason in `error`.

@@ -104,9 +104,10 @@ void drawTrail(RenderDevice& d, const Camera& cam, const TrailRenderer& t, doubl
   std::vector<Vec2> at(n);
   std::vector<float> half(n);
   std::vector<bool> front(n);
+  const Camera::ScreenMapping toScreen = cam.screenMapping();
   for (std::size_t i = 0; i < n; ++i) {
-    const Vec3 c = cam.WorldToScreenPoint(nodes[i].position);
-    const Vec3 edge = cam.WorldToScreenPoint(nodes[i].position + right * (t.widthAt(nodes[i].age) * 0.5f));
+    const Vec3 c = toScreen(nodes[i].position);
+    const Vec3 edge = toScreen(nodes[i].position + right * (t.widthAt(nodes[i].age) * 0.5f));
     at[i] = Vec2(c);
     half[i] = glm::length(Vec2(edge) - Vec2(c));
     front[i] = c.z > 0;
@@ -139,12 +140,15 @@ void drawParticles(Painter& p, const Camera& cam, const ParticleSystem& ps) {
   verts.reserve(ps.particles().size() * 4);
   idx.reserve(ps.particles().size() * 6);
   const Vec3 right = cam.transform().rotation() * Vec3(1, 0, 0);
+  // Thousands of particles: the matrices are the same for all of them.
+  const Camera::ScreenMapping toScreen = cam.screenMapping();
+  const glm::mat4 toWorld = ps.localSpace ? ps.transform().worldMatrix() : glm::mat4(1);
   float maxPx = 1;
   for (const auto& particle : ps.particles()) {
-    const Vec3 w = ps.worldPosition(particle);
-    const Vec3 c = cam.WorldToScreenPoint(w);
+    const Vec3 w = ps.worldPosition(particle, toWorld);
+    const Vec3 c = toScreen(w);
     if (c.z <= 0) continue;
-    const Vec3 edge = cam.WorldToScreenPoint(w + right * (particle.size * 0.5f));
+    const Vec3 edge = toScreen(w + right * (particle.size * 0.5f));
     const float r = glm::length(Vec2(edge) - Vec2(c));
     maxPx = std::max(maxPx, r * 2);
     const Color col = ps.colorOf(particle);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -76,6 +78,56 @@ TEST(BackendTest, AWindowHandsOnItsInputAndItsCloseAndRunsItsFramesToTheEnd) {
   EXPECT_EQ(events[1].kind, eng::InputEvent::Kind::Quit);
   expectRunsToTheEnd(*b);
   b.reset();
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+// A window without a graphics driver draws in software as headless runs do, on a picture of its
+// own that the window shows; a picture the window lost is shown again.
+TEST(BackendTest, AWindowDrawnInSoftwareShowsWhatHeadlessDraws) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const std::string dir = ::testing::TempDir();
+  std::string error;
+  auto window = eng::Backend::openWindow("test", 54, 96, error);
+  ASSERT_TRUE(window) << error;
+  auto headless = eng::Backend::headless(54, 96, error);
+  ASSERT_TRUE(headless) << error;
+  auto drawFrame = [](eng::RenderDevice& d, float squareX = 20) {
+    d.beginFrame({0.1f, 0.2f, 0.7f, 1});
+    d.fillRect({5.5f, 10, 30, 40}, {1, 0.5f, 0, 0.6f});
+    d.clearRect({squareX, 60, 20, 20}, {0, 1, 0, 1});
+    d.endFrame();
+  };
+  auto png = [&](eng::RenderDevice& d, const std::string& name) {
+    const std::string path = dir + "/" + name;
+    EXPECT_TRUE(d.savePNG(path, error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  drawFrame(window->device());
+  drawFrame(headless->device());
+  EXPECT_EQ(png(window->device(), "window.png"), png(headless->device(), "headless.png"))
+      << "the window's picture is the headless one";
+
+  SDL_Window* w = nullptr;  // the one window open
+  for (Uint32 id = 1; !w && id < 100; ++id) w = SDL_GetWindowFromID(id);
+  SDL_Surface* shown = w ? SDL_GetWindowSurface(w) : nullptr;
+  ASSERT_TRUE(shown) << SDL_GetError();
+  auto shownAt = [&](int x, int y) {
+    Uint8 r, g, b;
+    SDL_GetRGB(*reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(shown->pixels) + y * shown->pitch + x * 4),
+               shown->format, &r, &g, &b);
+    return std::vector<int>{r, g, b};
+  };
+  EXPECT_EQ(shownAt(30, 70), (std::vector<int>{0, 255, 0})) << "the window shows the picture";
+  SDL_FillRect(shown, nullptr, 0);
+  window->device().pictureLost();
+  drawFrame(window->device());
+  EXPECT_EQ(shownAt(30, 70), (std::vector<int>{0, 255, 0})) << "a lost picture is shown again";
+  EXPECT_EQ(shownAt(2, 2), (std::vector<int>{26, 51, 179}));
+  drawFrame(window->device(), 4);  // only the square moves
+  EXPECT_EQ(shownAt(10, 70), (std::vector<int>{0, 255, 0})) << "what changed is shown";
+  EXPECT_EQ(shownAt(36, 70), (std::vector<int>{26, 51, 179})) << "and where it was";
+  window.reset();
   unsetenv("SDL_VIDEODRIVER");
 }
 

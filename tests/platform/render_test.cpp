@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -158,6 +159,53 @@ TEST_F(RenderTest, UnusedTexturesAreEvictedAndRebuilt) {
   EXPECT_EQ(again->width, 9);
   EXPECT_EQ(device->cachedTextures(), 2u);
   EXPECT_TRUE(eng::log().lines().empty());
+}
+
+// Turned rasters are made once and kept: each frame of a sprite that moves, turns and changes
+// size must still be what a device drawing that frame afresh draws.
+TEST_F(RenderTest, AKeptTurnedRasterDrawsWhatAFreshOneDraws) {
+  const std::string path = writeFile(
+      "fade.svg",
+      "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 20'><defs><linearGradient id='g' x2='1' y2='1'>"
+      "<stop offset='0' stop-color='#f00'/><stop offset='1' stop-color='#00f' stop-opacity='0.3'/></linearGradient>"
+      "</defs><rect width='10' height='20' fill='url(#g)'/><circle cx='3' cy='4' r='2' fill='#0f0'/></svg>");
+  struct Pose {
+    const char* what;
+    eng::Vec2 centre, across, down;  // half the sprite's width along its top, half its height down
+  };
+  const Pose poses[] = {
+      {"a quarter turn back", {30, 30}, {0, -10}, {20, 0}},
+      {"moved", {33.4f, 28.2f}, {0, -10}, {20, 0}},
+      {"a little larger", {30, 30}, {0, -10.2f}, {20.15f, 0}},
+      {"any angle", {30, 30}, {6, 8}, {-16, 12}},
+      // As many whole pixels wide, at the same angle, but turned about another centre.
+      {"any angle, a little wider", {30, 30}, {6.1875f, 8.25f}, {-16, 12}},
+      {"a half turn", {30, 30}, {-10, 0}, {0, -20}},
+      {"mostly off the picture", {-2, 60}, {0, 10}, {-20, 0}},
+  };
+  auto drawPose = [&](eng::RenderDevice& d, const Pose& p) {
+    const eng::Vec2 c = p.centre, x = p.across, y = p.down;
+    const eng::Vec2 corners[4] = {c - x - y, c + x - y, c + x + y, c - x + y};
+    d.beginFrame({0.2f, 0.6f, 0.3f, 1});
+    d.drawQuad(corners, d.svg(path, 20, 40), {1, 1, 1, 0.9f}, kFullUv);
+    d.endFrame();
+  };
+  auto bytes = [&](eng::RenderDevice& d, const char* name) {
+    std::string error;
+    const std::string png = (dir / name).string();
+    EXPECT_TRUE(d.savePNG(png, error)) << error;
+    std::ifstream in(png, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const Pose& p : poses) {
+    SCOPED_TRACE(p.what);
+    drawPose(*device, p);
+    std::string error;
+    auto fresh = eng::RenderDevice::createHeadless(64, 64, error);
+    ASSERT_TRUE(fresh) << error;
+    drawPose(*fresh, p);
+    EXPECT_EQ(bytes(*device, "kept.png"), bytes(*fresh, "fresh.png"));
+  }
 }
 
 TEST_F(RenderTest, TextIsRenderedWithTheDefaultFont) {
