@@ -40,6 +40,26 @@ class Camera : public Component {
     Vec3 operator()(Vec3 world) const;
   };
 
+  /// Whether boxes of world points are seen in the viewport, answered as projecting every point
+  /// and boxing them in window pixels answers. Made once a frame: under a plain orthographic view
+  /// the points' world bounds are compared with what the viewport shows, and only boxes within
+  /// rounding of an edge (or any box under a turned or perspective view) are projected.
+  class Sight {
+   public:
+    explicit Sight(const Camera& cam);
+    bool sees(const Vec3* points, int count) const;
+    /// The answer by projection, whatever the view.
+    bool seesExactly(const Vec3* points, int count) const;
+
+   private:
+    struct Axis {
+      double scale, offset;  // window pixel (or depth) = scale * world + offset
+    };
+    ScreenMapping map_;
+    bool plain_ = false;
+    Axis x_{}, y_{}, depth_{};
+  };
+
   glm::mat4 viewMatrix() const;
   glm::mat4 projectionMatrix() const;
   const ScreenMapping& screenMapping() const { return view(); }

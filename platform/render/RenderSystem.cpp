@@ -184,23 +184,13 @@ void drawLight(Painter& p, const Camera& cam, const Light& l) {
 }
 
 /// Whether some camera sees any of `corners` (a box around what is drawn) inside its viewport.
-bool seenByAny(const std::vector<Camera*>& cams, const Vec3* corners, int count) {
-  for (const Camera* cam : cams) {
-    Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
-    bool front = false;
-    for (int i = 0; i < count; ++i) {
-      const Vec3 p = cam->WorldToScreenPoint(corners[i]);
-      front = front || p.z > 0;
-      lo = glm::min(lo, Vec2(p));
-      hi = glm::max(hi, Vec2(p));
-    }
-    const Rect r = cam->pixelRect();
-    if (front && hi.x >= r.x && lo.x <= r.x + r.w && hi.y >= r.y && lo.y <= r.y + r.h) return true;
-  }
+bool seenByAny(const std::vector<Camera::Sight>& sights, const Vec3* corners, int count) {
+  for (const Camera::Sight& sight : sights)
+    if (sight.sees(corners, count)) return true;
   return false;
 }
 
-bool spriteSeen(const std::vector<Camera*>& cams, const SpriteRenderer& s) {
+bool spriteSeen(const std::vector<Camera::Sight>& cams, const SpriteRenderer& s) {
   Vec3 local[4];
   s.localCorners(local);
   Vec3 corners[4];
@@ -208,7 +198,7 @@ bool spriteSeen(const std::vector<Camera*>& cams, const SpriteRenderer& s) {
   return seenByAny(cams, corners, 4);
 }
 
-bool trailSeen(const std::vector<Camera*>& cams, const TrailRenderer& t, double now) {
+bool trailSeen(const std::vector<Camera::Sight>& cams, const TrailRenderer& t, double now) {
   const std::vector<TrailRenderer::Node> nodes = t.ribbon(now);
   if (nodes.size() < 2) return false;
   Vec3 lo = nodes[0].position, hi = lo;
@@ -231,7 +221,8 @@ Rect viewportOf(const Camera& cam, Vec2 screen) {
 }  // namespace
 
 void VisibilitySystem::lateUpdate(Engine& e) {
-  const std::vector<Camera*> cams = Camera::allActive();
+  std::vector<Camera::Sight> cams;
+  for (const Camera* cam : Camera::allActive()) cams.emplace_back(*cam);
   const double now = e.clock().time;
   // An object is seen while any of its renderers is; it hears once when that changes.
   struct Seen {

@@ -1,6 +1,9 @@
 // Cameras: world to window pixels and back, rays, viewports, and leaving the view.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
@@ -182,3 +185,96 @@ TEST(PictureShapeTest, CameraAndCanvasShareTheCentredPicture) {
 }
 
 }  // namespace
+
+// The visibility pass asks each camera's Sight, which skips the projection where it can: it must
+// answer as the projection does, most of all at the viewport's edges and under views it cannot
+// reduce to world bounds.
+TEST_F(CameraTest, ASightAnswersAsTheProjectionDoesAtEveryEdge) {
+  struct View {
+    const char* camera;
+    Vec3 position, turn;  // turn: Euler degrees
+  };
+  const View views[] = {
+      {R"({"type": "Camera", "orthographicSize": 5})", {0, 0, -10}, {0, 0, 0}},
+      {R"({"type": "Camera", "orthographicSize": 7.5})", {2003.7f, -911.3f, -10}, {0, 0, 0}},
+      {R"({"type": "Camera", "orthographicSize": 5, "rect": [0.1, 0.2, 0.5, 0.6], "keepShape": [1, 1]})",
+       {1.3f, 2.1f, -10}, {0, 0, 0}},
+      {R"({"type": "Camera", "orthographicSize": 5})", {0, 0, -10}, {0, 0, 30}},   // turned in the picture
+      {R"({"type": "Camera", "orthographicSize": 5})", {0, 0, -10}, {0, 180, 0}},  // looking back
+      {R"({"type": "Camera", "orthographicSize": 5})", {0, 0, -10}, {20, 0, 0}},   // tilted
+      {R"({"type": "Camera", "orthographicSize": 5, "orthographic": false})", {0, 0, -10}, {0, 0, 0}},
+  };
+  for (const View& view : views) {
+    SCOPED_TRACE(view.camera);
+    load(view.camera);
+    Camera* cam = Camera::main();
+    cam->transform().setPosition(view.position);
+    cam->transform().setLocalEulerAngles(view.turn);
+    const Camera::Sight sight(*cam);
+    const Rect r = cam->pixelRect();
+    const float depth = -view.position.z;  // the boxes' plane, z = 0, as the camera sees it unturned
+    int seen = 0, unseen = 0, flips = 0;
+    auto check = [&](const Vec3* points, int count) {
+      const bool exact = sight.seesExactly(points, count);
+      ASSERT_EQ(sight.sees(points, count), exact)
+          << points[0].x << ", " << points[0].y << ", " << points[0].z << " of " << count;
+      (exact ? seen : unseen) += 1;
+    };
+    // Across each edge: the box's inner side from well outside, through touching, to well inside.
+    const Vec2 mid{r.x + r.w / 2, r.y + r.h / 2};
+    const Vec2 edges[4] = {{r.x, mid.y}, {r.x + r.w, mid.y}, {mid.x, r.y}, {mid.x, r.y + r.h}};
+    for (const Vec2 edge : edges) {
+      const Vec3 at = cam->ScreenToWorldPoint({edge.x, edge.y, depth});
+      const Vec3 inward = glm::normalize(cam->ScreenToWorldPoint({mid.x, mid.y, depth}) - at);
+      for (const float degrees : {0.f, 30.f}) {
+        const Quat spin = glm::angleAxis(glm::radians(degrees), Vec3(0, 0, 1));
+        Vec3 square[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        for (Vec3& p : square) p = spin * (p - Vec3(0.5f, 0.5f, 0));
+        // How far the square reaches inwards from its centre: its innermost corner is placed.
+        float reach = -1e30f;
+        for (const Vec3& p : square) reach = std::max(reach, glm::dot(p, inward));
+        auto place = [&](Vec3 centre) {
+          Vec3 pts[4];
+          for (int i = 0; i < 4; ++i) pts[i] = centre + square[i];
+          check(pts, 4);
+        };
+        for (int k = -300; k <= 300; ++k) place(at + inward * (static_cast<float>(k) * 1e-3f - reach));
+        for (const float far : {-50.f, -2.f, 2.f, 50.f}) place(at + inward * (far - reach));
+        // Float by float around touching, along the axis the edge crosses.
+        const bool acrossX = std::abs(inward.x) > std::abs(inward.y);
+        Vec3 c = at + inward * (-reach);
+        float& moved = acrossX ? c.x : c.y;
+        for (int k = 0; k < 256; ++k) moved = std::nextafter(moved, -1e30f);
+        bool last = false;
+        for (int k = 0; k < 512; ++k) {
+          Vec3 pts[4];
+          for (int i = 0; i < 4; ++i) pts[i] = c + square[i];
+          const bool now = sight.seesExactly(pts, 4);
+          flips += k > 0 && now != last;
+          last = now;
+          place(c);
+          moved = std::nextafter(moved, 1e30f);
+        }
+      }
+    }
+    // In front, across the camera's plane and behind it; and a box standing across the plane.
+    const Vec3 centre = cam->ScreenToWorldPoint({mid.x, mid.y, depth});
+    for (const float z : {0.f, -9.999f, std::nextafter(-10.f, 0.f), -10.f, std::nextafter(-10.f, -20.f), -30.f}) {
+      Vec3 pts[4] = {{0, 0, z}, {1, 0, z}, {1, 1, z}, {0, 1, z}};
+      for (Vec3& p : pts) p += Vec3(centre.x, centre.y, 0);
+      check(pts, 4);
+    }
+    Vec3 box[8];
+    for (int i = 0; i < 8; ++i) box[i] = centre + Vec3(i & 1 ? 1 : 0, i & 2 ? 1 : 0, i & 4 ? -30 : -12);
+    check(box, 8);
+    // Not finite: decided by the projection.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Vec3 odd : {Vec3(inf, 0, 0), Vec3(-inf, 0, 0), Vec3(nan, 0, 0), Vec3(0, inf, 0), Vec3(0, 0, -inf)}) {
+      Vec3 pts[2] = {centre, odd};
+      check(pts, 2);
+    }
+    EXPECT_GT(seen, 0);
+    EXPECT_GT(unseen, 0);
+    EXPECT_GT(flips, 0) << "the float sweep never crossed an edge";
+  }
+}
