@@ -193,8 +193,10 @@ bool seenByAny(const std::vector<Camera::Sight>& sights, const Vec3* corners, in
 bool spriteSeen(const std::vector<Camera::Sight>& cams, const SpriteRenderer& s) {
   Vec3 local[4];
   s.localCorners(local);
+  // As transformPoint maps, with the world matrix looked up once.
+  const glm::mat4 toWorld = s.transform().worldMatrix();
   Vec3 corners[4];
-  for (int i = 0; i < 4; ++i) corners[i] = s.transform().transformPoint(local[i]);
+  for (int i = 0; i < 4; ++i) corners[i] = Vec3(toWorld * glm::vec4(local[i], 1));
   return seenByAny(cams, corners, 4);
 }
 
@@ -229,8 +231,12 @@ void VisibilitySystem::lateUpdate(Engine& e) {
     Weak<GameObject> object;
     bool before = false, known = false, now = false;
   };
+  const auto& sprites = e.componentsOf<SpriteRenderer>();
+  const auto& trails = e.componentsOf<TrailRenderer>();
   std::vector<Seen> objects;
+  objects.reserve(sprites.size() + trails.size());
   std::unordered_map<const GameObject*, std::size_t> indexOf;
+  indexOf.reserve(sprites.size() + trails.size());
   auto note = [&](const Component& r, bool& isVisible, bool& visibilityKnown, bool seen) {
     auto [it, fresh] = indexOf.try_emplace(&r.gameObject(), objects.size());
     if (fresh) objects.push_back({&r.gameObject()});
@@ -241,9 +247,9 @@ void VisibilitySystem::lateUpdate(Engine& e) {
     isVisible = seen;
     visibilityKnown = true;
   };
-  for (SpriteRenderer* s : e.componentsOf<SpriteRenderer>())
+  for (SpriteRenderer* s : sprites)
     if (s->alive() && s->isActiveAndEnabled()) note(*s, s->isVisible, s->visibilityKnown, spriteSeen(cams, *s));
-  for (TrailRenderer* t : e.componentsOf<TrailRenderer>())
+  for (TrailRenderer* t : trails)
     if (t->alive() && t->isActiveAndEnabled()) note(*t, t->isVisible, t->visibilityKnown, trailSeen(cams, *t, now));
   // Reported after the walk: a handler may destroy or create objects.
   for (const Seen& s : objects) {
