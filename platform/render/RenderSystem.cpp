@@ -223,6 +223,9 @@ Rect viewportOf(const Camera& cam, Vec2 screen) {
 }  // namespace
 
 void VisibilitySystem::lateUpdate(Engine& e) {
+  const auto& sprites = e.componentsOf<SpriteRenderer>();
+  const auto& trails = e.componentsOf<TrailRenderer>();
+  if (sprites.empty() && trails.empty()) return;
   std::vector<Camera::Sight> cams;
   for (const Camera* cam : Camera::allActive()) cams.emplace_back(*cam);
   const double now = e.clock().time;
@@ -231,8 +234,6 @@ void VisibilitySystem::lateUpdate(Engine& e) {
     Weak<GameObject> object;
     bool before = false, known = false, now = false;
   };
-  const auto& sprites = e.componentsOf<SpriteRenderer>();
-  const auto& trails = e.componentsOf<TrailRenderer>();
   std::vector<Seen> objects;
   objects.reserve(sprites.size() + trails.size());
   std::unordered_map<const GameObject*, std::size_t> indexOf;
