@@ -208,6 +208,51 @@ TEST_F(RenderTest, AKeptTurnedRasterDrawsWhatAFreshOneDraws) {
   }
 }
 
+TEST_F(RenderTest, StretchedCopiesInAViewWithBandsDrawWhatSdlAloneDraws) {
+  const std::string path = writeFile(
+      "stripes.svg",
+      "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><rect width='10' height='10' fill='#c33' "
+      "fill-opacity='0.8'/><rect x='2' width='3' height='10' fill='#3c3'/><circle cx='7' cy='6' r='2' fill='#33c'/></svg>");
+  std::string error;
+  auto sdl = eng::RenderDevice::createHeadless(64, 64, error, false);
+  ASSERT_TRUE(sdl) << error;
+  const eng::Rect view{0, 12, 64, 40};
+  // Each frame slides the copies a little, so the device draws only what changed where it can.
+  struct Frame {
+    const char* what;
+    float slide;
+  };
+  const Frame frames[] = {{"first", 0}, {"the same", 0}, {"slid", 1.5f}, {"slid on", 3.25f}, {"slid back", 0.5f}};
+  auto draw = [&](eng::RenderDevice& d, float slide) {
+    auto quad = [&](float x, float y, float w, float h, eng::Color tint) {
+      const eng::Vec2 q[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+      d.drawQuad(q, d.svg(path, 20, 20), tint, kFullUv);
+    };
+    d.beginFrame({0.1f, 0.05f, 0.2f, 1});
+    d.clearRect(view, {0.3f, 0.4f, 0.6f, 1});
+    d.setClip(view);
+    quad(-9 + slide, 4, 50, 30, {1, 1, 1, 1});              // past the picture's left edge and the band above
+    quad(30 + slide, 40, 27, 19, {1, 1, 1, 0.7f});           // on the picture, into the band below
+    quad(-90 + slide, 20, 41, 23, {1, 1, 1, 1});             // wholly off the picture
+    quad(20, 20 + slide, 13, 11, {1, 0.8f, 0.8f, 1});        // inside the view
+    d.clearClip();
+    d.fillRect({0, 58, 64 - 4 * slide, 4}, {0.9f, 0.9f, 0.2f, 1});  // in the band, over everything
+    d.endFrame();
+  };
+  auto bytes = [&](eng::RenderDevice& d, const char* name) {
+    const std::string png = (dir / name).string();
+    EXPECT_TRUE(d.savePNG(png, error)) << error;
+    std::ifstream in(png, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.what);
+    draw(*device, f.slide);
+    draw(*sdl, f.slide);
+    EXPECT_EQ(bytes(*device, "own.png"), bytes(*sdl, "sdl.png"));
+  }
+}
+
 TEST_F(RenderTest, TextIsRenderedWithTheDefaultFont) {
   if (!fs::exists(eng::fontPath(false))) GTEST_SKIP() << "no font at " << eng::fontPath(false);
   const eng::Texture* hi = device->text("Hi", 20, false);
