@@ -52,6 +52,15 @@ class RenderTest : public ::testing::Test {
     return {p[0], p[1], p[2], p[3]};
   }
 
+  // The finished frame of `d`, as the bytes of the PNG it saves.
+  std::string pngBytes(eng::RenderDevice& d, const char* name) const {
+    std::string error;
+    const std::string png = (dir / name).string();
+    EXPECT_TRUE(d.savePNG(png, error)) << error;
+    std::ifstream in(png, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
   std::string writeFile(const std::string& name, const std::string& text) const {
     const std::string path = (dir / name).string();
     std::ofstream(path, std::ios::binary) << text;
@@ -190,13 +199,6 @@ TEST_F(RenderTest, AKeptTurnedRasterDrawsWhatAFreshOneDraws) {
     d.drawQuad(corners, d.svg(path, 20, 40), {1, 1, 1, 0.9f}, kFullUv);
     d.endFrame();
   };
-  auto bytes = [&](eng::RenderDevice& d, const char* name) {
-    std::string error;
-    const std::string png = (dir / name).string();
-    EXPECT_TRUE(d.savePNG(png, error)) << error;
-    std::ifstream in(png, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   for (const Pose& p : poses) {
     SCOPED_TRACE(p.what);
     drawPose(*device, p);
@@ -204,7 +206,7 @@ TEST_F(RenderTest, AKeptTurnedRasterDrawsWhatAFreshOneDraws) {
     auto fresh = eng::RenderDevice::createHeadless(64, 64, error);
     ASSERT_TRUE(fresh) << error;
     drawPose(*fresh, p);
-    EXPECT_EQ(bytes(*device, "kept.png"), bytes(*fresh, "fresh.png"));
+    EXPECT_EQ(pngBytes(*device, "kept.png"), pngBytes(*fresh, "fresh.png"));
   }
 }
 
@@ -239,17 +241,11 @@ TEST_F(RenderTest, StretchedCopiesInAViewWithBandsDrawWhatSdlAloneDraws) {
     d.fillRect({0, 58, 64 - 4 * slide, 4}, {0.9f, 0.9f, 0.2f, 1});  // in the band, over everything
     d.endFrame();
   };
-  auto bytes = [&](eng::RenderDevice& d, const char* name) {
-    const std::string png = (dir / name).string();
-    EXPECT_TRUE(d.savePNG(png, error)) << error;
-    std::ifstream in(png, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   for (const Frame& f : frames) {
     SCOPED_TRACE(f.what);
     draw(*device, f.slide);
     draw(*sdl, f.slide);
-    EXPECT_EQ(bytes(*device, "own.png"), bytes(*sdl, "sdl.png"));
+    EXPECT_EQ(pngBytes(*device, "own.png"), pngBytes(*sdl, "sdl.png"));
   }
 }
 
