@@ -26,6 +26,12 @@ namespace benchsupport {
 
 inline constexpr float kFrameDt = 1.f / 60.f;
 
+/// Every shipped scene, in the order the scene benchmarks and their SDL-alone baselines list them.
+inline constexpr const char* kShippedScenes[] = {"Main1",           "Main2",         "Bounce",
+                                                 "DuskDashMenu",    "Game_Horizontal",
+                                                 "DuskClimbMenu",   "Game_Vertical",
+                                                 "EffectsGallery"};
+
 /// An empty scene with only a camera: the frame every other scene is compared with.
 inline constexpr const char* kEmptyScene =
     R"({"objects": [{"name": "Main Camera", "tag": "MainCamera",

@@ -11,12 +11,10 @@
 
 namespace {
 
+using benchsupport::kShippedScenes;
 using benchsupport::RealFrame;
 
 constexpr int kTalkRoom = 3;
-
-constexpr const char* kScenes[] = {"Main1",         "Main2",           "Bounce",        "DuskDashMenu",
-                                   "Game_Horizontal", "DuskClimbMenu", "Game_Vertical", "EffectsGallery"};
 
 /// The argument is the picture's width (the height is the width × 16 / 9); in the house, with
 /// `rooms`, the room shown and then the width, as BM_Main1Frame has them.
@@ -73,7 +71,7 @@ void particlesAtCap(benchmark::State& state) {
 }
 
 const bool registered = [] {
-  for (const char* scene : kScenes)
+  for (const char* scene : kShippedScenes)
     benchmark::RegisterBenchmark((std::string("BM_SceneFrameSdl/scene:") + scene).c_str(), sdlFrames, scene, false)
         ->ArgName("width")
         ->Arg(540)

@@ -17,11 +17,8 @@
 
 namespace {
 
+using benchsupport::kShippedScenes;
 using benchsupport::RealFrame;
-
-constexpr const char* kScenes[] = {"Main1",         "Main2",           "Bounce",
-                                   "DuskDashMenu",  "Game_Horizontal", "DuskClimbMenu",
-                                   "Game_Vertical", "EffectsGallery"};
 
 int heightOf(int width) { return width ? width * 16 / 9 : 960; }
 
@@ -128,7 +125,7 @@ void jumperRestarts(benchmark::State& state, const char* scene, eng::Vec2 veloci
 }
 
 const bool registered = [] {
-  for (const char* scene : kScenes)
+  for (const char* scene : kShippedScenes)
     benchmark::RegisterBenchmark((std::string("BM_SceneFrame/scene:") + scene).c_str(), sceneFrames,
                                  scene)
         ->ArgName("width")

@@ -637,10 +637,14 @@ class SdlRenderDevice final : public RenderDevice {
   }
 
   /// Whether SDL would stretch copy `d` itself, fitting the stretch to the part of it inside `clip`.
+  /// One that reaches past the picture's edge (a band's neighbour, a backdrop wider than the view)
+  /// SDL stretches whole into a temporary surface and only cuts the copy of that, so its pixels
+  /// are those of the kept raster, whatever the clip.
   bool stretchedToClip(const Draw& d, const SDL_Rect& clip) const {
     const int x = static_cast<int>(d.dst.x), y = static_cast<int>(d.dst.y);
     const int w = static_cast<int>(d.dst.w), h = static_cast<int>(d.dst.h);
     if (w <= 0 || h <= 0 || (w == d.src.w && h == d.src.h && !d.flipX)) return false;
+    if (surface_ && (x < 0 || y < 0 || x + w > surface_->w || y + h > surface_->h)) return false;
     return x < clip.x || y < clip.y || x + w > clip.x + clip.w || y + h > clip.y + clip.h;
   }
 
@@ -782,6 +786,7 @@ class SdlRenderDevice final : public RenderDevice {
     bool flip = d.flipX;
     double angle = d.angle;
     SDL_Rect whole{}, at{};
+    if (d.angle == 0 && offPicture(d)) return 0;
     if (SDL_Texture* ready = d.angle == 0 ? prescaled(d) : nullptr) {
       tex = ready;
       whole = {0, 0, static_cast<int>(dst.w), static_cast<int>(dst.h)};
@@ -808,6 +813,16 @@ class SdlRenderDevice final : public RenderDevice {
     SDL_SetTextureAlphaMod(tex, d.mod.a);
     SDL_SetTextureBlendMode(tex, d.additive ? SDL_BLENDMODE_ADD : d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, nullptr, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  }
+
+  /// Whether upright copy `d` lies wholly off the device's own surface, two pixels clear of it
+  /// whatever the renderer's rounding: SDL would still stretch it into a temporary surface, only
+  /// to lay none of it down.
+  bool offPicture(const Draw& d) const {
+    if (!surface_ || !ownPaths_ || SDL_GetRenderTarget(renderer_)) return false;
+    constexpr float kClear = 2.f;
+    return d.dst.x + d.dst.w < -kClear || d.dst.y + d.dst.h < -kClear ||
+           d.dst.x > static_cast<float>(surface_->w) + kClear || d.dst.y > static_cast<float>(surface_->h) + kClear;
   }
 
   /// The software renderer takes textured triangles apart, two by two, into upright rectangle

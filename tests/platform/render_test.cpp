@@ -52,6 +52,15 @@ class RenderTest : public ::testing::Test {
     return {p[0], p[1], p[2], p[3]};
   }
 
+  // The finished frame of `d`, as the bytes of the PNG it saves.
+  std::string pngBytes(eng::RenderDevice& d, const char* name) const {
+    std::string error;
+    const std::string png = (dir / name).string();
+    EXPECT_TRUE(d.savePNG(png, error)) << error;
+    std::ifstream in(png, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
   std::string writeFile(const std::string& name, const std::string& text) const {
     const std::string path = (dir / name).string();
     std::ofstream(path, std::ios::binary) << text;
@@ -190,13 +199,6 @@ TEST_F(RenderTest, AKeptTurnedRasterDrawsWhatAFreshOneDraws) {
     d.drawQuad(corners, d.svg(path, 20, 40), {1, 1, 1, 0.9f}, kFullUv);
     d.endFrame();
   };
-  auto bytes = [&](eng::RenderDevice& d, const char* name) {
-    std::string error;
-    const std::string png = (dir / name).string();
-    EXPECT_TRUE(d.savePNG(png, error)) << error;
-    std::ifstream in(png, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   for (const Pose& p : poses) {
     SCOPED_TRACE(p.what);
     drawPose(*device, p);
@@ -204,7 +206,46 @@ TEST_F(RenderTest, AKeptTurnedRasterDrawsWhatAFreshOneDraws) {
     auto fresh = eng::RenderDevice::createHeadless(64, 64, error);
     ASSERT_TRUE(fresh) << error;
     drawPose(*fresh, p);
-    EXPECT_EQ(bytes(*device, "kept.png"), bytes(*fresh, "fresh.png"));
+    EXPECT_EQ(pngBytes(*device, "kept.png"), pngBytes(*fresh, "fresh.png"));
+  }
+}
+
+TEST_F(RenderTest, StretchedCopiesInAViewWithBandsDrawWhatSdlAloneDraws) {
+  const std::string path = writeFile(
+      "stripes.svg",
+      "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><rect width='10' height='10' fill='#c33' "
+      "fill-opacity='0.8'/><rect x='2' width='3' height='10' fill='#3c3'/><circle cx='7' cy='6' r='2' fill='#33c'/></svg>");
+  std::string error;
+  auto sdl = eng::RenderDevice::createHeadless(64, 64, error, false);
+  ASSERT_TRUE(sdl) << error;
+  const eng::Rect view{0, 12, 64, 40};
+  // Each frame slides the copies a little, so the device draws only what changed where it can.
+  struct Frame {
+    const char* what;
+    float slide;
+  };
+  const Frame frames[] = {{"first", 0}, {"the same", 0}, {"slid", 1.5f}, {"slid on", 3.25f}, {"slid back", 0.5f}};
+  auto draw = [&](eng::RenderDevice& d, float slide) {
+    auto quad = [&](float x, float y, float w, float h, eng::Color tint) {
+      const eng::Vec2 q[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+      d.drawQuad(q, d.svg(path, 20, 20), tint, kFullUv);
+    };
+    d.beginFrame({0.1f, 0.05f, 0.2f, 1});
+    d.clearRect(view, {0.3f, 0.4f, 0.6f, 1});
+    d.setClip(view);
+    quad(-9 + slide, 4, 50, 30, {1, 1, 1, 1});              // past the picture's left edge and the band above
+    quad(30 + slide, 40, 27, 19, {1, 1, 1, 0.7f});           // on the picture, into the band below
+    quad(-90 + slide, 20, 41, 23, {1, 1, 1, 1});             // wholly off the picture
+    quad(20, 20 + slide, 13, 11, {1, 0.8f, 0.8f, 1});        // inside the view
+    d.clearClip();
+    d.fillRect({0, 58, 64 - 4 * slide, 4}, {0.9f, 0.9f, 0.2f, 1});  // in the band, over everything
+    d.endFrame();
+  };
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.what);
+    draw(*device, f.slide);
+    draw(*sdl, f.slide);
+    EXPECT_EQ(pngBytes(*device, "own.png"), pngBytes(*sdl, "sdl.png"));
   }
 }
 
