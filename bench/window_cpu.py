@@ -13,7 +13,6 @@ first, and the ratio of their shares is printed. Without a display of its own th
 itself again under xvfb-run with a screen large enough for a 1080 x 1920 window. Exits 0 whatever
 it measures, as the other benchmarks do: the figures are for reading."""
 import argparse
-import importlib.util
 import os
 import signal
 import statistics
@@ -29,9 +28,8 @@ TICK = os.sysconf("SC_CLK_TCK")
 
 def scripts():
     """The loudness benchmark's scene scripts, by scene (the game scenes take their menu's)."""
-    spec = importlib.util.spec_from_file_location("loudness", os.path.join(ROOT, "bench", "loudness.py"))
-    loudness = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(loudness)
+    sys.path.insert(0, os.path.join(ROOT, "bench"))
+    import loudness
     by_scene = {scene: play for _, scene, play in loudness.SCENES}
     by_scene["Main2"] = by_scene["Main1"]
     by_scene["Game_Horizontal"] = by_scene["DuskDashMenu"]

@@ -109,7 +109,7 @@ TEST_F(WardrobeGame, WhatTheCatWearsComesBackAtTheNextLaunchOnEachPictureAndStar
   auto g = launch();
   Json d = g->step(2);
   EXPECT_EQ(worn(d), Json({{"hat", "top_hat"}, {"glasses", nullptr}, {"neck", nullptr}, {"back", nullptr}}))
-      << "round specs were never bought, so the glasses came off for good";
+      << "the round glasses were never bought, so the glasses came off for good";
   EXPECT_TRUE(item(d, "sunglasses")["owned"]);
   const Json& hat = mount(d, "Cat/WearHat");
   EXPECT_TRUE(hat["enabled"]);
